@@ -1,0 +1,15 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace qz {
+
+// Windows-1252 on its own table. Encoding maps characters the code page
+// lacks to '?'; decoding maps the five undefined bytes (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) to U+0081.. so that every byte string survives a round trip.
+QByteArray toCp1252(const QString& text);
+QString fromCp1252(const QByteArray& bytes);
+// The one-byte code of a character in Windows-1252, or '?' when it has none.
+unsigned char cp1252Code(QChar c);
+
+} // namespace qz

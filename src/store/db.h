@@ -1,0 +1,205 @@
+#pragma once
+// Database engine layer on the SQLite C API. It gives what the program needs
+// of a desktop database engine: open/create, statements with bound values,
+// transactions, a catalogue, table cursors with seek on the primary key,
+// query cursors, byte-exact blobs, compaction and copy. Column types keep
+// their declared names (INT, INTEGER, SINGLE, BYTE, TEXT(n), AUTOINCREMENT,
+// OLEOBJECT) and their limits are enforced here for every write path.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+
+namespace qz::db {
+
+// An engine failure: a number and a text, as shown in the "ERR N." boxes.
+class Error : public std::runtime_error {
+public:
+    Error(int numero, const QString& testo);
+    int numero() const { return numero_; }
+    QString testo() const { return testo_; }
+private:
+    int numero_;
+    QString testo_;
+};
+
+// Error numbers callers may test.
+enum ErrorCode {
+    ErrGeneric = 3000,
+    ErrNotFound = 3024,      // file missing
+    ErrExists = 3204,        // file already there
+    ErrTooLong = 3163,       // text longer than its column
+    ErrRange = 3349,         // number outside its column's range
+    ErrType = 3421,          // not a number for a number column
+    ErrDuplicate = 3022,     // duplicate key
+    ErrNoTable = 3078,       // table missing
+    ErrNoColumn = 3265,      // column missing
+    ErrColumnExists = 3191,  // column already there
+    ErrTableExists = 3010,   // table already there
+    ErrNoCurrentRow = 3021,  // no current record
+    ErrNotDatabase = 3343,   // not a database file
+    ErrBadName = 3125        // a table or column name that is not a plain identifier
+};
+
+// Declared column types.
+enum class Type { Int, Integer, Single, Byte, Text, AutoIncrement, OleObject };
+
+struct Column {
+    QString name;
+    Type type = Type::Int;
+    int size = 0;            // TEXT(n): n
+    bool primaryKey = false; // the first column of every table
+    bool required = false;
+    bool allowZeroLength = true;
+};
+
+// "TEXT (50)", "INT", ... as written in a CREATE TABLE statement.
+QString typeName(const Column& c);
+// CREATE TABLE text in the declared types, for the trace log.
+QString createTableText(const QString& table, const QList<Column>& cols);
+// True for a plain identifier (letters, digits, '_', not starting with a digit).
+bool isIdentifier(const QString& name);
+
+class Database {
+public:
+    // Opens an existing file (never creates one); throws Error.
+    static std::unique_ptr<Database> open(const QString& path);
+    // Creates a new empty database; fails when the file exists.
+    static std::unique_ptr<Database> create(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString path() const { return path_; }
+
+    // One statement, every value a bound parameter (? placeholders).
+    // Returns the number of rows changed.
+    int execute(const QString& sql, const QVariantList& params = {});
+    // First column of the first row, or a null QVariant.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Every row of a SELECT, each as values in column order.
+    QList<QVariantList> select(const QString& sql, const QVariantList& params = {});
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Catalogue: user tables in creation order, columns in table order.
+    QStringList tables();
+    bool hasTable(const QString& table);
+    QList<Column> columns(const QString& table);
+    bool hasColumn(const QString& table, const QString& column);
+
+    void createTable(const QString& table, const QList<Column>& cols);
+    void addColumn(const QString& table, const Column& col);
+    void dropTable(const QString& table);
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    Database(sqlite3* db, const QString& path);
+    sqlite3* db_ = nullptr;
+    QString path_;
+};
+
+// All-or-nothing: rolls back unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void commit();
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+// A cursor on a table in primary-key order, or on a query's rows.
+// It holds no statement between calls: each move reads the row afresh,
+// so it sees what statements on the same database changed.
+class Cursor {
+public:
+    // Table cursor on the primary key.
+    Cursor(Database& db, const QString& table);
+    // Query cursor: SELECT * FROM table [WHERE where] [ORDER BY orderBy];
+    // where/orderBy are fixed program text, values go in params.
+    static std::unique_ptr<Cursor> query(Database& db, const QString& table,
+                                         const QString& where = {},
+                                         const QVariantList& params = {},
+                                         const QString& orderBy = {});
+    ~Cursor();
+
+    QString table() const { return table_; }
+    QList<Column> columns() const { return cols_; }
+
+    // Seek "=" on the primary key; false (NoMatch) leaves no current row.
+    bool seek(const QVariant& key);
+    bool noMatch() const { return noMatch_; }
+
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    int recordCount();
+
+    // Current row's field: null when empty. Throws ErrNoCurrentRow/ErrNoColumn.
+    QVariant value(const QString& column) const;
+    QString text(const QString& column) const;   // null -> ""
+    qint64 number(const QString& column) const;  // null -> 0
+    double real(const QString& column) const;    // null -> 0
+    QByteArray blob(const QString& column) const;
+    bool isNull(const QString& column) const;
+
+    // AddNew/Edit ... set ... update, as in a desktop database engine.
+    void addNew();
+    void edit();
+    void set(const QString& column, const QVariant& value);
+    void update();      // writes the pending row; the row stays current
+    void cancelUpdate();
+    void remove();      // deletes the current row
+    bool editing() const { return mode_ != Mode::None; }
+    // Re-reads the current row.
+    void refresh();
+
+private:
+    enum class Mode { None, Add, Edit };
+    Cursor() = default;
+    void loadRow(qint64 rowid);
+    void clearRow();
+    int columnIndex(const QString& column) const;
+    bool stepTo(const char* op, bool ascending);
+
+    Database* db_ = nullptr;
+    QString table_;
+    QList<Column> cols_;
+    int keyIndex_ = 0;
+    bool isQuery_ = false;
+    std::vector<qint64> rowids_;  // query cursor: the selected rows, in order
+    int pos_ = -1;
+    qint64 rowid_ = 0;            // current row, 0 = none
+    QVariantList row_;
+    QVariantList pending_;
+    std::vector<bool> touched_;
+    Mode mode_ = Mode::None;
+    bool eof_ = true;
+    bool bof_ = true;
+    bool noMatch_ = false;
+};
+
+// Compacts a closed database file: VACUUM INTO a unique temporary file beside
+// it, then an atomic rename. The original survives any failure.
+void compact(const QString& path);
+// Copies a closed database file (through a temporary name and a rename).
+void copyFile(const QString& source, const QString& target);
+// True when the file starts with the SQLite header.
+bool looksLikeDatabase(const QString& path);
+
+} // namespace qz::db

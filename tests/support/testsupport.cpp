@@ -1,0 +1,74 @@
+#include "testsupport.h"
+
+#include <QFile>
+
+#include "paths.h"
+
+namespace qztest {
+
+ProgramFolder::ProgramFolder() : previous_(qz::programFolder())
+{
+    qz::setProgramFolder(dir_.path());
+}
+
+ProgramFolder::~ProgramFolder() { qz::setProgramFolder(previous_); }
+
+QByteArray ProgramFolder::read(const QString& name) const
+{
+    QFile f(file(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void ProgramFolder::write(const QString& name, const QByteArray& bytes) const
+{
+    QFile f(file(name));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+ScriptedDomande::ScriptedDomande() { qz::setDomande(this); }
+ScriptedDomande::~ScriptedDomande() { qz::setDomande(nullptr); }
+
+int ScriptedDomande::chiedi(const QString& testo, const QString&, int, int, const QStringList&)
+{
+    asked << testo;
+    if (buttons_.empty())
+        return 0;
+    const int b = buttons_.front();
+    buttons_.pop_front();
+    return b;
+}
+
+int ScriptedDomande::msgBox(const QString& testo, int, const QString&, int)
+{
+    return chiedi(testo, {}, 0, 1, {});
+}
+
+QString ScriptedDomande::file(const qz::FileRequest& r)
+{
+    fileRequests << r;
+    if (files_.empty())
+        return {};
+    const QString f = files_.front();
+    files_.pop_front();
+    return f;
+}
+
+void ScriptedDomande::tastierino(qz::KeypadRequest& r)
+{
+    asked << r.Testo;
+    if (keypads_.empty()) {
+        r.SCELTA = 0;
+        return;
+    }
+    r.Valore = keypads_.front().first;
+    r.SCELTA = keypads_.front().second;
+    keypads_.pop_front();
+}
+
+QString binDir() { return qEnvironmentVariable("QZ_BIN_DIR"); }
+QString sourceDir() { return qEnvironmentVariable("QZ_SOURCE_DIR"); }
+
+} // namespace qztest

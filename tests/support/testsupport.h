@@ -1,0 +1,57 @@
+#pragma once
+// Shared test helpers: a temporary program folder and a scripted answerer.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "ask.h"
+
+namespace qztest {
+
+// A fresh temporary folder made the program folder for the test's life.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.path() + "/" + name; }
+    QByteArray read(const QString& name) const;
+    void write(const QString& name, const QByteArray& bytes) const;
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Answers questions from a script, in order, and records what was asked.
+// An unscripted question answers 0 / "" / cancelled.
+class ScriptedDomande : public qz::Domande {
+public:
+    ScriptedDomande();
+    ~ScriptedDomande() override;
+    void answer(int button) { buttons_.push_back(button); }      // chiedi / msgBox
+    void answerFile(const QString& path) { files_.push_back(path); }
+    void answerKeypad(double value, int scelta = 1) { keypads_.push_back({value, scelta}); }
+
+    int chiedi(const QString& testo, const QString& titolo, int icona, int predefinito,
+               const QStringList& pulsanti) override;
+    int msgBox(const QString& testo, int pulsanti, const QString& titolo, int icona) override;
+    QString file(const qz::FileRequest& r) override;
+    void tastierino(qz::KeypadRequest& r) override;
+
+    QStringList asked;                 // every message text, in order
+    QList<qz::FileRequest> fileRequests;
+private:
+    std::deque<int> buttons_;
+    std::deque<QString> files_;
+    std::deque<std::pair<double, int>> keypads_;
+};
+
+// Directory of the built executables (qz, pixpack, rastel, simbal).
+QString binDir();
+QString sourceDir();
+
+} // namespace qztest
