@@ -1,0 +1,41 @@
+#pragma once
+// The program's database: schema and creation, upgrade, opening and closing
+// of Archivio, file operations, message queues and stored pictures.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace qz {
+
+// Creation and per-counter tables.
+void CREADB();
+void CREA_TABELLE_BANCO(int16_t idBanco);
+
+// Upgrade (runs before every opening), opening and closing of Archivio.
+void CONTROLLA_DB();
+void APRE_DB();
+void CHIUDE_DB();
+
+// File operations.
+void CREA_NUOVO_ARCHIVIO();
+void SELEZIONA_DATABASE();
+void SALVA_DATABASE();
+void COMPATTA_DB();
+void ELIMINA_BANCO(int16_t idBanco);
+QString LEGGI_DESCRIZIONE_BANCO(int16_t idBanco);
+
+// Message queues (texts kept byte for byte, as sent on the wire).
+void SVUOTA_MESSAGGI();
+void ACCODA_MESSTX(const QByteArray& testo);
+void ACCODA_MESSRX(const QByteArray& testo, const QByteArray& risposta);
+void AZZERA_FLGVARIATO();
+// The queue columns hold bytes as one character each; these convert.
+QString queueText(const QByteArray& bytes);
+QByteArray queueBytes(const QString& text);
+
+// Pictures: scale flag true = IMGBIL (scale pictures), false = IMGART_nnn.
+void SALVA_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia);
+bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia);
+void CANCELLA_IMMAGINE_DB(int16_t cod, bool bilancia);
+
+} // namespace qz
