@@ -1,0 +1,385 @@
+// New, chosen, copied and compacted database files; deleting a counter;
+// reading a counter's description.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "database.h"
+#include "db.h"
+#include "schema.h"
+#include "state.h"
+#include "testsupport.h"
+
+using namespace qz;
+
+namespace {
+
+class Files : public ::testing::Test {
+protected:
+    qztest::ProgramFolder pf;
+    QString dbPath;
+
+    void SetUp() override
+    {
+        CHIUDE_DB();
+        StatoProgramma = {};
+        StatoProgramma.BANCO = 1;
+        Setting = {};
+        pf.write("ORBCFG.INI", "PASSWORD_OP99=tec99\r\nPASSWORD_OP1=Adm1\r\n");
+        qztest::ScriptedDomande ask;
+        ask.answerFile(pf.file("QZ.MDB"));
+        CREADB();
+        dbPath = StatoProgramma.ATTUALEDB;
+        APRE_DB();
+        pf.write("LOG_TX.TXT", "");
+    }
+    void TearDown() override { CHIUDE_DB(); }
+
+    QStringList logLines(const QString& tag) const
+    {
+        QStringList out;
+        for (const QByteArray& l : pf.read("LOG_TX.TXT").split('\n')) {
+            const QString s = QString::fromLatin1(l).trimmed();
+            if (s.startsWith(tag + " |"))
+                out << s;
+        }
+        return out;
+    }
+
+    void addPlus(int n)
+    {
+        db::Transaction tx(*Archivio.DB);
+        for (int i = 1; i <= n; ++i)
+            Archivio.DB->execute("INSERT INTO PLU_001 (Cod, Descrizione1, Prezzo, FlgVariato, CampiModificati) "
+                                 "VALUES (?, ?, ?, ?, ?)",
+                                 {i, QString("ARTICOLO %1").arg(i), i * 0.25, 1, QString(30, '1')});
+        tx.commit();
+    }
+
+    static int count(const QString& path, const QString& table)
+    {
+        auto d = db::Database::open(path);
+        return d->scalar("SELECT COUNT(*) FROM " + table).toInt();
+    }
+};
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit l = old_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+private:
+    rlimit old_{};
+};
+
+QString stampPattern(const QString& base)
+{
+    return QRegularExpression::escape(base) + "_\\d{14}\\.MDB";
+}
+
+} // namespace
+
+TEST_F(Files, SaveCopyKeepsEveryRowAndReopens)
+{
+    addPlus(2000);
+    struct Case {
+        QString answer;
+        QString made;
+    };
+    const Case cases[] = {
+        {pf.file("copia"), pf.file("copia.MDB")},
+        {pf.file("copia2.mdb"), pf.file("copia2.mdb")},
+        {pf.file("copia"), pf.file("copia.MDB")},  // over an existing copy
+    };
+    for (const Case& c : cases) {
+        qztest::ScriptedDomande ask;
+        ask.answerFile(c.answer);
+        SALVA_DATABASE();
+        ASSERT_EQ(ask.fileRequests.size(), 1);
+        const FileRequest& r = ask.fileRequests[0];
+        EXPECT_TRUE(r.save);
+        EXPECT_EQ(r.title, "Salvare archivio QZ_DB.mdb");
+        EXPECT_EQ(r.initDir, QFileInfo(dbPath).absolutePath());
+        EXPECT_TRUE(QRegularExpression("^" + stampPattern("QZ.MDB") + "$").match(r.fileName).hasMatch())
+            << r.fileName.toStdString();
+        EXPECT_EQ(count(c.made, "PLU_001"), 2000);
+        EXPECT_EQ(count(c.made, "OP"), 3);
+        ASSERT_TRUE(Archivio.PLU) << "the database is open again";
+        EXPECT_EQ(StatoProgramma.ATTUALEDB, dbPath);
+        EXPECT_EQ(Archivio.PLU->recordCount(), 2000);
+    }
+    EXPECT_EQ(logLines("ERRORE").size(), 0);
+}
+
+TEST_F(Files, SaveCopyOntoItselfOrCancelled)
+{
+    {
+        qztest::ScriptedDomande ask;
+        ask.answerFile(dbPath);
+        SALVA_DATABASE();
+        ASSERT_EQ(ask.asked.size(), 1);
+        EXPECT_FALSE(ask.asked[0].isEmpty());
+        EXPECT_EQ(logLines("ERRORE"), QStringList{"ERRORE |" + ask.asked[0] + "|"});
+        ASSERT_TRUE(Archivio.OP);
+        EXPECT_EQ(Archivio.OP->recordCount(), 3);
+    }
+    {
+        qztest::ScriptedDomande ask;  // cancelled
+        db::Cursor* before = Archivio.OP.get();
+        SALVA_DATABASE();
+        EXPECT_EQ(Archivio.OP.get(), before) << "left open, untouched";
+    }
+}
+
+TEST_F(Files, CompactionKeepsEveryRow)
+{
+    addPlus(2000);
+    Archivio.DB->execute("DELETE FROM PLU_001 WHERE Cod > 1000");
+    const qint64 before = QFileInfo(dbPath).size();
+    COMPATTA_DB();
+    ASSERT_TRUE(Archivio.PLU);
+    EXPECT_EQ(Archivio.PLU->recordCount(), 1000);
+    EXPECT_LT(QFileInfo(dbPath).size(), before);
+    EXPECT_TRUE(Archivio.PLU->seek(1000));
+    EXPECT_EQ(Archivio.PLU->text("Descrizione1"), "ARTICOLO 1000");
+    EXPECT_EQ(logLines("ERRORE").size(), 0);
+    EXPECT_EQ(QDir(pf.path()).entryList({"*.temp", "*.tmp", ".*tmp*", "*compatta*"}, QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
+TEST_F(Files, CompactionFailingHalfWayLeavesTheOriginalUsable)
+{
+    addPlus(2000);
+    CHIUDE_DB();
+    const QByteArray original = pf.read("QZ.MDB");
+    APRE_DB();
+    {
+        // The compacted copy cannot grow past half the database's size.
+        FileSizeLimit lim(static_cast<rlim_t>(original.size() / 2));
+        COMPATTA_DB();
+    }
+    EXPECT_EQ(logLines("ERRORE").size(), 1);
+    ASSERT_TRUE(Archivio.PLU);
+    EXPECT_EQ(StatoProgramma.ATTUALEDB, dbPath);
+    EXPECT_EQ(Archivio.PLU->recordCount(), 2000);
+    CHIUDE_DB();
+    EXPECT_EQ(count(dbPath, "PLU_001"), 2000);
+    auto d = db::Database::open(dbPath);
+    EXPECT_EQ(d->scalar("PRAGMA integrity_check").toString(), "ok");
+    QStringList left = QDir(pf.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll("LOG_TX.TXT");
+    left.removeAll("LOG_OPERAZIONI.TXT");
+    left.removeAll("ORBCFG.INI");
+    EXPECT_EQ(left, QStringList{"QZ.MDB"});
+}
+
+TEST_F(Files, NewDatabaseWithOrWithoutBackup)
+{
+    addPlus(3);
+    struct Case {
+        const char* name;
+        int answer;          // to the backup question
+        QString copyAnswer;  // to the copy dialog
+        QString newName;     // to the new database's dialog
+        QString backup;      // the copy made, or empty
+        QString created;     // the new database, or empty
+    };
+    const Case cases[] = {
+        {"no", vbNo, {}, pf.file("Nuovo"), {}, pf.file("Nuovo.MDB")},
+        {"yes, copy cancelled", vbYes, QString(), pf.file("Nuovo2.MDB"), {}, pf.file("Nuovo2.MDB")},
+        {"yes", vbYes, pf.file("Salvato"), pf.file("Nuovo3.mdb"), pf.file("Salvato.MDB"), pf.file("Nuovo3.mdb")},
+        {"cancel", vbCancel, {}, {}, {}, {}},
+        {"closed", 0, {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatoProgramma.ATTUALEDB = dbPath;
+        APRE_DB();
+        const QStringList before = QDir(pf.path()).entryList(QDir::Files);
+        qztest::ScriptedDomande ask;
+        ask.answer(c.answer);
+        if (c.answer == vbYes)
+            ask.answerFile(c.copyAnswer);
+        ask.answerFile(c.newName);
+        CREA_NUOVO_ARCHIVIO();
+        EXPECT_EQ(ask.asked.value(0), "Vuoi creare una copia di backup dell'archivio attuale?");
+        if (c.answer == vbYes) {
+            ASSERT_GE(ask.fileRequests.size(), 1);
+            EXPECT_EQ(ask.fileRequests[0].title, "Salvare archivio QZ_DB.mdb");
+            EXPECT_EQ(ask.fileRequests[0].initDir, pf.path());
+        }
+        if (!c.backup.isEmpty()) {
+            EXPECT_EQ(count(c.backup, "PLU_001"), 3);
+        }
+        if (c.created.isEmpty()) {
+            EXPECT_FALSE(Archivio.DB) << "closed until the restart";
+            EXPECT_EQ(QDir(pf.path()).entryList(QDir::Files), before);
+        } else {
+            EXPECT_EQ(StatoProgramma.ATTUALEDB, c.created);
+            ASSERT_TRUE(Archivio.PLU);
+            EXPECT_EQ(Archivio.PLU->recordCount(), 0);
+            EXPECT_TRUE(QString::fromLatin1(pf.read("ORBCFG.INI")).contains("ATTUALEDB=" + c.created + "\r\n"));
+            EXPECT_TRUE(pf.read("ORBCFG.INI").contains("BANCO=1\r\n"));
+        }
+        CHIUDE_DB();
+    }
+    EXPECT_EQ(count(dbPath, "PLU_001"), 3);
+}
+
+TEST_F(Files, FailedBackupCreatesNoNewDatabase)
+{
+    qztest::ScriptedDomande ask;
+    ask.answer(vbYes);
+    ask.answerFile(pf.path() + "/manca/COPIA.MDB");
+    ask.answerFile(pf.file("NonFatto.MDB"));
+    CREA_NUOVO_ARCHIVIO();
+    ASSERT_EQ(ask.asked.size(), 2);
+    EXPECT_EQ(logLines("ERRORE"), QStringList{"ERRORE |" + ask.asked[1] + "|"});
+    EXPECT_FALSE(QFileInfo::exists(pf.file("NonFatto.MDB")));
+    EXPECT_EQ(ask.fileRequests.size(), 1);
+    EXPECT_FALSE(Archivio.DB);
+}
+
+TEST_F(Files, ChoosingADatabase)
+{
+    // Another database of this program, a text file, and a database of something else.
+    QString other;
+    {
+        qztest::ScriptedDomande ask;
+        ask.answerFile(pf.file("ALTRO.MDB"));
+        CHIUDE_DB();
+        CREADB();
+        other = StatoProgramma.ATTUALEDB;
+        StatoProgramma.ATTUALEDB = dbPath;
+        pf.write("ORBCFG.INI", "ATTUALEDB=" + dbPath.toUtf8() + "\r\n");
+        APRE_DB();
+    }
+    pf.write("TESTO.MDB", "non sono un archivio");
+    db::Database::create(pf.file("ESTRANEO.MDB"))->execute("CREATE TABLE ALTRO (Id INTEGER PRIMARY KEY)");
+
+    for (const QString& bad : {pf.file("TESTO.MDB"), pf.file("ESTRANEO.MDB")}) {
+        SCOPED_TRACE(bad.toStdString());
+        pf.write("LOG_TX.TXT", "");
+        qztest::ScriptedDomande ask;
+        ask.answerFile(bad);
+        SELEZIONA_DATABASE();
+        ASSERT_EQ(ask.asked.size(), 1);
+        EXPECT_TRUE(ask.asked[0].contains("NON E' UN ARCHIVIO")) << ask.asked[0].toStdString();
+        EXPECT_EQ(logLines("ERRORE").size(), 1);
+        EXPECT_EQ(StatoProgramma.ATTUALEDB, dbPath);
+        EXPECT_TRUE(Archivio.OP) << "nothing changed";
+        EXPECT_EQ(pf.read("ORBCFG.INI"), "ATTUALEDB=" + dbPath.toUtf8() + "\r\n");
+    }
+    EXPECT_EQ(pf.read("TESTO.MDB"), "non sono un archivio");
+    {
+        qztest::ScriptedDomande ask;  // cancelled
+        SELEZIONA_DATABASE();
+        ASSERT_EQ(ask.fileRequests.size(), 1);
+        EXPECT_FALSE(ask.fileRequests[0].save);
+        EXPECT_EQ(ask.fileRequests[0].title, "Seleziona archivio da ripristinare");
+        EXPECT_EQ(ask.fileRequests[0].filter, "Access (*.MDB)|*.MDB");
+        EXPECT_EQ(StatoProgramma.ATTUALEDB, dbPath);
+    }
+    {
+        qztest::ScriptedDomande ask;
+        ask.answerFile(other);
+        SELEZIONA_DATABASE();
+        EXPECT_EQ(ask.asked, QStringList());
+        EXPECT_EQ(StatoProgramma.ATTUALEDB, other);
+        EXPECT_EQ(Archivio.DB->path(), other);
+        EXPECT_TRUE(QString::fromLatin1(pf.read("ORBCFG.INI")).contains("ATTUALEDB=" + other + "\r\n"));
+    }
+}
+
+TEST_F(Files, DeletingACounter)
+{
+    // Counter 3 with scales 5 and 7 in its slots; slot 4 names scale 1 and
+    // slot 2 a scale of counter 4, which must both survive.
+    auto addCounter = [](int id, const QVariantList& ids) {
+        Archivio.DB->execute("INSERT INTO BANCHI (IdBanco, Descrizione, IDBIL01, IDBIL02, IDBIL03, IDBIL04, IDBIL05) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                             QVariantList{id, QString("BANCO N.%1").arg(id)} + ids);
+        CREA_TABELLE_BANCO(int16_t(id));
+    };
+    auto addScale = [](int id, int banco) {
+        Archivio.DB->execute("INSERT INTO BILANCE (ID, NBanco, IP) VALUES (?, ?, ?)", {id, banco, "10.0.0.1"});
+    };
+    addCounter(3, {5, 8, 7, 1, 9});
+    addCounter(4, {8, 0, 0, 0, 0});
+    const std::pair<int, int> scales[] = {{5, 3}, {7, 3}, {8, 4}, {9, 3}};
+    for (auto [id, banco] : scales)
+        addScale(id, banco);
+    Archivio.DB->execute("INSERT INTO IMGART_003 (Cod, Img) VALUES (?, ?)", {1, QByteArray("pic")});
+
+    ELIMINA_BANCO(3);
+    EXPECT_EQ(logLines("ERRORE").size(), 0);
+    auto& d = *Archivio.DB;
+    for (const char* t : {"RICETTE_003", "PLU_003", "NUTRIZIONALI_003", "TRACCIABILITA_003", "CATEGORIE_003"})
+        EXPECT_FALSE(d.hasTable(t)) << t;
+    EXPECT_TRUE(d.hasTable("IMGART_003"));
+    QList<int> left;
+    for (const auto& r : d.select("SELECT ID FROM BILANCE ORDER BY ID"))
+        left << r[0].toInt();
+    EXPECT_EQ(left, (QList<int>{1, 8, 9}));  // slot 5 is not looked at
+    EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM BANCHI WHERE IdBanco = 3").toInt(), 0);
+    EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM BANCHI").toInt(), 2);
+
+    // A later counter 3 finds its old pictures.
+    addCounter(3, {0, 0, 0, 0, 0});
+    EXPECT_EQ(logLines("ERRORE").size(), 1);  // IMGART_003 was there already
+    EXPECT_EQ(d.scalar("SELECT Img FROM IMGART_003 WHERE Cod = 1").toByteArray(), QByteArray("pic"));
+    EXPECT_TRUE(d.hasTable("PLU_003"));
+}
+
+TEST_F(Files, DeletingACounterIsAllOrNothing)
+{
+    Archivio.DB->execute("INSERT INTO BANCHI (IdBanco, Descrizione, IDBIL01) VALUES (?, ?, ?)", {6, "SEI", 12});
+    Archivio.DB->execute("INSERT INTO BILANCE (ID, NBanco) VALUES (?, ?)", {12, 6});
+    CREA_TABELLE_BANCO(6);
+    for (const char* missing : {"RICETTE_006", "TRACCIABILITA_006"}) {
+        SCOPED_TRACE(missing);
+        for (const char* prefix : {"PLU_", "NUTRIZIONALI_", "TRACCIABILITA_", "CATEGORIE_", "RICETTE_"})
+            if (!Archivio.DB->hasTable(QString(prefix) + "006"))  // put back what an earlier round dropped
+                Archivio.DB->createTable(QString(prefix) + "006",
+                                         schema::creationColumns(schema::table(prefix)));
+        Archivio.DB->dropTable(missing);
+        const QStringList tables = Archivio.DB->tables();
+        pf.write("LOG_TX.TXT", "");
+        ELIMINA_BANCO(6);
+        EXPECT_EQ(logLines("ERRORE").size(), 1);
+        EXPECT_EQ(Archivio.DB->tables(), tables);
+        EXPECT_EQ(Archivio.DB->scalar("SELECT COUNT(*) FROM BILANCE WHERE ID = 12").toInt(), 1);
+        EXPECT_EQ(Archivio.DB->scalar("SELECT COUNT(*) FROM BANCHI WHERE IdBanco = 6").toInt(), 1);
+    }
+}
+
+TEST_F(Files, CounterDescription)
+{
+    Archivio.DB->execute("INSERT INTO BANCHI (IdBanco, Descrizione) VALUES (?, ?)", {2, "  SALUMI E FORMAGGI  "});
+    Archivio.DB->execute("INSERT INTO BANCHI (IdBanco) VALUES (?)", {4});
+    struct Case {
+        int16_t id;
+        const char* want;
+    };
+    for (const Case& c : {Case{1, "BANCO N.1"}, Case{2, "SALUMI E FORMAGGI"}, Case{4, ""}, Case{9, "NULL"}}) {
+        EXPECT_EQ(LEGGI_DESCRIZIONE_BANCO(c.id), c.want) << c.id;
+        if (QString(c.want) != "NULL") {
+            EXPECT_EQ(Archivio.BANCHI->number("IdBanco"), c.id);
+        }
+    }
+    Archivio.DB->execute("DELETE FROM BANCHI");
+    EXPECT_EQ(LEGGI_DESCRIZIONE_BANCO(1), "");
+    CHIUDE_DB();
+    EXPECT_EQ(LEGGI_DESCRIZIONE_BANCO(1), "");
+}
