@@ -1,0 +1,280 @@
+#include "frmcheckdb.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "cprogbar.h"
+#include "db.h"
+#include "log.h"
+#include "state.h"
+
+namespace qz {
+
+namespace {
+
+QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+// Text fields checked, in this order: one character outside 31..126
+// (accented letters included) turns the whole field into one blank.
+const char* const campiTesto[] = {"Descrizione1", "Descrizione2", "FormatoBCR", "Lotto", "TestoGenerico"};
+
+// Number fields checked, in this order; a value outside its range becomes 0.
+struct Limite {
+    const char* campo;
+    double minimo;
+    double massimo;
+};
+constexpr double nessuno = 1e300;
+const Limite limiti[] = {
+    {"Prezzo", 0, nessuno},        {"FlgPrezzo", -nessuno, 2}, {"GGScad", 0, nessuno},
+    {"CodMer", 0, nessuno},        {"IdRicetta", 0, nessuno},  {"IdNutrizionali", 0, nessuno},
+    {"IDEtichetta", 0, nessuno},   {"Reparto", 0, nessuno},    {"ModoScad", 0, nessuno},
+    {"Sconto", 0, nessuno},        {"ModoVEN", 0, 2},
+};
+
+bool testoValido(const QString& s)
+{
+    for (QChar ch : s)
+        if (ch.unicode() < 31 || ch.unicode() > 126)
+            return false;
+    return true;
+}
+
+} // namespace
+
+FrmCHECKDB::FrmCHECKDB(QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FrmCHECKDB"));
+    setWindowTitle(QStringLiteral("FrmCHECKDB"));
+    setModal(true);
+    resize(12000 / 15, 9000 / 15);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colore(Colori.Colore11));
+    setPalette(pal);
+
+    label4_ = new QLabel(QStringLiteral("DATABASE:"), this);
+    label4_->setObjectName(QStringLiteral("Label4"));
+    modbil_ = new QLabel(StatoProgramma.ATTUALEDB, this);
+    modbil_->setObjectName(QStringLiteral("MODBIL"));
+    modbil_->setWordWrap(true);
+    for (QLabel* l : {label4_, modbil_}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, colore(Colori.Colore02));
+        l->setPalette(p);
+    }
+
+    mess_ = new QLabel(QStringLiteral("Preparazione..."), this);
+    mess_->setObjectName(QStringLiteral("MESS"));
+    mess_->setAlignment(Qt::AlignCenter);
+    mess_->setWordWrap(true);
+    QFont f(QStringLiteral("Courier New"), 18);
+    f.setBold(true);
+    mess_->setFont(f);
+    {
+        QPalette p = mess_->palette();
+        p.setColor(QPalette::WindowText, colore(Colori.Colore05));
+        mess_->setPalette(p);
+    }
+
+    picSfondo_ = new QWidget(this);
+    picSfondo_->setObjectName(QStringLiteral("picSfondo"));
+    picSfondo_->setFixedHeight(25);
+    picProgBar_ = new QWidget(picSfondo_);
+    picProgBar_->setObjectName(QStringLiteral("picProgBar"));
+
+    btStop_ = new QPushButton(QStringLiteral("Interrompi"), this);
+    btStop_->setObjectName(QStringLiteral("BT_STOP"));
+    btExit_ = new QPushButton(QStringLiteral("Chiudi"), this);
+    btExit_->setObjectName(QStringLiteral("BT_EXIT"));
+    btExit_->setAutoDefault(false);
+    btStop_->setAutoDefault(false);
+
+    auto* testa = new QHBoxLayout;
+    testa->addWidget(label4_);
+    testa->addWidget(modbil_, 1);
+    auto* bottoni = new QHBoxLayout;
+    bottoni->addStretch(1);
+    bottoni->addWidget(btStop_);
+    bottoni->addWidget(btExit_);
+    auto* l = new QVBoxLayout(this);
+    l->addLayout(testa);
+    l->addStretch(1);
+    l->addWidget(mess_);
+    l->addStretch(1);
+    l->addWidget(picSfondo_);
+    l->addLayout(bottoni);
+
+    connect(btStop_, &QPushButton::clicked, this, [this] { stop_ = true; });
+    connect(btExit_, &QPushButton::clicked, this, [this] { close(); });
+
+    Progresso.Barra = std::make_shared<CProgBar>();
+    Progresso.Barra->ClosePB(picSfondo_);
+
+    timer1_ = new QTimer(this);
+    timer1_->setSingleShot(true);
+    timer1_->setInterval(300);
+    connect(timer1_, &QTimer::timeout, this, &FrmCHECKDB::esegui);
+}
+
+FrmCHECKDB::~FrmCHECKDB() = default;
+
+QString FrmCHECKDB::messaggio() const { return mess_->text(); }
+
+void FrmCHECKDB::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!avviato_) {
+        avviato_ = true;
+        timer1_->start();
+    }
+}
+
+void FrmCHECKDB::closeEvent(QCloseEvent* e)
+{
+    // Never in the middle of a row: ask the walk to stop and close after it.
+    if (inCorso_) {
+        stop_ = true;
+        chiudiDopo_ = true;
+        e->ignore();
+        return;
+    }
+    timer1_->stop();
+    QDialog::closeEvent(e);
+}
+
+void FrmCHECKDB::reject()
+{
+    if (inCorso_) {
+        stop_ = true;
+        chiudiDopo_ = true;
+        return;
+    }
+    timer1_->stop();
+    QDialog::reject();
+}
+
+void FrmCHECKDB::passo()
+{
+    ++Progresso.Contatore;
+    Progresso.Barra->setValue(Progresso.Contatore);
+    Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
+    QCoreApplication::processEvents();
+    if (pausaMs_ > 0)
+        QThread::msleep(static_cast<unsigned long>(pausaMs_));
+}
+
+void FrmCHECKDB::verificaPlu(db::Database& db, const QString& tabella)
+{
+    mess_->setText(QStringLiteral("Verifico tabella ") + tabella + QStringLiteral("..."));
+    db::Cursor c(db, tabella);
+    const int righe = c.recordCount();
+    if (righe <= 0)
+        return;
+    Progresso.Contatore = 0;
+    Progresso.Barra->InitProgBar(picSfondo_, picProgBar_, righe + 2);
+    c.moveFirst();
+    while (!c.eof() && !stop_) {
+        QList<QPair<QString, QVariant>> riparati;
+        for (const char* nome : campiTesto) {
+            const QString campo = QString::fromLatin1(nome);
+            const QVariant v = c.value(campo);
+            if (!v.isNull() && !testoValido(v.toString()))
+                riparati.append({campo, QStringLiteral(" ")});
+        }
+        for (const Limite& lim : limiti) {
+            const QString campo = QString::fromLatin1(lim.campo);
+            const QVariant v = c.value(campo);
+            if (v.isNull())
+                continue;
+            const double n = v.toDouble();
+            if (n < lim.minimo || n > lim.massimo)
+                riparati.append({campo, 0});
+        }
+        // Only a repaired row is written; change marks stay as they are.
+        if (!riparati.isEmpty()) {
+            c.edit();
+            try {
+                for (const auto& [campo, valore] : riparati)
+                    c.set(campo, valore);
+                c.update();
+            } catch (...) {
+                c.cancelUpdate();
+                throw;
+            }
+            errori_ += static_cast<int32_t>(riparati.size());
+        }
+        c.moveNext();
+        passo();
+    }
+}
+
+void FrmCHECKDB::scorriRicette(db::Database& db, const QString& tabella)
+{
+    mess_->setText(QStringLiteral("Verifico tabella ") + tabella + QStringLiteral("..."));
+    db::Cursor c(db, tabella);
+    const int righe = c.recordCount();
+    if (righe <= 0)
+        return;
+    Progresso.Contatore = 0;
+    Progresso.Barra->InitProgBar(picSfondo_, picProgBar_, righe + 2);
+    c.moveFirst();
+    while (!c.eof() && !stop_) {
+        c.moveNext();
+        passo();
+    }
+}
+
+void FrmCHECKDB::esegui()
+{
+    inCorso_ = true;
+    QString errore;
+    try {
+        // A connection of its own: the shared Archivio stays as it is.
+        auto db = db::Database::open(StatoProgramma.ATTUALEDB);
+        const QStringList tabelle = db->tables();
+        for (const QString& t : tabelle) {
+            if (stop_)
+                break;
+            if (t.contains(QStringLiteral("PLU_"), Qt::CaseSensitive))
+                verificaPlu(*db, t);
+        }
+        for (const QString& t : tabelle) {
+            if (stop_)
+                break;
+            if (t.contains(QStringLiteral("RICETTE_"), Qt::CaseSensitive))
+                scorriRicette(*db, t);
+        }
+    } catch (const db::Error& e) {
+        errore = e.testo();
+    } catch (const std::exception& e) {
+        errore = QString::fromLocal8Bit(e.what());
+    }
+    if (!errore.isEmpty())
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), errore);
+
+    Progresso.Barra = std::make_shared<CProgBar>();
+    Progresso.Barra->ClosePB(picSfondo_);
+    const QString conto = QString::number(errori_);
+    if (!errore.isEmpty())
+        mess_->setText(QStringLiteral("ERRORE: ") + errore + QStringLiteral("\nErrori trovati = ") + conto);
+    else if (stop_)
+        mess_->setText(QStringLiteral("Interrotto! Errori trovati = ") + conto);
+    else
+        mess_->setText(QStringLiteral("Completato! Errori trovati = ") + conto);
+    inCorso_ = false;
+    finito_ = true;
+    emit verificaTerminata();
+    if (chiudiDopo_)
+        QDialog::reject();
+}
+
+} // namespace qz
