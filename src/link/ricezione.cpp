@@ -1,0 +1,278 @@
+// Reception: the read requests, the answer rules and the item loop.
+#include "ricezione.h"
+
+#include <QVariant>
+
+#include "database.h"
+#include "db.h"
+#include "link.h"
+#include "prepara.h"
+#include "protocollo.h"
+#include "state.h"
+
+namespace qz {
+
+using namespace protocollo;
+
+namespace {
+
+// Record read request: type, sub, key, "R", CR LF.
+QByteArray lettura(uint8_t tipo, uint8_t sub, int32_t codice)
+{
+    return frameRecord(tipo, sub, codice, OP_LEGGI);
+}
+
+// PLU fields in the order they are asked; the price comes first (the probe).
+constexpr uint8_t kSubPlu[] = {1, 2, 4, 5, 6, 7, 8, 9, 16, 17, 18, 20, 23, 24, 32, 21, 22, 25, 34, 19, 28, 29};
+
+void accodaTutte(const QList<QByteArray>& richieste)
+{
+    for (const QByteArray& r : richieste)
+        ACCODA_MESSRX(r, QByteArray());
+}
+
+// One request over the link: the answer as it stands when the wait ends.
+QByteArray chiedi(const QByteArray& testo)
+{
+    Connessione.Testo = testo;
+    Connessione.Risposta.clear();
+    INVIA_MESSAGGIO();
+    return Connessione.Risposta;
+}
+
+void accodaElemento(int16_t tipo, int n)
+{
+    switch (tipo) {
+    case TIPO_LOTTI: ACCODA_RICHIESTE_LOTTI(n); break;
+    case TIPO_NUTRIZIONALI: ACCODA_RICHIESTE_NUTRIZIONALI(n); break;
+    case TIPO_RICETTE: ACCODA_RICHIESTE_RICETTE(n); break;
+    case TIPO_PLU: ACCODA_RICHIESTE_PLU(n); break;
+    case TIPO_DATI_BILANCIA: ACCODA_RICHIESTE_BILANCIA(n); break;
+    case TIPO_PARZIALI_BANCO: ACCODA_RICHIESTA_TOTALI(int16_t(n), 0); break;
+    case TIPO_TOTALI_BANCO: ACCODA_RICHIESTA_TOTALI(int16_t(n), 1); break;
+    case TIPO_TOTALI_OPERATORI: ACCODA_RICHIESTA_TOTALI(int16_t(2000 + n), 1); break;
+    case TIPO_PARZIALI_OPERATORI: ACCODA_RICHIESTA_TOTALI(int16_t(2000 + n), 0); break;
+    default: break;
+    }
+}
+
+bool tipoTotali(int16_t tipo) { return tipo >= TIPO_PARZIALI_BANCO && tipo <= TIPO_PARZIALI_OPERATORI; }
+
+int numeroRicette()
+{
+    // The highest recipe code the program works with (500 or 2000).
+    return Setting.NUM_RICETTE > 0 ? Setting.NUM_RICETTE : 500;
+}
+
+} // namespace
+
+QList<QByteArray> RICHIESTE_PLU(int32_t codice)
+{
+    QList<QByteArray> out;
+    for (uint8_t s : kSubPlu)
+        out << lettura(MESS_PLU, s, codice);
+    return out;
+}
+
+QList<QByteArray> RICHIESTE_LOTTI(int32_t codice)
+{
+    QList<QByteArray> out;
+    for (int k = 0; k < 10; ++k)
+        out << lettura(MESS_LOTTI, uint8_t(48 + k), codice);
+    return out;
+}
+
+QList<QByteArray> RICHIESTE_NUTRIZIONALI(int32_t codice)
+{
+    // Rows of 40 characters are read back through the same type.
+    QList<QByteArray> out;
+    for (int k = 0; k < 10; ++k)
+        out << lettura(MESS_NUTRIZIONALI, uint8_t(48 + k), codice);
+    return out;
+}
+
+QList<QByteArray> RICHIESTE_RICETTE(int32_t codice)
+{
+    QList<QByteArray> out;
+    out << lettura(MESS_RICETTE_TESTO, 'd', codice);
+    for (int b = 48; b <= 83; ++b)
+        out << lettura(MESS_RICETTE_ATTRIBUTI, uint8_t(b), codice);
+    for (int b = 48; b <= 83; ++b)
+        out << lettura(MESS_RICETTE_TESTO, uint8_t(b), codice);
+    return out;
+}
+
+QByteArray RICHIESTA_BILANCIA(int n)
+{
+    if (n == 1)
+        return frameImpostazione(MESS_INTESTAZIONE, 3, OP_LEGGI, "00");
+    if (n >= 2 && n <= 11)
+        return frameImpostazione(MESS_INTESTAZIONE, 2, OP_LEGGI, "0" + QByteArray::number(n - 2));
+    if (n >= 12 && n <= 17)
+        return frameImpostazione(MESS_INTESTAZIONE, 4, OP_LEGGI, "0" + QByteArray::number(n - 12));
+    if (n == 18)
+        return frameImpostazione(MESS_OPZIONI, 1, OP_LEGGI, "00");
+    if (n == 19)
+        return frameImpostazione(MESS_OPZIONI, 3, OP_LEGGI, "00");
+    return {};
+}
+
+QByteArray RICHIESTA_TOTALI(int16_t n, int16_t azzera)
+{
+    const char op = azzera != 0 ? OP_CANCELLA : OP_LEGGI;
+    if (n > 2000)
+        return frameRecord(MESS_TOTALI, 1, n - 2000, op);
+    return frameRecord(MESS_TOTALI, 2, n, op);
+}
+
+void ACCODA_RICHIESTE_PLU(int32_t codice) { accodaTutte(RICHIESTE_PLU(codice)); }
+void ACCODA_RICHIESTE_LOTTI(int32_t codice) { accodaTutte(RICHIESTE_LOTTI(codice)); }
+void ACCODA_RICHIESTE_NUTRIZIONALI(int32_t codice) { accodaTutte(RICHIESTE_NUTRIZIONALI(codice)); }
+void ACCODA_RICHIESTE_RICETTE(int32_t codice) { accodaTutte(RICHIESTE_RICETTE(codice)); }
+
+void ACCODA_RICHIESTE_BILANCIA(int n)
+{
+    const QByteArray r = RICHIESTA_BILANCIA(n);
+    if (!r.isEmpty())
+        ACCODA_MESSRX(r, QByteArray());
+}
+
+void ACCODA_RICHIESTA_TOTALI(int16_t n, int16_t azzera) { ACCODA_MESSRX(RICHIESTA_TOTALI(n, azzera), QByteArray()); }
+
+bool RISPOSTA_VUOTA(const QByteArray& risposta)
+{
+    if (risposta.isEmpty())
+        return true;
+    if (ESITO_ERRORE(risposta))
+        return true;
+    return risposta.size() >= 2 && risposta.at(0) == '\0' && risposta.at(1) == '\0';
+}
+
+QByteArray RISPOSTA_DA_MEMORIZZARE(const QByteArray& risposta)
+{
+    if (risposta.size() < 3)
+        return QByteArrayLiteral("E1  ");
+    // The answer ends at its CR LF; bytes that came after it belong to no
+    // request. An answer cut short by the wait has no CR LF to drop.
+    const qsizetype fine = risposta.indexOf("\r\n");
+    return fine < 0 ? risposta : risposta.left(fine);
+}
+
+void MEMORIZZA_RISPOSTA(qint64 idmess, const QByteArray& risposta)
+{
+    if (!Archivio.DB)
+        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
+    Archivio.DB->execute(QStringLiteral("UPDATE MESSRX SET Risposta = ? WHERE Idmess = ?"),
+                         {queueText(risposta.left(250)), idmess});
+}
+
+int NUMERO_ELEMENTI(int16_t tipo)
+{
+    switch (tipo) {
+    case TIPO_LOTTI:
+    case TIPO_NUTRIZIONALI: return 500;
+    case TIPO_RICETTE: return numeroRicette();
+    case TIPO_PLU: return 2000;
+    case TIPO_DATI_BILANCIA: return 19;
+    case TIPO_PARZIALI_BANCO:
+    case TIPO_TOTALI_BANCO: return 2000;
+    case TIPO_TOTALI_OPERATORI:
+    case TIPO_PARZIALI_OPERATORI: return 9;
+    default: return 0;
+    }
+}
+
+int MASSIMO_AVANZAMENTO(int16_t tipo)
+{
+    switch (tipo) {
+    case TIPO_LOTTI:
+    case TIPO_NUTRIZIONALI: return 501;
+    case TIPO_RICETTE: return numeroRicette() + 1;
+    case TIPO_PLU: return 2001;
+    case TIPO_DATI_BILANCIA: return 101;
+    case TIPO_PARZIALI_BANCO:
+    case TIPO_TOTALI_BANCO: return 2010;
+    case TIPO_TOTALI_OPERATORI:
+    case TIPO_PARZIALI_OPERATORI: return 10;
+    default: return 0;
+    }
+}
+
+bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<void()>& accodato,
+                     const std::function<void()>& eventi)
+{
+    if (!Archivio.DB)
+        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
+    db::Database& dbase = *Archivio.DB;
+    {
+        CodaInTransazione coda;
+        SVUOTA_MESSAGGI();
+        accodaElemento(tipo, n);
+    }
+    if (accodato)
+        accodato();
+
+    const QList<QVariantList> righe = dbase.select(QStringLiteral("SELECT Idmess, Testo FROM MESSRX ORDER BY Idmess"));
+    if (righe.isEmpty())
+        return false;
+
+    const QByteArray sonda = chiedi(queueBytes(righe.first().value(1).toString()));
+    if (RISPOSTA_VUOTA(sonda))
+        return false;
+    ++ricevuti;
+
+    if (tipoTotali(tipo)) {
+        // Stored before the next request leaves: a zeroed record lives only
+        // in this answer.
+        const int16_t parziale = (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_PARZIALI_OPERATORI) ? -1 : 0;
+        db::Transaction t(dbase);
+        MEMORIZZA_RISPOSTA(righe.first().value(0).toLongLong(), sonda);
+        if (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_TOTALI_BANCO)
+            SALVA_TOTALI_PLU(parziale, sonda);
+        else
+            SALVA_TOTALI_OPERATORE(parziale, sonda);
+        t.commit();
+        return true;
+    }
+
+    QList<QByteArray> risposte{sonda};
+    for (qsizetype i = 1; i < righe.size(); ++i) {
+        risposte << chiedi(queueBytes(righe.at(i).value(1).toString()));
+        if (eventi)
+            eventi();
+    }
+    db::Transaction t(dbase);
+    for (qsizetype i = 0; i < righe.size(); ++i)
+        MEMORIZZA_RISPOSTA(righe.at(i).value(0).toLongLong(), RISPOSTA_DA_MEMORIZZARE(risposte.at(i)));
+    ELABORA_RISPOSTE(eventi);
+    t.commit();
+    return true;
+}
+
+void CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::function<void(int)>& passo,
+                     const std::function<void()>& eventi)
+{
+    const int elementi = NUMERO_ELEMENTI(tipo);
+    if (elementi == 0)
+        return;
+    if (!Archivio.DB)
+        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
+
+    if (tipo == TIPO_PARZIALI_BANCO)
+        Archivio.DB->execute(QStringLiteral("DELETE FROM VENDPLUTEMP"));
+    else if (tipo == TIPO_PARZIALI_OPERATORI)
+        Archivio.DB->execute(QStringLiteral("DELETE FROM VENDOPTEMP"));
+
+    for (int n = 1; n <= elementi && !stop; ++n) {
+        // A connection that dropped answers nothing more: every later item
+        // would be skipped.
+        if (!CONNESSIONE_ATTIVA())
+            break;
+        std::function<void()> accodato;
+        if (passo)
+            accodato = [&passo, n] { passo(n); };
+        RICEVI_ELEMENTO(tipo, n, ricevuti, accodato, eventi);
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,211 @@
+// FTP against a real server (pyftpdlib) on loopback, and the upload of a
+// scale's own picture between "p" and "r".
+#include <gtest/gtest.h>
+
+#include <QMutex>
+
+#include "database.h"
+#include "helper_archivio.h"
+#include "helper_fakescale.h"
+#include "helper_ftpserver.h"
+#include "ini.h"
+#include "link.h"
+#include "prepara.h"
+#include "state.h"
+#include "testsupport.h"
+
+using namespace qz;
+
+namespace {
+
+QByteArray immagine()
+{
+    QByteArray b("BM");
+    for (int i = 0; i < 70000; ++i)
+        b += static_cast<char>(i * 7 % 256);
+    return b;
+}
+
+void nessunSegreto(const qztest::ProgramFolder& pf, const QString& segreto)
+{
+    for (const char* log : {"LOG_TX.TXT", "LOG_OPERAZIONI.TXT"})
+        EXPECT_FALSE(pf.read(QString::fromLatin1(log)).contains(segreto.toLatin1())) << log;
+}
+
+} // namespace
+
+TEST(FtpLink, CommandsAgainstARealServer)
+{
+    qztest::ProgramFolder pf;
+    qztest::FtpServer srv;
+    ASSERT_TRUE(srv.avvia()) << srv.errore().toStdString();
+    srv.configuraLink();
+    const QByteArray ani1 = immagine();
+    srv.scrivi("THMT/ANI001.BIN", ani1);
+    pf.write("ANI002.BIN", "seconda immagine");
+    pf.write("ani003.bin", "terza");
+
+    Connessione = ConnessioneT{};
+    APRE_FTP(QStringLiteral("127.000.000.002"));
+    EXPECT_TRUE(VERIFICA_FTP_LIBERO());
+    CAMBIA_CARTELLA_FTP(QStringLiteral("THMT"));
+    EXPECT_EQ(Connessione.NumErrore, 0);
+    EXPECT_EQ(CARTELLA_FTP(), QStringLiteral("THMT"));
+
+    ELENCA_FILE_FTP();
+    EXPECT_TRUE(Connessione.ListaFtp.contains(QStringLiteral("ANI001.BIN"))) << Connessione.ListaFtp.toStdString();
+    EXPECT_TRUE(Connessione.ListaFtp.endsWith(QStringLiteral("\r\n"))) << Connessione.ListaFtp.toUtf8().toHex().toStdString();
+
+    RICEVI_FILE_FTP(pf.file("scaricata.bin"), QStringLiteral("ANI001.BIN"));
+    EXPECT_EQ(pf.read("scaricata.bin"), ani1);
+
+    INVIA_FILE_FTP(pf.file("ANI002.BIN"), QStringLiteral("ANI002.BIN"));
+    EXPECT_EQ(srv.leggi("THMT/ANI002.BIN"), QByteArray("seconda immagine"));
+    INVIA_FILE_FTP(pf.file("ani003.bin"), QStringLiteral("ani003.bin"));
+    ASSERT_TRUE(srv.esiste("THMT/ani003.bin"));
+    CANCELLA_FILE_FTP(QStringLiteral("ANI003.BIN"));  // sent in lower case
+    EXPECT_FALSE(srv.esiste("THMT/ani003.bin"));
+
+    // A download that fails leaves the local file as it was.
+    pf.write("resta.bin", "prima");
+    RICEVI_FILE_FTP(pf.file("resta.bin"), QStringLiteral("MANCA.BIN"));
+    EXPECT_EQ(pf.read("resta.bin"), QByteArray("prima"));
+    // An upload of a missing file fails silently.
+    INVIA_FILE_FTP(pf.file("manca.bin"), QStringLiteral("MANCA.BIN"));
+    EXPECT_FALSE(srv.esiste("THMT/MANCA.BIN"));
+    EXPECT_EQ(Connessione.NumErrore, 0);
+
+    // A folder change the server refuses: error 1, folder kept.
+    CAMBIA_CARTELLA_FTP(QStringLiteral("NESSUNA"));
+    EXPECT_EQ(Connessione.NumErrore, 1);
+    EXPECT_EQ(Connessione.DescErrore, QStringLiteral("Impossibile connettersi"));
+    EXPECT_EQ(CARTELLA_FTP(), QStringLiteral("THMT"));
+    CHIUDE_FTP();
+    EXPECT_TRUE(VERIFICA_FTP_LIBERO());
+    nessunSegreto(pf, srv.password());
+}
+
+TEST(FtpLink, LogOnThatCannotSucceed)
+{
+    qztest::ProgramFolder pf;
+    qztest::FtpServer srv;
+    ASSERT_TRUE(srv.avvia()) << srv.errore().toStdString();
+    srv.configuraLink();
+    srv.scrivi("THMT/ANI001.BIN", "x");
+
+    struct Caso { const char* indirizzo; const char* password; };
+    const Caso casi[] = {
+        {"127.0.0.2", "sbagliata"},   // refused log-on
+        {"1.2.x.4", nullptr},         // not an address
+        {"127.0.0.2\r\nDELE x", nullptr},
+    };
+    for (const Caso& c : casi) {
+        SCRIVI_INI(QStringLiteral("PASSWORD_FTP"), c.password ? QString::fromLatin1(c.password) : srv.password());
+        Connessione = ConnessioneT{};
+        Connessione.ListaFtp = QStringLiteral("vecchia");
+        APRE_FTP(QString::fromLatin1(c.indirizzo));
+        CAMBIA_CARTELLA_FTP(QStringLiteral("THMT"));
+        EXPECT_EQ(Connessione.NumErrore, 1) << c.indirizzo;
+        Connessione.NumErrore = -1;
+        ELENCA_FILE_FTP();
+        EXPECT_EQ(Connessione.NumErrore, 1) << c.indirizzo;
+        EXPECT_TRUE(Connessione.ListaFtp.isEmpty());
+        CHIUDE_FTP();
+    }
+    EXPECT_TRUE(srv.esiste("THMT/ANI001.BIN"));
+    nessunSegreto(pf, QStringLiteral("sbagliata"));
+}
+
+TEST(FtpLink, ScalePictureArrivesBetweenPAndR)
+{
+    qztest::ProgramFolder pf;
+    qztest::FtpServer srv;
+    ASSERT_TRUE(srv.avvia()) << srv.errore().toStdString();
+    srv.configuraLink();
+    qztest::FakeScale scala;
+    ASSERT_TRUE(scala.avvia());
+    scala.punta();
+
+    // What the FTP root holds at the moment each command reaches the scale.
+    QMutex m;
+    QList<QByteArray> visto;
+    scala.suMessaggio([&](int, const QByteArray&) {
+        QMutexLocker l(&m);
+        visto << srv.leggi("Logo0001.bmp");
+    });
+
+    const QByteArray foto = immagine();
+    pf.write("00003TXBIL.BMP", foto);
+    Connessione.NumErrore = 0;
+    APRE_CONNESSIONE();
+    ASSERT_EQ(Connessione.NumErrore, 0);
+    QStringList avvisi;
+    INVIA_LOGO_BILANCIA(3, [&](const QString& t) { avvisi << t; });
+    CHIUDE_CONNESSIONE();
+
+    EXPECT_EQ(scala.messaggi(), (QList<QByteArray>{"p", "r"}));
+    EXPECT_EQ(scala.connessioni(), 2);
+    ASSERT_EQ(visto.size(), 2);
+    EXPECT_TRUE(visto[0].isEmpty());
+    EXPECT_EQ(visto[1], foto);
+    EXPECT_EQ(srv.leggi("Logo0001.bmp"), foto);
+    EXPECT_EQ(avvisi, QStringList{QStringLiteral("Invio in corso...")});
+    nessunSegreto(pf, srv.password());
+}
+
+TEST(FtpLink, WholeSettingsRunUploadsInPlaceOfThePictureRows)
+{
+    qztest::ArchivioProva a;
+    ASSERT_TRUE(a.ok());
+    qztest::FtpServer srv;
+    ASSERT_TRUE(srv.avvia()) << srv.errore().toStdString();
+    srv.configuraLink();
+    qztest::FakeScale scala;
+    ASSERT_TRUE(scala.avvia());
+
+    const QByteArray foto = immagine();
+    a.cartella.write("foto.bmp", foto);
+    SALVA_IMMAGINE_DB(1, a.cartella.file("foto.bmp"), true);
+    a.aggiorna("BILANCE", "ID", 1, {{"IP", "127.0.0.2"}, {"Porta", scala.porta()}});
+    scala.punta();
+
+    const bool fermo = false;
+    ASSERT_EQ(PREPARA_RICHIESTA(TIPO_DATI_BILANCIA, 0, 1, 1, fermo), 49);
+    const QList<QByteArray> coda = a.coda();
+
+    // The send loop as the transmit window runs it.
+    APRE_CONNESSIONE();
+    ASSERT_EQ(Connessione.NumErrore, 0);
+    for (qsizetype i = 0; i < coda.size(); ++i) {
+        if (i + 2 < coda.size() && E_GRUPPO_LOGO(coda[i], coda[i + 1], coda[i + 2])) {
+            INVIA_LOGO_BILANCIA(1);
+            i += 2;
+            continue;
+        }
+        Connessione.Testo = coda[i];
+        Connessione.Risposta.clear();
+        INVIA_MESSAGGIO();
+    }
+    const bool viva = CONNESSIONE_ATTIVA();
+    CHIUDE_CONNESSIONE();
+
+    EXPECT_TRUE(viva);
+    const QList<QByteArray> attesi = coda.mid(0, 38) + QList<QByteArray>{"p", "r"} + coda.mid(41);
+    EXPECT_EQ(scala.messaggi(), attesi);
+    EXPECT_EQ(srv.leggi("Logo0001.bmp"), foto);
+
+    // Trace: every message sent has its TX line and, answered, its RX line.
+    const QList<QByteArray> log = a.righeLogTx();
+    int tx = 0, rx = 0, connessioni = 0;
+    for (const QByteArray& r : log) {
+        tx += r.startsWith("TX |");
+        rx += r.startsWith("RX |");
+        connessioni += r == "   |Connesso!|";
+    }
+    EXPECT_EQ(tx, 48);
+    EXPECT_EQ(rx, 48);
+    EXPECT_EQ(connessioni, 2);
+    EXPECT_TRUE(log.contains("TX |[20][3]W0504[0][0][13][10]|"));
+    EXPECT_TRUE(log.contains("TX |p|"));
+    EXPECT_TRUE(log.contains("TX |r|"));
+}
