@@ -5,6 +5,7 @@
 // query cursors, byte-exact blobs, compaction and copy. Column types keep
 // their declared names (INT, INTEGER, SINGLE, BYTE, TEXT(n), AUTOINCREMENT,
 // OLEOBJECT) and their limits are enforced here for every write path.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@
 struct sqlite3;
 
 namespace qz::db {
+
+namespace detail { class Stmt; }
 
 // An engine failure: a number and a text, as shown in the "ERR N." boxes.
 class Error : public std::runtime_error {
@@ -44,7 +47,13 @@ enum ErrorCode {
     ErrTableExists = 3010,   // table already there
     ErrNoCurrentRow = 3021,  // no current record
     ErrNotDatabase = 3343,   // not a database file
-    ErrBadName = 3125        // a table or column name that is not a plain identifier
+    ErrBadName = 3125,       // a table or column name that is not a plain identifier
+    ErrNotEditing = 3020,    // Update/set without AddNew or Edit
+    ErrRequired = 3314,      // null in a required column
+    ErrZeroLength = 3315,    // empty text in a column that refuses it
+    ErrDiskFull = 3026,      // no space left
+    ErrReadOnly = 3027,      // file or folder cannot be written
+    ErrLocked = 3260         // another connection holds the file
 };
 
 // Declared column types.
@@ -104,9 +113,13 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    friend class detail::Stmt;
+    struct Cache;
     Database(sqlite3* db, const QString& path);
     sqlite3* db_ = nullptr;
     QString path_;
+    std::unique_ptr<Cache> cache_;  // prepared statements, always reset after use
+    std::vector<bool> levels_;      // open transactions: true = BEGIN, false = SAVEPOINT
 };
 
 // All-or-nothing: rolls back unless commit() was called.
@@ -127,7 +140,8 @@ class Cursor {
 public:
     // Table cursor on the primary key.
     Cursor(Database& db, const QString& table);
-    // Query cursor: SELECT * FROM table [WHERE where] [ORDER BY orderBy];
+    // Query cursor: the rows of table [WHERE where] [ORDER BY orderBy], key
+    // order when orderBy is empty;
     // where/orderBy are fixed program text, values go in params.
     static std::unique_ptr<Cursor> query(Database& db, const QString& table,
                                          const QString& where = {},
@@ -162,7 +176,10 @@ public:
     void addNew();
     void edit();
     void set(const QString& column, const QVariant& value);
-    void update();      // writes the pending row; the row stays current
+    // Writes the pending row. After AddNew the new row becomes the current
+    // row; after Edit the edited row stays current. A refused write throws
+    // Error and leaves the cursor in edit mode (cancelUpdate() leaves it).
+    void update();
     void cancelUpdate();
     void remove();      // deletes the current row
     bool editing() const { return mode_ != Mode::None; }
@@ -172,19 +189,32 @@ public:
 private:
     enum class Mode { None, Add, Edit };
     Cursor() = default;
-    void loadRow(qint64 rowid);
+    QString keyExpr() const;
+    // Reads the row the statement stands on (rowid first, then every column).
+    void takeRow(detail::Stmt& st);
+    bool loadRow(qint64 rowid);
+    bool moveBy(const QString& sql, const QVariant* key);
+    bool moveQuery(int from, int step);
     void clearRow();
+    void reloadColumns();
     int columnIndex(const QString& column) const;
-    bool stepTo(const char* op, bool ascending);
+    QVariant convertForColumn(const Column& c, const QVariant& v) const;
 
     Database* db_ = nullptr;
     QString table_;
     QList<Column> cols_;
-    int keyIndex_ = 0;
+    QHash<QString, int> exact_;   // column name as declared -> position
+    QHash<QString, int> index_;   // case-folded column name -> position
+    QStringList quotedNames_;
+    QString sqlFirst_, sqlLast_, sqlNext_, sqlPrev_, sqlSeek_, sqlLoad_;
+    int keyIndex_ = -1;           // -1: the table has no key, rowid order
     bool isQuery_ = false;
     std::vector<qint64> rowids_;  // query cursor: the selected rows, in order
     int pos_ = -1;
-    qint64 rowid_ = 0;            // current row, 0 = none
+    bool hasRow_ = false;
+    qint64 rowid_ = 0;            // current row when hasRow_
+    QVariant lastKey_;            // key of the last row stood on, or the key sought
+    bool haveLastKey_ = false;
     QVariantList row_;
     QVariantList pending_;
     std::vector<bool> touched_;

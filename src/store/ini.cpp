@@ -1,0 +1,170 @@
+#include "ini.h"
+
+#include <QFile>
+#include <QFileDevice>
+#include <QSaveFile>
+#include <QStringList>
+
+#include "cp1252.h"
+#include "log.h"
+#include "paths.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int RIGHE_MAX = 21;
+const char* const ERRORE = "ERRORE";
+
+bool inList(const QString& chiave, std::initializer_list<const char*> keys)
+{
+    for (const char* k : keys)
+        if (chiave.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The file's lines as written: CR LF ends a line; a lone CR or LF does too,
+// so a file edited by hand elsewhere still reads line by line.
+bool readLines(QStringList& lines, QString& errore)
+{
+    QFile f(settingsFilePath());
+    if (!f.open(QIODevice::ReadOnly)) {
+        errore = QStringLiteral("Impossibile leggere il file delle impostazioni ") +
+                 settingsFilePath() + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    const QByteArray all = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        errore = QStringLiteral("Errore di lettura del file delle impostazioni: ") + f.errorString();
+        return false;
+    }
+    f.close();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const char c = all.at(i);
+        if (c == '\r' || c == '\n') {
+            lines << fromCp1252(all.mid(start, i - start));
+            if (c == '\r' && i + 1 < all.size() && all.at(i + 1) == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < all.size())
+        lines << fromCp1252(all.mid(start));
+    return true;
+}
+
+QString keyOf(const QString& line) { return line.left(line.indexOf(u'=')); }
+
+bool hasBreakingChar(const QString& s)
+{
+    return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0));
+}
+
+} // namespace
+
+QString settingsFilePath() { return inProgramFolder(QStringLiteral("ORBCFG.INI")); }
+
+bool isCaseKeptKey(const QString& chiave)
+{
+    return inList(chiave, {"CODICE_SETTING", "PASSWORD_FTP", "PASSWORD_OP99", "PASSWORD_OP1",
+                           "PASSWORD_OP1_CLIENTE", "ATTUALEDB"});
+}
+
+bool isNeverLoggedKey(const QString& chiave)
+{
+    return inList(chiave, {"CODICE_SETTING", "PASSWORD_FTP", "PASSWORD_OP99", "PASSWORD_OP1",
+                           "PASSWORD_OP1_CLIENTE", "LASTPASSWORD"});
+}
+
+QString LEGGI_INI(const QString& chiave)
+{
+    QStringList lines;
+    QString errore;
+    if (!readLines(lines, errore)) {
+        SCRIVI_LOG_TX(QLatin1String(ERRORE), errore);
+        return {};
+    }
+    QString result;
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            break; // a line without "=" (an empty one too) ends the reading
+        if (line.left(eq).compare(chiave, Qt::CaseInsensitive) == 0) {
+            result = line.mid(eq + 1);
+            if (!isCaseKeptKey(chiave))
+                result = UCase(result);
+            break;
+        }
+    }
+    if (!isNeverLoggedKey(chiave))
+        SCRIVI_LOG_OPERAZIONI(QStringLiteral("Get by ini, Chiave=") + chiave +
+                              QStringLiteral(", Valore=") + result);
+    return result;
+}
+
+bool SCRIVI_INI(const QString& chiave, const QString& valore)
+{
+    if (!isNeverLoggedKey(chiave))
+        SCRIVI_LOG_OPERAZIONI(QStringLiteral("Put in ini, Chiave=") + chiave +
+                              QStringLiteral(", Valore=") + valore);
+
+    auto fail = [](const QString& errore) {
+        SCRIVI_LOG_TX(QLatin1String(ERRORE), errore);
+        return false;
+    };
+
+    // A line break or NUL would split the entry into lines of its own; "=" in
+    // a key would move the key's end. The key is named, never the value.
+    if (chiave.isEmpty() || hasBreakingChar(chiave) || chiave.contains(u'='))
+        return fail(QStringLiteral("Chiave non valida per il file delle impostazioni"));
+    if (hasBreakingChar(valore))
+        return fail(QStringLiteral("Valore non valido per la chiave ") + chiave);
+
+    const QString nuovo = UCase(chiave) + u'=' + (isCaseKeptKey(chiave) ? valore : UCase(valore));
+
+    QStringList righe;
+    bool found = false;
+    if (QFile::exists(settingsFilePath())) {
+        QStringList lines;
+        QString errore;
+        if (!readLines(lines, errore))
+            return fail(errore);
+        for (const QString& line : lines) {
+            if (line.isEmpty())
+                continue; // empty lines are dropped on rewrite
+            if (righe.size() >= RIGHE_MAX)
+                return fail(QStringLiteral("Il file delle impostazioni supera le %1 righe").arg(RIGHE_MAX));
+            if (!line.contains(u'='))
+                return fail(QStringLiteral("Riga senza \"=\" nel file delle impostazioni"));
+            if (keyOf(line).compare(chiave, Qt::CaseInsensitive) == 0) {
+                righe << nuovo;
+                found = true;
+            } else {
+                righe << line;
+            }
+        }
+    }
+    if (!found) {
+        // A write past the limit would leave a file that no later write could change.
+        if (righe.size() >= RIGHE_MAX)
+            return fail(QStringLiteral("Il file delle impostazioni ha gia' %1 righe").arg(RIGHE_MAX));
+        righe << nuovo;
+    }
+
+    QByteArray bytes;
+    for (const QString& s : righe)
+        bytes += toCp1252(s) + "\r\n";
+
+    QSaveFile out(settingsFilePath());
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni: ") + out.errorString());
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni: ") + out.errorString());
+    return true;
+}
+
+} // namespace qz

@@ -1,0 +1,67 @@
+#include "log.h"
+
+#include <QFile>
+
+#include "cp1252.h"
+#include "paths.h"
+
+namespace qz {
+
+QByteArray escapeLogBytes(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 32 && b <= 126) {
+            out.append(ch);
+        } else {
+            out.append('[');
+            out.append(QByteArray::number(b));
+            out.append(']');
+        }
+    }
+    return out;
+}
+
+QByteArray escapeLogText(const QString& text) { return escapeLogBytes(toCp1252(text)); }
+
+void appendLogLine(const QString& path, const QByteArray& line)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    f.write(line + "\r\n");
+    f.close();
+}
+
+namespace {
+void traceLine(const QString& tag, const QByteArray& escaped)
+{
+    appendLogLine(inProgramFolder(QStringLiteral("LOG_TX.TXT")),
+                  toCp1252(tag) + " |" + escaped + "|");
+}
+} // namespace
+
+void SCRIVI_LOG_TX(const QString& tag, const QString& testo)
+{
+    if (testo.isEmpty())
+        return;
+    traceLine(tag, escapeLogText(testo));
+}
+
+void SCRIVI_LOG_TX_BYTES(const QString& tag, const QByteArray& testo)
+{
+    if (testo.isEmpty())
+        return;
+    traceLine(tag, escapeLogBytes(testo));
+}
+
+void SCRIVI_LOG_OPERAZIONI(const QString& testo)
+{
+    if (testo.isEmpty())
+        return;
+    appendLogLine(inProgramFolder(QStringLiteral("LOG_OPERAZIONI.TXT")), escapeLogText(testo));
+}
+
+} // namespace qz

@@ -1,0 +1,88 @@
+#include "util.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include "ask.h"
+#include "vb.h"
+
+namespace qz {
+
+bool VERIFICA_VUOTO(const db::Cursor* c)
+{
+    if (VERIFICA_NULLO(c))
+        return true;
+    return c->bof() && c->eof();
+}
+
+bool CONTROLLA_VALORE(const QString& testo, const float& minimo, float massimo)
+{
+    if (testo.isEmpty())
+        return false;
+    if (!IsNumeric(testo)) {
+        MsgBox(QStringLiteral("Non e' un numero!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        return false;
+    }
+    const float valore = static_cast<float>(Val(testo));
+    const QString limiti = QStringLiteral("\r\nDeve essere compreso tra ") + CStrSng(minimo) +
+                           QStringLiteral(" e ") + CStrSng(massimo) + QStringLiteral(".");
+    if (valore < minimo) {
+        MsgBox(QStringLiteral("Valore troppo piccolo!") + limiti, vbOKOnly, QStringLiteral("ERRORE"), 3);
+        return false;
+    }
+    if (valore > massimo) {
+        MsgBox(QStringLiteral("Valore troppo grande!") + limiti, vbOKOnly, QStringLiteral("ERRORE"), 3);
+        return false;
+    }
+    return true;
+}
+
+uint8_t VERIFICA_BIT(int16_t bit, uint8_t valore)
+{
+    if (bit < 0 || bit > 7)
+        return 0;
+    return (valore & (1u << bit)) ? 1 : 0;
+}
+
+void CREA_CARTELLA(const QString& cartella)
+{
+    if (cartella.isEmpty())
+        return;
+    QDir().mkdir(cartella);
+}
+
+void CANCELLA_FILE(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    for (int tentativo = 0; tentativo < 3; ++tentativo) {
+        const QFileInfo fi(file);
+        if (!fi.exists() && !fi.isSymLink())
+            return;
+        const bool readOnly = !fi.isSymLink() && !(fi.permissions() & QFileDevice::WriteOwner);
+        if (!fi.isDir() && !readOnly && QFile::remove(file))
+            return;
+        if (fi.isDir())
+            return; // a folder is not a file: nothing to delete
+        if (tentativo < 2)
+            QThread::msleep(500);
+    }
+}
+
+void SVUOTA_CARTELLA(const QString& cartella)
+{
+    QDir dir(cartella);
+    if (cartella.isEmpty() || !dir.exists())
+        return;
+    // Files only (links among them, removed as links); hidden files are not listed.
+    const QStringList nomi = dir.entryList(QDir::Files | QDir::System, QDir::Name);
+    for (const QString& nome : nomi) {
+        CANCELLA_FILE(cartella + QLatin1Char('/') + nome);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,40 @@
+#pragma once
+// Small procedures that nearly every window uses.
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "db.h"
+
+namespace qz {
+
+// True when the reference holds no object.
+template <class T> bool VERIFICA_NULLO(const T* p) { return p == nullptr; }
+template <class T> bool VERIFICA_NULLO(const std::unique_ptr<T>& p) { return !p; }
+template <class T> bool VERIFICA_NULLO(const std::shared_ptr<T>& p) { return !p; }
+
+// True when the cursor holds no object or has no rows (BOF and EOF both).
+// A cursor standing past its last row is not empty.
+bool VERIFICA_VUOTO(const db::Cursor* c);
+inline bool VERIFICA_VUOTO(const std::unique_ptr<db::Cursor>& c) { return VERIFICA_VUOTO(c.get()); }
+
+// True when testo is a number from minimo to massimo (both included).
+// Not a number: "Non e' un numero!"; out of range: "Valore troppo
+// piccolo!"/"Valore troppo grande!" with the limits; all in an error box.
+// An empty text is false without a message.
+bool CONTROLLA_VALORE(const QString& testo, const float& minimo, float massimo);
+
+// 1 when bit `bit` (0 = lowest) of valore is set, else 0; bits outside 0..7 give 0.
+uint8_t VERIFICA_BIT(int16_t bit, uint8_t valore);
+
+// Creates one folder level; any failure is silent.
+void CREA_CARTELLA(const QString& cartella);
+// Deletes a file, trying three times 500 ms apart; silent. A file whose
+// owner may not write it counts as read-only and stays.
+void CANCELLA_FILE(const QString& file);
+// Deletes every file of the folder (not subfolders; a link is removed, never
+// followed); lets the event loop run after each file. A file that cannot be
+// deleted stays. A missing folder is no error.
+void SVUOTA_CARTELLA(const QString& cartella);
+
+} // namespace qz

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileDevice>
+
+#include "ini.h"
+#include "testsupport.h"
+
+using qz::LEGGI_INI;
+using qz::SCRIVI_INI;
+
+namespace {
+const QString INI = QStringLiteral("ORBCFG.INI");
+const QString OPS = QStringLiteral("LOG_OPERAZIONI.TXT");
+const QString TX = QStringLiteral("LOG_TX.TXT");
+
+QByteArray lines(int n)
+{
+    QByteArray b;
+    for (int i = 1; i <= n; ++i)
+        b += "K" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    return b;
+}
+} // namespace
+
+TEST(Ini, MissingFileReadsEmptyLogsAnErrorAndAWriteCreatesIt)
+{
+    qztest::ProgramFolder pf;
+    EXPECT_EQ(LEGGI_INI("BANCO"), QString());
+    EXPECT_TRUE(pf.read(TX).startsWith("ERRORE |"));
+    EXPECT_FALSE(pf.read(OPS).contains("Get by ini")); // a failed read writes no operations line
+
+    EXPECT_TRUE(SCRIVI_INI("banco", "1"));
+    EXPECT_EQ(pf.read(INI), QByteArray("BANCO=1\r\n"));
+    EXPECT_EQ(QFile::permissions(pf.file(INI)) & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_TRUE(pf.read(OPS).contains("Put in ini, Chiave=banco, Valore=1\r\n"));
+}
+
+TEST(Ini, ReadsFollowTheLineRules)
+{
+    qztest::ProgramFolder pf;
+    pf.write(INI, "banco=abc\r\nA=b=c\r\nSP =x\r\nPASSWORD_FTP=Secret\r\nATTUALEDB=/home/u/Db.mdb\r\n"
+                  "\r\nAFTER=1\r\nlast=v");
+    struct Case {
+        const char* key;
+        QString value;
+    };
+    const Case cases[] = {
+        {"BANCO", "ABC"},                 // key matched without case, value upper-cased
+        {"Banco", "ABC"},
+        {"A", "B=C"},                     // the key ends at the first "="
+        {"SP", ""},                       // the blank belongs to the key
+        {"SP ", "X"},
+        {"PASSWORD_FTP", "Secret"},       // case kept
+        {"attualedb", "/home/u/Db.mdb"},  // a path keeps its case
+        {"AFTER", ""},                    // an empty line ends the reading
+        {"LAST", ""},
+        {"NONE", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LEGGI_INI(c.key), c.value) << c.key;
+}
+
+TEST(Ini, LineWithoutEqualsEndsReadingAndMakesWritesFail)
+{
+    qztest::ProgramFolder pf;
+    const QByteArray content = "A=1\r\nGARBAGE\r\nB=2\r\n";
+    pf.write(INI, content);
+    EXPECT_EQ(LEGGI_INI("A"), "1");
+    EXPECT_EQ(LEGGI_INI("B"), "");
+    EXPECT_FALSE(SCRIVI_INI("A", "9"));
+    EXPECT_EQ(pf.read(INI), content);
+    EXPECT_TRUE(pf.read(TX).contains("ERRORE |"));
+}
+
+TEST(Ini, WriteReplacesEveryMatchKeepsOtherLinesAndDropsEmptyOnes)
+{
+    qztest::ProgramFolder pf;
+    pf.write(INI, "banco=2\r\n\r\nmixed=Case\r\nSP =x\r\nBANCO=3\r\nAFTER=z");
+    EXPECT_EQ(LEGGI_INI("AFTER"), "");
+    EXPECT_TRUE(SCRIVI_INI("Banco", "5b"));
+    EXPECT_EQ(pf.read(INI), QByteArray("BANCO=5B\r\nmixed=Case\r\nSP =x\r\nBANCO=5B\r\nAFTER=z\r\n"));
+    EXPECT_EQ(LEGGI_INI("AFTER"), "Z");
+    EXPECT_TRUE(SCRIVI_INI("SP", "y"));
+    EXPECT_TRUE(pf.read(INI).endsWith("SP =x\r\nBANCO=5B\r\nAFTER=z\r\nSP=Y\r\n"));
+}
+
+TEST(Ini, CaseKeptKeysKeepTheirValue)
+{
+    qztest::ProgramFolder pf;
+    const char* kept[] = {"CODICE_SETTING", "PASSWORD_FTP", "PASSWORD_OP99", "PASSWORD_OP1",
+                          "PASSWORD_OP1_CLIENTE", "ATTUALEDB"};
+    for (const char* k : kept) {
+        EXPECT_TRUE(qz::isCaseKeptKey(QString::fromLatin1(k).toLower()));
+        EXPECT_TRUE(SCRIVI_INI(QString::fromLatin1(k).toLower(), "MiXeD/path.Mdb"));
+        EXPECT_EQ(LEGGI_INI(k), "MiXeD/path.Mdb") << k;
+    }
+    EXPECT_TRUE(SCRIVI_INI("NOME_PUBBLICITA", "ani\u00df.bin"));
+    EXPECT_EQ(LEGGI_INI("NOME_PUBBLICITA"), QString::fromUtf8("ANI\u00df.BIN")); // length kept
+    EXPECT_TRUE(pf.read(INI).startsWith("CODICE_SETTING=MiXeD/path.Mdb\r\n"));
+}
+
+TEST(Ini, SecretsAndLastPasswordNeverReachALog)
+{
+    qztest::ProgramFolder pf;
+    const char* secret[] = {"CODICE_SETTING", "PASSWORD_FTP", "PASSWORD_OP99", "PASSWORD_OP1",
+                            "PASSWORD_OP1_CLIENTE", "LASTPASSWORD"};
+    for (const char* k : secret) {
+        EXPECT_TRUE(qz::isNeverLoggedKey(k));
+        EXPECT_TRUE(SCRIVI_INI(k, "TopSecret1"));
+        EXPECT_FALSE(LEGGI_INI(QString::fromLatin1(k).toLower()).isEmpty());
+    }
+    // Refused writes of a secret name the key only.
+    EXPECT_FALSE(SCRIVI_INI("PASSWORD_FTP", "TopSecret1\r\nX=1"));
+    EXPECT_FALSE(pf.read(OPS).contains("TopSecret1"));
+    EXPECT_FALSE(pf.read(TX).contains("TopSecret1"));
+    EXPECT_FALSE(pf.read(OPS).contains("PASSWORD"));
+    EXPECT_FALSE(qz::isNeverLoggedKey("ATTUALEDB"));
+    EXPECT_TRUE(SCRIVI_INI("ATTUALEDB", "/x/Y.MDB"));
+    EXPECT_TRUE(pf.read(OPS).contains("Put in ini, Chiave=ATTUALEDB, Valore=/x/Y.MDB"));
+}
+
+TEST(Ini, LineBreaksAndNulAreRefusedWithoutTouchingTheFile)
+{
+    qztest::ProgramFolder pf;
+    pf.write(INI, "A=1\r\n");
+    const std::pair<QString, QString> bad[] = {
+        {"A", "x\r\nB=2"}, {"A", "x\ny"}, {"A", QString("x") + QChar(0)}, {"B\r", "1"}, {"B=C", "1"}, {"", "1"}};
+    for (const auto& [k, v] : bad) {
+        EXPECT_FALSE(SCRIVI_INI(k, v));
+        EXPECT_EQ(pf.read(INI), QByteArray("A=1\r\n"));
+    }
+    EXPECT_EQ(pf.read(TX).count("ERRORE |"), qsizetype(std::size(bad)));
+}
+
+TEST(Ini, TheTwentyOneLineLimitHolds)
+{
+    qztest::ProgramFolder pf;
+    pf.write(INI, lines(20));
+    EXPECT_TRUE(SCRIVI_INI("NEW1", "a"));    // 21 lines
+    const QByteArray full = pf.read(INI);
+    EXPECT_FALSE(SCRIVI_INI("NEW2", "b"));   // a 22nd line would lock the file
+    EXPECT_EQ(pf.read(INI), full);
+    EXPECT_TRUE(SCRIVI_INI("K3", "c"));      // replacing still works
+    EXPECT_TRUE(pf.read(INI).contains("\r\nK3=C\r\n"));
+
+    pf.write(INI, lines(22));                // made longer by hand
+    EXPECT_FALSE(SCRIVI_INI("K1", "x"));
+    EXPECT_EQ(pf.read(INI), lines(22));
+    EXPECT_EQ(LEGGI_INI("K22"), "22");
+}
+
+TEST(Ini, TextIsWindows1252)
+{
+    qztest::ProgramFolder pf;
+    EXPECT_TRUE(SCRIVI_INI("NOME", QString::fromUtf8("caff\u00e8 \u20ac")));
+    EXPECT_EQ(pf.read(INI), QByteArray("NOME=CAFF\xC8 \x80\r\n"));
+    EXPECT_EQ(LEGGI_INI("nome"), QString::fromUtf8("CAFF\u00c8 \u20ac"));
+}
