@@ -149,11 +149,9 @@ void F_PANELLO::carica()
     cifre_.SetImporto(Format(Valore, maschera));
     mostraGrezzo();
 
-    // Centred on the screen.
-    if (!parentWidget()) {
-        if (QScreen* s = QGuiApplication::primaryScreen())
-            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
+    // Centred on the screen, also when an editor owns it.
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     Txt->setFocus();
     Timer1->start(200);
 }
@@ -221,12 +219,15 @@ bool F_PANELLO::eventFilter(QObject* o, QEvent* e)
         cifre_.Clear();
         mostraGrezzo();
         return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false; // focus moves on as in any window
     default:
         break;
     }
     const QString t = k->text();
     if (t.isEmpty())
-        return false; // Tab, arrows and the like keep their usual work
+        return false; // arrows and the like keep their usual work
     if (t.size() == 1 && t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9')) {
         cifre_.Add(t);
         mostraFormattato();

@@ -95,10 +95,9 @@ void FSOSTITUISCI::carica()
     Text1[1]->setText(DESTINAZIONE);
     Check1->setChecked(TUTTI != 0);
     SCELTA = 0;
-    if (!parentWidget()) {
-        if (QScreen* s = QGuiApplication::primaryScreen())
-            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
+    // Centred on the screen, also when a window owns it.
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     Text1[1]->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -261,4 +262,35 @@ TEST(Panello, ProductionAnswererShowsTheKeypad)
         EXPECT_EQ(etichetta, "NUOVA RICETTA");
     }
     qz::setDomande(nullptr);
+}
+
+TEST(Panello, TabLeavesTheDisplayAndTheEntryStays)
+{
+    qztest::ScriptedDomande domande;
+    F_PANELLO p;
+    imposta(p, {15});
+    p.show();
+    QApplication::setActiveWindow(&p);
+    p.Txt->setFocus();
+    suona(p, "k4");
+    QTest::keyClick(p.Txt, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), p.Cmd[0]);
+    EXPECT_EQ(p.Txt->text(), "154");
+    // Confirming from the button takes the entry as it stands.
+    QTest::keyClick(p.Cmd[0], Qt::Key_Space);
+    EXPECT_EQ(p.SCELTA, 1);
+    EXPECT_DOUBLE_EQ(p.Valore, 154);
+}
+
+TEST(Panello, CentredOnTheScreenWithOrWithoutOwner)
+{
+    QWidget proprietario;
+    proprietario.setGeometry(5, 5, 120, 90);
+    proprietario.show();
+    const QPoint centro = QGuiApplication::primaryScreen()->availableGeometry().center();
+    for (QWidget* owner : {static_cast<QWidget*>(nullptr), &proprietario}) {
+        F_PANELLO p(owner);
+        p.show();
+        EXPECT_LE((p.geometry().center() - centro).manhattanLength(), 4) << (owner != nullptr);
+    }
 }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -152,4 +153,17 @@ TEST(Sostituisci, ModalShowingAndItsWarning)
     EXPECT_EQ(f.SCELTA, 1);
     EXPECT_EQ(f.DESTINAZIONE, "3,5");
     qz::setDomande(nullptr);
+}
+
+TEST(Sostituisci, CentredOnTheScreenWithOrWithoutOwner)
+{
+    QWidget proprietario;
+    proprietario.setGeometry(5, 5, 120, 90);
+    proprietario.show();
+    const QPoint centro = QGuiApplication::primaryScreen()->availableGeometry().center();
+    for (QWidget* owner : {static_cast<QWidget*>(nullptr), &proprietario}) {
+        FSOSTITUISCI f(owner);
+        f.show();
+        EXPECT_LE((f.geometry().center() - centro).manhattanLength(), 4) << (owner != nullptr);
+    }
 }
