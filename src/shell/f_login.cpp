@@ -1,0 +1,201 @@
+#include "f_login.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "ask.h"
+#include "database.h"
+#include "menuprincipale.h"
+#include "startup.h"
+#include "state.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+// Places in twips, as the window was drawn; 15 twips to a pixel.
+QRect twips(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
+
+QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+QFont carattere(const char* nome, double punti, bool grassetto)
+{
+    QFont f{QString::fromLatin1(nome)};
+    f.setPointSizeF(punti);
+    f.setBold(grassetto);
+    return f;
+}
+
+} // namespace
+
+F_LOGIN::F_LOGIN(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("F_LOGIN"));
+
+    Label1_ = new QLabel(QStringLiteral("Inserire password operatore:"), this);
+    Label1_->setObjectName(QStringLiteral("Label1"));
+    Label1_->setGeometry(twips(300, 120, 8850, 375));
+    Label1_->setFont(carattere("Tahoma", 14.25, false));
+
+    TXT_PASS_ = new QLineEdit(this);
+    TXT_PASS_->setObjectName(QStringLiteral("TXT_PASS"));
+    TXT_PASS_->setGeometry(twips(240, 540, 9000, 630));
+    TXT_PASS_->setEchoMode(QLineEdit::Password);
+    TXT_PASS_->setFont(carattere("Tahoma", 21, true));
+    TXT_PASS_->installEventFilter(this);
+
+    Check1_ = new QCheckBox(QStringLiteral("RICORDA ULTIMA PASSWORD"), this);
+    Check1_->setObjectName(QStringLiteral("Check1"));
+    Check1_->setGeometry(twips(225, 1500, 9015, 465));
+    Check1_->setFont(carattere("Arial", 11.25, true));
+    Check1_->setChecked(true);
+
+    BT_CONFERMA_ = new QPushButton(QStringLiteral("CONFERMA"), this);
+    BT_CONFERMA_->setObjectName(QStringLiteral("BT_CONFERMA"));
+    BT_CONFERMA_->setGeometry(twips(405, 4650, 3315, 1095));
+    BT_EXIT_ = new QPushButton(QStringLiteral("ANNULLA"), this);
+    BT_EXIT_->setObjectName(QStringLiteral("BT_EXIT"));
+    BT_EXIT_->setGeometry(twips(6000, 4650, 3315, 1095));
+    for (QPushButton* b : {BT_CONFERMA_, BT_EXIT_}) {
+        b->setFont(carattere("Arial", 15.75, true));
+        b->setAutoDefault(false);
+        b->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: rgb(60, 60, 110);"
+                                        " border: 2px outset rgb(120, 120, 170); }"
+                                        "QPushButton:pressed { border-style: inset; }"
+                                        "QPushButton:disabled { color: rgb(170, 170, 170); }"));
+    }
+
+    connect(BT_CONFERMA_, &QPushButton::clicked, this, &F_LOGIN::conferma);
+    connect(BT_EXIT_, &QPushButton::clicked, this, &F_LOGIN::annulla);
+}
+
+F_LOGIN::~F_LOGIN() = default;
+
+bool F_LOGIN::carica()
+{
+    if (!AVVIO_PROGRAMMA()) {
+        close();
+        return false;
+    }
+    setWindowTitle(QStringLiteral("EFFETTUA IL LOGIN"));
+    setFixedSize(twips(0, 0, 9690, 6360).size());
+
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colore(Colori.Colore11));
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    QPalette pl = Label1_->palette();
+    pl.setColor(QPalette::WindowText, colore(Colori.Colore02));
+    Label1_->setPalette(pl);
+    Label1_->setAutoFillBackground(false);
+
+    QPalette pc = Check1_->palette();
+    // A check box paints with the button roles.
+    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText})
+        pc.setColor(r, Qt::white);
+    for (QPalette::ColorRole r : {QPalette::Window, QPalette::Button})
+        pc.setColor(r, colore(Colori.Colore11));
+    Check1_->setPalette(pc);
+    Check1_->setAutoFillBackground(true);
+
+    TXT_PASS_->clear();
+    Check1_->setChecked(true);
+
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect r = s->availableGeometry();
+        move(r.center() - rect().center());
+    }
+    return true;
+}
+
+F_LOGIN* F_LOGIN::apri()
+{
+    auto* w = new F_LOGIN;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (!w->carica())
+        return nullptr;
+    w->show();
+    w->activateWindow();
+    w->TXT_PASS_->setFocus();
+    return w;
+}
+
+void F_LOGIN::conferma()
+{
+    if (inVerifica_)
+        return;
+    TXT_PASS_->setText(UCase(TXT_PASS_->text()));
+
+    // The controls stay off while the operators are read, so nothing can
+    // start a second check or leave the window meanwhile.
+    inVerifica_ = true;
+    for (QWidget* w : {static_cast<QWidget*>(TXT_PASS_), static_cast<QWidget*>(Check1_),
+                       static_cast<QWidget*>(BT_CONFERMA_), static_cast<QWidget*>(BT_EXIT_)})
+        w->setEnabled(false);
+    const bool trovato = VERIFICA_OPERATORE(TXT_PASS_->text(), Check1_->isChecked(), [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    for (QWidget* w : {static_cast<QWidget*>(TXT_PASS_), static_cast<QWidget*>(Check1_),
+                       static_cast<QWidget*>(BT_CONFERMA_), static_cast<QWidget*>(BT_EXIT_)})
+        w->setEnabled(true);
+    inVerifica_ = false;
+
+    if (trovato) {
+        accesso_ = true;
+        TXT_PASS_->clear();
+        close();
+        auto* m = new MENUPRINCIPALE;
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        // The whole screen also where no window manager maximises.
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            m->setGeometry(s->availableGeometry());
+        m->showMaximized();
+        return;
+    }
+    MsgBox(QStringLiteral("OPERATORE NON RICONOSCIUTO!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+    TXT_PASS_->clear();
+    TXT_PASS_->setFocus();
+}
+
+void F_LOGIN::annulla()
+{
+    if (inVerifica_)
+        return;
+    close();
+}
+
+void F_LOGIN::closeEvent(QCloseEvent* e)
+{
+    if (inVerifica_) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (!accesso_) {
+        CHIUDE_DB();
+        FINE_PROGRAMMA();
+    }
+}
+
+bool F_LOGIN::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == TXT_PASS_ && e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            conferma();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+} // namespace qz

@@ -1,0 +1,608 @@
+#include "menuprincipale.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProcess>
+#include <QStyle>
+#include <QThread>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "ask.h"
+#include "database.h"
+#include "db.h"
+#include "dbmenu.h"
+#include "esportaplu.h"
+#include "f_attesa.h"
+#include "f_setting.h"
+#include "paths.h"
+#include "set_info.h"
+#include "startup.h"
+#include "state.h"
+#if __has_include("link.h")
+#include "link.h"
+#define QZ_HA_LINK 1
+#endif
+#if __has_include("ftx.h")
+#include "ftx.h"
+#define QZ_HA_FTX 1
+#endif
+#if __has_include("frx.h")
+#include "frx.h"
+#define QZ_HA_FRX 1
+#endif
+
+namespace qz {
+
+namespace {
+
+const QString kTitolo = QStringLiteral(" CONFIGURATORE BILANCE ORBELA RODIDU - Versione N. 0.");
+constexpr int kRevisione = 47;
+
+QHash<int, MENUPRINCIPALE::Fabbrica>& fabbriche()
+{
+    static QHash<int, MENUPRINCIPALE::Fabbrica> h;
+    return h;
+}
+
+QHash<int, MENUPRINCIPALE::Apertura>& aperture()
+{
+    static QHash<int, MENUPRINCIPALE::Apertura> h = [] {
+        QHash<int, MENUPRINCIPALE::Apertura> v;
+#ifdef QZ_HA_FTX
+        // The transmit window is built into this library: known from the start.
+        v.insert(static_cast<int>(Modale::FTX), [](QWidget* proprietario) { FTX::apri(proprietario); });
+#endif
+#ifdef QZ_HA_FRX
+        v.insert(static_cast<int>(Modale::FRX), [](QWidget* proprietario) { FRX::apri(proprietario); });
+#endif
+        return v;
+    }();
+    return h;
+}
+
+MENUPRINCIPALE::FabbricaCollegamento& fabbricaCollegamento()
+{
+    static MENUPRINCIPALE::FabbricaCollegamento f;
+    return f;
+}
+
+QPointer<MENUPRINCIPALE>& corrente()
+{
+    static QPointer<MENUPRINCIPALE> p;
+    return p;
+}
+
+void attendiEventi() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+} // namespace
+
+QIcon iconaProgramma()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(4, 4, 26));
+    p.setPen(QPen(QColor(173, 255, 47), 2));
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    QFont f(QStringLiteral("Arial"));
+    f.setBold(true);
+    f.setPixelSize(15);
+    p.setFont(f);
+    p.setPen(QColor(255, 239, 213));
+    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("QZ"));
+    p.end();
+    return QIcon(pm);
+}
+
+void MENUPRINCIPALE::registraFinestra(Finestra f, Fabbrica fabbrica)
+{
+    fabbriche().insert(static_cast<int>(f), std::move(fabbrica));
+    if (MENUPRINCIPALE* m = istanza())
+        m->aggiornaVoci();
+}
+
+void MENUPRINCIPALE::registraModale(Modale m, Apertura apertura)
+{
+    aperture().insert(static_cast<int>(m), std::move(apertura));
+    if (MENUPRINCIPALE* w = istanza())
+        w->aggiornaVoci();
+}
+
+void MENUPRINCIPALE::registraCollegamento(FabbricaCollegamento fabbrica)
+{
+    fabbricaCollegamento() = std::move(fabbrica);
+}
+
+bool MENUPRINCIPALE::finestraRegistrata(Finestra f)
+{
+    const auto it = fabbriche().constFind(static_cast<int>(f));
+    return it != fabbriche().constEnd() && *it;
+}
+
+bool MENUPRINCIPALE::modaleRegistrata(Modale m)
+{
+    const auto it = aperture().constFind(static_cast<int>(m));
+    return it != aperture().constEnd() && *it;
+}
+
+MENUPRINCIPALE* MENUPRINCIPALE::istanza() { return corrente().data(); }
+
+MENUPRINCIPALE::MENUPRINCIPALE(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MENUPRINCIPALE"));
+    corrente() = this;
+    master_ = Operatore.FlgMaster == 1;
+
+    // 1. Caption and background.
+    setWindowTitle(kTitolo + QString::number(kRevisione) + QStringLiteral(" ** BETA **"));
+    setWindowIcon(iconaProgramma());
+
+    auto* centro = new QWidget(this);
+    auto* layout = new QVBoxLayout(centro);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    area_ = new QMdiArea(centro);
+    area_->setObjectName(QStringLiteral("MDI"));
+    area_->setBackground(Qt::white);
+    info_ = new InfoBar(centro);
+    info_->rendiPrincipale();
+    layout->addWidget(area_, 1);
+    layout->addWidget(info_, 0);
+    setCentralWidget(centro);
+    connect(info_, &InfoBar::premuto, this, [this](int i) {
+        switch (i) {
+        case 0: nuovoDatabase(); break;
+        case 1: mostraBanchi(); break;
+        case 2: cambioOperatore(); break;
+        case 3: trasmetti(); break;
+        case 4: impostazioni(); break;
+        case 5: avviaSimbal(); break;
+        default: break;
+        }
+    });
+
+    // The scale link lives as long as the main window.
+    if (fabbricaCollegamento()) {
+        collegamento_ = fabbricaCollegamento()(this);
+    } else {
+#ifdef QZ_HA_LINK
+        auto* link = new ScaleLink(this);
+        ScaleLink::install(link);
+        collegamento_ = link;
+#endif
+    }
+    if (collegamento_ && !collegamento_->parent())
+        collegamento_->setParent(this);
+
+    creaMenu();
+    // 2. The toolbar.
+    creaToolbar();
+    aggiornaVoci();
+
+    // 3. The current scale must belong to the current counter.
+    try {
+        db::Cursor* bilance = Archivio.BILANCE.get();
+        if (bilance && bilance->recordCount() > 0 && bilance->seek(StatoProgramma.ATTUALEBIL)
+            && bilance->number(QStringLiteral("NBanco")) != StatoProgramma.BANCO)
+            SELEZIONA_PRIMA_BILANCIA(StatoProgramma.BANCO, attendiEventi);
+    } catch (const db::Error&) {
+        // A database that cannot be read shows an empty bar below.
+    }
+
+    // 4. The info bar.
+    SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
+}
+
+MENUPRINCIPALE::~MENUPRINCIPALE() = default;
+
+void MENUPRINCIPALE::creaMenu()
+{
+    QMenuBar* barra = menuBar();
+    auto aggiungiMenu = [&](int i, const QString& testo) {
+        QMenu* m = barra->addMenu(testo);
+        m->setObjectName(QStringLiteral("MnMain%1").arg(i));
+        return m;
+    };
+    auto voce = [](QMenu* m, const QString& nome, int i, const QString& testo) {
+        QAction* a = m->addAction(testo);
+        a->setObjectName(nome + QString::number(i));
+        return a;
+    };
+    auto voceFinestra = [&](QMenu* m, const QString& nome, int i, const QString& testo, Finestra f) {
+        QAction* a = voce(m, nome, i, testo);
+        vociFinestre_.insert(static_cast<int>(f), a);
+        connect(a, &QAction::triggered, this, [this, f] { mostra(f); });
+        return a;
+    };
+
+    QMenu* banchi = aggiungiMenu(0, QStringLiteral("BANCHI"));
+    voceFinestra(banchi, QStringLiteral("MnBANCO"), 0, QStringLiteral("LISTA BANCHI"), Finestra::BANCHI);
+    voceFinestra(banchi, QStringLiteral("MnBANCO"), 1, QStringLiteral("GESTIONE BILANCE"), Finestra::FBIL);
+
+    QMenu* plu = aggiungiMenu(1, QStringLiteral("PLU"));
+    voceFinestra(plu, QStringLiteral("MnPLU"), 0, QStringLiteral("ARTICOLI"), Finestra::Plu);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 1, QStringLiteral("RICETTE"), Finestra::F_RICETTE);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 2, QStringLiteral("TRACCIABILITA'"), Finestra::F_TRACCIABILITA);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 3, QStringLiteral("NUTRIZIONALI"), Finestra::F_NUTRIZIONALI);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 4, QStringLiteral("MERCEOLOGICI"), Finestra::F_MERCEOLIGICI);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 5, QStringLiteral("CAMBIO PREZZO VELOCE"), Finestra::F_VELOCE);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 6, QStringLiteral("IMPORTA PLU DA DANEA"), Finestra::F_IMPORTAPLU_DANEA);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 7, QStringLiteral("IMPORTA PLA DA ALTRO QZ"), Finestra::F_IMPORTAPLU);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 8, QStringLiteral("GESTIONE IMMAGINI DEI PLU"), Finestra::F_IMMAGINI);
+    connect(voce(plu, QStringLiteral("MnPLU"), 9, QStringLiteral("ESPORTA PLU SU FILE")), &QAction::triggered,
+            this, [this] { menuPlu(9); });
+    connect(voce(plu, QStringLiteral("MnPLU"), 10, QStringLiteral("SEGNA TUTTI I PLU VARIATI")),
+            &QAction::triggered, this, [this] { menuPlu(10); });
+
+    QMenu* op = aggiungiMenu(2, QStringLiteral("OPERATORI"));
+    vociMaster_ << voceFinestra(op, QStringLiteral("MnOP"), 0, QStringLiteral("ANAGRAFICA OP."), Finestra::F_OPERATORI);
+    voce(op, QStringLiteral("MnOP"), 1, QStringLiteral("OPERAZIONI EFFETTUATE")); // does nothing
+
+    QMenu* tot = aggiungiMenu(3, QStringLiteral("TOTALI"));
+    QAction* a = voce(tot, QStringLiteral("MnTOT"), 0, QStringLiteral("RICEVE TOTALI"));
+    vociModali_.append({a, Modale::FRX});
+    connect(a, &QAction::triggered, this, &MENUPRINCIPALE::riceveTotali);
+    voceFinestra(tot, QStringLiteral("MnTOT"), 1, QStringLiteral("TOTALI PARZIALI"), Finestra::F_PARZIALI);
+    a = voce(tot, QStringLiteral("MnTOT"), 2, QStringLiteral("VISUALIZZA TOTALI BANCO"));
+    connect(a, &QAction::triggered, this, [this] { visualizzaTotali(VISTA_PLU); });
+    a = voce(tot, QStringLiteral("MnTOT"), 3, QStringLiteral("VISUALIZZA TOTALI OPERATORI"));
+    connect(a, &QAction::triggered, this, [this] { visualizzaTotali(VISTA_OPERATORI); });
+
+    menuDatabase_ = aggiungiMenu(4, QStringLiteral("DATABASE"));
+    const QStringList vociDb = {QStringLiteral("NUOVO DATABASE"), QStringLiteral("APRI DATABASE"),
+                                QStringLiteral("SALVA DATABASE"), QStringLiteral("AGGIORNA VER. <  0.60"),
+                                QStringLiteral("VERIFICA DATABASE")};
+    for (int i = 0; i < vociDb.size(); ++i) {
+        a = voce(menuDatabase_, QStringLiteral("MnDB"), i, vociDb[i]);
+        vociMaster_ << a;
+        connect(a, &QAction::triggered, this, [this, i] { menuDatabase(i); });
+    }
+
+    QMenu* tx = aggiungiMenu(5, QStringLiteral("TRASMISSIONI"));
+    a = voce(tx, QStringLiteral("MnTX"), 0, QStringLiteral("TRASMETTI ALLA BILANCIA"));
+    vociModali_.append({a, Modale::FTX});
+    connect(a, &QAction::triggered, this, &MENUPRINCIPALE::trasmetti);
+    a = voce(tx, QStringLiteral("MnTX"), 1, QStringLiteral("RICEVE DATI DALLA BILANCIA"));
+    vociModali_.append({a, Modale::FRX});
+    connect(a, &QAction::triggered, this, &MENUPRINCIPALE::ricevi);
+    voceFinestra(tx, QStringLiteral("MnTX"), 2, QStringLiteral("INVIA IMMAGINI"), Finestra::F_IMMAGINI);
+    a = voce(tx, QStringLiteral("MnTX"), 3, QStringLiteral("INVIA LOGO"));
+    vociModali_.append({a, Modale::FrmTXLogo});
+    connect(a, &QAction::triggered, this, &MENUPRINCIPALE::inviaLogo);
+    voceFinestra(tx, QStringLiteral("MnTX"), 4, QStringLiteral("PUBBLICITA'"), Finestra::F_PUBBLICITA);
+
+    menuFinestre_ = aggiungiMenu(6, QStringLiteral("FINESTRE"));
+    connect(menuFinestre_, &QMenu::aboutToShow, this, &MENUPRINCIPALE::riempiFinestre);
+
+    QAction* uscita = barra->addAction(QStringLiteral("USCITA"));
+    uscita->setObjectName(QStringLiteral("MnMain7"));
+    connect(uscita, &QAction::triggered, this, &QWidget::close);
+}
+
+void MENUPRINCIPALE::creaToolbar()
+{
+    toolbar_ = addToolBar(QStringLiteral("Toolbar1"));
+    toolbar_->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setFixedHeight(600 / 15);
+    toolbar_->setIconSize(QSize(32, 32));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    struct Pulsante {
+        const char* chiave;
+        const char* suggerimento;
+        const char* voce;   // objectName of the menu item it runs
+        QStyle::StandardPixmap icona;
+    };
+    static const Pulsante pulsanti[] = {
+        {"GESTBANCHI", "Gestione dei banchi", "MnBANCO0", QStyle::SP_DirHomeIcon},
+        {"BILANCIA", "Configura le bilance", "MnBANCO1", QStyle::SP_ComputerIcon},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"ARTICOLI", "Gestione dei PLU bilancia", "MnPLU0", QStyle::SP_FileDialogListView},
+        {"RICETTE", "Ricette dei PLU", "MnPLU1", QStyle::SP_FileDialogContentsView},
+        {"LOTTI", "Lotti e tracciabilita'", "MnPLU2", QStyle::SP_FileDialogInfoView},
+        {"NUTRIZIONALI", "Schede nutrizionali", "MnPLU3", QStyle::SP_FileDialogDetailedView},
+        {"LOGHIPLU", "Gestione Immagini PLU", "MnPLU7", QStyle::SP_DialogOpenButton},
+        {"PUBBLICITA", "Pubblicita", "MnTX4", QStyle::SP_MediaPlay},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"SEND", "Trasmetti alla bilancia", "MnTX0", QStyle::SP_ArrowUp},
+        {"RECEIVE", "Riceve dati dalla bilancia", "MnTX1", QStyle::SP_ArrowDown},
+        {"LOGOTX", "Invia un logo grafico", "MnTX2", QStyle::SP_DriveNetIcon},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"CLOSE", "Riceve totali dalle bilance", "MnTOT0", QStyle::SP_DialogApplyButton},
+        {"TOTALI", "Visualizza totali banco", "MnTOT2", QStyle::SP_FileIcon},
+        {"TOTALIOP", "Visualizza totali operatori", "MnTOT3", QStyle::SP_DirIcon},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"VELOCE", "Cambio prezzo veloce", "MnPLU5", QStyle::SP_MediaSeekForward},
+        {"MONITORVEN", "Monitor vendite", "MnTOT1", QStyle::SP_DesktopIcon},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"USCITA", "Uscita dal programma", "MnMain7", QStyle::SP_DialogCloseButton},
+    };
+    for (const Pulsante& p : pulsanti) {
+        if (!p.chiave) {
+            toolbar_->addSeparator();
+            continue;
+        }
+        QAction* menu = findChild<QAction*>(QLatin1String(p.voce));
+        QAction* a = toolbar_->addAction(style()->standardIcon(p.icona), QString());
+        a->setObjectName(QLatin1String(p.chiave));
+        a->setToolTip(QLatin1String(p.suggerimento));
+        if (menu) {
+            // The button runs exactly the menu item's handler and follows its state.
+            connect(a, &QAction::triggered, menu, &QAction::trigger);
+            connect(menu, &QAction::changed, a, [a, menu] { a->setEnabled(menu->isEnabled()); });
+            a->setEnabled(menu->isEnabled());
+        }
+    }
+}
+
+void MENUPRINCIPALE::aggiornaVoci()
+{
+    for (auto it = vociFinestre_.cbegin(); it != vociFinestre_.cend(); ++it)
+        it.value()->setEnabled(finestraRegistrata(static_cast<Finestra>(it.key())));
+    for (const auto& v : vociModali_)
+        v.first->setEnabled(modaleRegistrata(v.second));
+    if (QAction* a = findChild<QAction*>(QStringLiteral("MnTOT2")))
+        a->setEnabled(finestraRegistrata(Finestra::F_TOTALI));
+    if (QAction* a = findChild<QAction*>(QStringLiteral("MnTOT3")))
+        a->setEnabled(finestraRegistrata(Finestra::F_TOTALI));
+    // The database menu and the operators editor belong to administrators.
+    for (QAction* a : vociMaster_)
+        if (!master_)
+            a->setEnabled(false);
+    menuDatabase_->menuAction()->setEnabled(master_);
+    info_->BINFO(0)->setEnabled(master_);
+    info_->BINFO(1)->setEnabled(finestraRegistrata(Finestra::BANCHI));
+    info_->BINFO(3)->setEnabled(modaleRegistrata(Modale::FTX));
+}
+
+bool MENUPRINCIPALE::SET_INFO(const QString& TDB, int16_t IDBanco, const QString& Top)
+{
+    return info_->SET_INFO(TDB, IDBanco, Top);
+}
+
+QWidget* MENUPRINCIPALE::finestra(Finestra f) const
+{
+    const QPointer<QMdiSubWindow> s = figlie_.value(static_cast<int>(f));
+    return s ? s->widget() : nullptr;
+}
+
+QWidget* MENUPRINCIPALE::mostra(Finestra f)
+{
+    if (QPointer<QMdiSubWindow> s = figlie_.value(static_cast<int>(f))) {
+        if (s->isMinimized())
+            s->showNormal();
+        s->show();
+        area_->setActiveSubWindow(s);
+        s->raise();
+        return s->widget();
+    }
+    if (!finestraRegistrata(f))
+        return nullptr;
+    QWidget* w = fabbriche().value(static_cast<int>(f))();
+    if (!w)
+        return nullptr;
+    QMdiSubWindow* s = area_->addSubWindow(w);
+    s->setAttribute(Qt::WA_DeleteOnClose);
+    s->setWindowTitle(w->windowTitle());
+    figlie_.insert(static_cast<int>(f), s);
+    s->show();
+    area_->setActiveSubWindow(s);
+    return w;
+}
+
+void MENUPRINCIPALE::riempiFinestre()
+{
+    menuFinestre_->clear();
+    const QList<QMdiSubWindow*> elenco = area_->subWindowList();
+    for (int i = 0; i < elenco.size(); ++i) {
+        QMdiSubWindow* s = elenco[i];
+        QAction* a = menuFinestre_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(s->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(s == area_->activeSubWindow());
+        QPointer<QMdiSubWindow> p(s);
+        connect(a, &QAction::triggered, this, [this, p] {
+            if (p)
+                area_->setActiveSubWindow(p);
+        });
+    }
+}
+
+bool MENUPRINCIPALE::preparaRichiesta(int16_t idBilancia, int16_t tipo)
+{
+    db::Cursor* bilance = Archivio.BILANCE.get();
+    if (!bilance)
+        return false;
+    try {
+        if (!bilance->seek(idBilancia))
+            return false;
+        // A scale without an address or port is no target: nothing may go
+        // to the address of a scale loaded before.
+        if (bilance->isNull(QStringLiteral("IP")) || bilance->isNull(QStringLiteral("Porta")))
+            return false;
+        Connessione.IP = bilance->text(QStringLiteral("IP"));
+        Connessione.Porta = QString::number(bilance->number(QStringLiteral("Porta")));
+        Richiesta.Tipo = tipo;
+        return true;
+    } catch (const db::Error&) {
+        return false;
+    }
+}
+
+void MENUPRINCIPALE::apriModale(Modale m)
+{
+    if (!modaleRegistrata(m))
+        return;
+    aperture().value(static_cast<int>(m))(this);
+}
+
+void MENUPRINCIPALE::trasmetti()
+{
+    if (!modaleRegistrata(Modale::FTX) || !preparaRichiesta(StatoProgramma.ATTUALEBIL, TIPO_INTERATTIVO))
+        return;
+    // The current scale: no earlier request's target scale carries over.
+    Richiesta.IdBilDest = 0;
+    apriModale(Modale::FTX);
+}
+
+void MENUPRINCIPALE::ricevi()
+{
+    if (!modaleRegistrata(Modale::FRX) || !preparaRichiesta(StatoProgramma.ATTUALEBIL, TIPO_INTERATTIVO))
+        return;
+    apriModale(Modale::FRX);
+}
+
+void MENUPRINCIPALE::riceveTotali()
+{
+    // Scale 1 only has to exist: the reception window reads the current scale.
+    if (!modaleRegistrata(Modale::FRX) || !preparaRichiesta(1, TIPO_TOTALI))
+        return;
+    apriModale(Modale::FRX);
+}
+
+void MENUPRINCIPALE::inviaLogo()
+{
+    if (!modaleRegistrata(Modale::FrmTXLogo) || !preparaRichiesta(1, TIPO_INTERATTIVO))
+        return;
+    apriModale(Modale::FrmTXLogo);
+}
+
+void MENUPRINCIPALE::impostazioni()
+{
+    KeypadRequest r;
+    r.Valore = 0;
+    r.FlgInseriscePassword = true;
+    r.Testo = QStringLiteral("PASSWORD");
+    domande().tastierino(r);
+    if (r.SCELTA != 1 || !CODICE_SETTING_VALIDO(r.Valore))
+        return;
+    F_SETTING d;
+    d.setWindowIcon(iconaProgramma());
+    d.setWindowModality(Qt::ApplicationModal);
+    d.exec();
+}
+
+void MENUPRINCIPALE::avviaSimbal()
+{
+#ifdef Q_OS_WIN
+    const QString programma = inProgramFolder(QStringLiteral("simbal.exe"));
+#else
+    const QString programma = inProgramFolder(QStringLiteral("simbal"));
+#endif
+    const QFileInfo fi(programma);
+    if (!fi.isFile() || !fi.isExecutable()) {
+        MsgBox(QStringLiteral("Programma SIMBAL non trovato!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        return;
+    }
+    if (!QProcess::startDetached(fi.absoluteFilePath(), {}, programFolder()))
+        MsgBox(QStringLiteral("Impossibile avviare SIMBAL!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+}
+
+void MENUPRINCIPALE::nuovoDatabase()
+{
+    if (!master_)
+        return;
+    MENU_NUOVO_DATABASE(this);
+    riavvia();
+}
+
+void MENUPRINCIPALE::cambioOperatore() { riavvia(); }
+
+void MENUPRINCIPALE::mostraBanchi()
+{
+    if (!mostra(Finestra::BANCHI))
+        return;
+    SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
+}
+
+void MENUPRINCIPALE::menuDatabase(int indice)
+{
+    if (!master_)
+        return;
+    switch (MENU_DB(indice, this)) {
+    case DopoMenuDb::Riavvia:
+        riavvia();
+        break;
+    case DopoMenuDb::AggiornaInfo:
+        SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
+        break;
+    case DopoMenuDb::Niente:
+        break;
+    }
+}
+
+void MENUPRINCIPALE::menuPlu(int indice)
+{
+    if (indice == 9)
+        ESPORTA_PLU(this);
+    else if (indice == 10)
+        SEGNA_TUTTI_PLU_VARIATI(this);
+}
+
+void MENUPRINCIPALE::visualizzaTotali(int16_t tipo)
+{
+    FiltroTotali.Tipo = tipo;
+    mostra(Finestra::F_TOTALI);
+}
+
+bool MENUPRINCIPALE::riavvia()
+{
+    riavvio_ = true;
+    if (!close()) {
+        riavvio_ = false;
+        return false;
+    }
+    F_ATTESA::avvia();
+    return true;
+}
+
+bool MENUPRINCIPALE::chiudiFiglie()
+{
+    // The editors that may hold an unsaved record first, in this order, then
+    // any other child window.
+    const Finestra ordine[] = {Finestra::BANCHI, Finestra::Plu, Finestra::FBIL, Finestra::F_RICETTE,
+                               Finestra::F_TRACCIABILITA};
+    for (Finestra f : ordine) {
+        if (QPointer<QMdiSubWindow> s = figlie_.value(static_cast<int>(f))) {
+            if (!s->close())
+                return false;
+            attendiEventi();
+        }
+    }
+    for (QMdiSubWindow* s : area_->subWindowList()) {
+        QPointer<QMdiSubWindow> p(s);
+        if (p && !p->close())
+            return false;
+        attendiEventi();
+    }
+    return true;
+}
+
+void MENUPRINCIPALE::closeEvent(QCloseEvent* e)
+{
+    // A child window that refuses to close (a record not saved) keeps the
+    // main window and the database open.
+    if (!chiudiFiglie()) {
+        e->ignore();
+        return;
+    }
+    CHIUDE_DB();
+    QThread::msleep(500);
+    e->accept();
+    if (corrente() == this)
+        corrente() = nullptr;
+    if (!riavvio_)
+        FINE_PROGRAMMA();
+}
+
+} // namespace qz

@@ -1,0 +1,119 @@
+#pragma once
+// The main window: child windows in an MDI area, the menus, the toolbar and
+// the info bar. It owns the scale link's socket and FTP client for the run.
+#include <QHash>
+#include <QIcon>
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+namespace qz {
+
+class InfoBar;
+
+// The child windows the main window opens, one instance each.
+enum class Finestra {
+    BANCHI, FBIL, Plu, F_RICETTE, F_TRACCIABILITA, F_NUTRIZIONALI, F_MERCEOLIGICI,
+    F_VELOCE, F_IMPORTAPLU_DANEA, F_IMPORTAPLU, F_IMMAGINI, F_OPERATORI,
+    F_PARZIALI, F_TOTALI, F_PUBBLICITA
+};
+
+// The windows shown modally over the main window.
+enum class Modale { FTX, FRX, FrmTXLogo };
+
+// The program's icon (the main window's and every dialog's).
+QIcon iconaProgramma();
+
+class MENUPRINCIPALE : public QMainWindow {
+    Q_OBJECT
+public:
+    // A child window's maker: returns a new widget (the main window puts it
+    // in a sub-window and keeps the one instance).
+    using Fabbrica = std::function<QWidget*()>;
+    // Shows a modal window with the main window as owner; returns when it closes.
+    using Apertura = std::function<void(QWidget* proprietario)>;
+    // Makes the scale link (TCP socket and FTP client) owned by the main window.
+    using FabbricaCollegamento = std::function<QObject*(QWidget* proprietario)>;
+
+    // The subsystems make their windows known here; an entry whose window is
+    // not known stays disabled. Registering updates an open main window.
+    static void registraFinestra(Finestra f, Fabbrica fabbrica);
+    static void registraModale(Modale m, Apertura apertura);
+    static void registraCollegamento(FabbricaCollegamento fabbrica);
+    static bool finestraRegistrata(Finestra f);
+    static bool modaleRegistrata(Modale m);
+
+    // The open main window, or null.
+    static MENUPRINCIPALE* istanza();
+
+    explicit MENUPRINCIPALE(QWidget* parent = nullptr);
+    ~MENUPRINCIPALE() override;
+
+    // Draws the info bar and loads the current scale; true when a scale was loaded.
+    bool SET_INFO(const QString& TDB, int16_t IDBanco, const QString& Top);
+
+    // Shows a child window: the open one comes to the front, else a new one
+    // is made. Null when the window is not known.
+    QWidget* mostra(Finestra f);
+    // The open instance of a child window, or null.
+    QWidget* finestra(Finestra f) const;
+    QMdiArea* area() const { return area_; }
+    InfoBar* info() const { return info_; }
+    QToolBar* toolbar() const { return toolbar_; }
+    // The scale link made by the registered maker (null when none).
+    QObject* collegamento() const { return collegamento_; }
+
+    // The menu handlers (also run by the toolbar and the info bar).
+    void trasmetti();          // "TRASMETTI ALLA BILANCIA", BINFO(3)
+    void ricevi();             // "RICEVE DATI DALLA BILANCIA"
+    void riceveTotali();       // "RICEVE TOTALI"
+    void inviaLogo();          // "INVIA LOGO"
+    void impostazioni();       // BINFO(4)
+    void avviaSimbal();        // BINFO(5)
+    void nuovoDatabase();      // BINFO(0)
+    void cambioOperatore();    // BINFO(2)
+    void mostraBanchi();       // BINFO(1)
+    void menuDatabase(int indice);
+    void menuPlu(int indice);
+    void visualizzaTotali(int16_t tipo);
+
+    // Restart: the main window closes and, when it did, the restart window
+    // shows the login again. False when a child window refused to close.
+    bool riavvia();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void creaMenu();
+    void creaToolbar();
+    void aggiornaVoci();
+    void apriModale(Modale m);
+    // Seeks a scale in BILANCE and loads its address into Connessione and
+    // the request kind into Richiesta; false when it is missing.
+    bool preparaRichiesta(int16_t idBilancia, int16_t tipo);
+    bool chiudiFiglie();
+    void riempiFinestre();
+
+    QMdiArea* area_ = nullptr;
+    InfoBar* info_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QMenu* menuFinestre_ = nullptr;
+    QObject* collegamento_ = nullptr;
+    QHash<int, QPointer<QMdiSubWindow>> figlie_;
+    QHash<int, QAction*> vociFinestre_;   // by Finestra, the menu items
+    QList<QPair<QAction*, Modale>> vociModali_;
+    QList<QAction*> vociMaster_;          // database menu and operators editor
+    QMenu* menuDatabase_ = nullptr;
+    bool master_ = false;                 // the operator who logged in
+    bool riavvio_ = false;
+};
+
+} // namespace qz

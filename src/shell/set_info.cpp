@@ -1,0 +1,260 @@
+#include "set_info.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QThread>
+
+#include "database.h"
+#include "db.h"
+#include "ini.h"
+#include "state.h"
+
+namespace qz {
+
+namespace {
+
+QPointer<InfoBar>& barraPrincipale()
+{
+    static QPointer<InfoBar> b;
+    return b;
+}
+
+const QColor kSfondoBarra(238, 221, 153);
+constexpr int kAltezzaBarra = 530 / 15;   // 530 twips
+constexpr int kLatoPulsante = 450 / 15;   // 450 twips
+constexpr int kYPulsanti = 2;
+constexpr int kYTesti = 10;
+
+QFont fontBarra()
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSizeF(9);
+    f.setBold(true);
+    return f;
+}
+
+QFont fontEtichette()
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSizeF(11.25);
+    f.setBold(true);
+    return f;
+}
+
+void coloraEtichetta(QLabel* l, const QColor& sfondo, const QColor& testo)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, sfondo);
+    p.setColor(QPalette::WindowText, testo);
+    l->setPalette(p);
+    l->setAutoFillBackground(true);
+}
+
+} // namespace
+
+QString testoNumeroBilancia(int id)
+{
+    return QStringLiteral(" N.") + (QStringLiteral("   ") + QString::number(id)).right(3) + QLatin1Char(' ');
+}
+
+QString nomeModello(int modello)
+{
+    switch (modello) {
+    case 1:
+    case 2:
+        return QStringLiteral(" VESTRA ");
+    case 3:
+        return QStringLiteral(" TALMO K2 ");
+    case 4:
+        return QStringLiteral(" BRENDO MAX ");
+    default:
+        return {};
+    }
+}
+
+InfoBilancia CARICA_INFO(int16_t IDBanco)
+{
+    InfoBilancia info;
+    try {
+        db::Cursor* banchi = Archivio.BANCHI.get();
+        db::Cursor* bilance = Archivio.BILANCE.get();
+        if (!banchi || !bilance)
+            return info;
+
+        info.descrizioneBanco = banchi->seek(IDBanco) ? banchi->text(QStringLiteral("Descrizione"))
+                                                       : QStringLiteral(" ");
+
+        bool trovata = bilance->seek(StatoProgramma.ATTUALEBIL);
+        if (!trovata) {
+            StatoProgramma.ATTUALEBIL = 1;
+            SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QStringLiteral("1"));
+            trovata = bilance->seek(1);
+        }
+        info.letta = true;
+        if (!trovata)
+            return info;
+
+        const int16_t modello = static_cast<int16_t>(bilance->number(QStringLiteral("Modello")));
+        const QString porta = bilance->isNull(QStringLiteral("Porta"))
+                                  ? QString()
+                                  : QString::number(bilance->number(QStringLiteral("Porta")));
+        const QString ip = bilance->text(QStringLiteral("IP"));
+        BilanciaCorrente.ID = StatoProgramma.ATTUALEBIL;
+        BilanciaCorrente.Modello = modello;
+        Connessione.Porta = porta;
+        Connessione.IP = ip;
+        info.trovata = true;
+        info.numero = testoNumeroBilancia(StatoProgramma.ATTUALEBIL);
+        info.modello = nomeModello(modello);
+        info.indirizzo = QLatin1Char(' ') + Connessione.IP + QLatin1Char(' ');
+    } catch (const db::Error&) {
+        // SET_INFO stops where it failed, silently; what it set stays.
+    }
+    return info;
+}
+
+void SELEZIONA_PRIMA_BILANCIA(int16_t banco, const std::function<void()>& attesa)
+{
+    db::Cursor* bilance = Archivio.BILANCE.get();
+    if (!bilance || bilance->recordCount() == 0)
+        return;
+    bilance->moveFirst();
+    while (!bilance->eof()) {
+        if (bilance->number(QStringLiteral("NBanco")) == banco) {
+            const int16_t id = static_cast<int16_t>(bilance->number(QStringLiteral("ID")));
+            StatoProgramma.BANCO = banco;
+            StatoProgramma.ATTUALEBIL = id;
+            SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QString::number(id));
+            CHIUDE_DB();
+            APRE_DB();
+            QThread::msleep(300);
+            return;
+        }
+        if (attesa)
+            attesa();
+        if (Archivio.BILANCE.get() != bilance)
+            return;
+        bilance->moveNext();
+    }
+}
+
+InfoBar::InfoBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("INFO"));
+    setFixedHeight(kAltezzaBarra);
+    setFont(fontBarra());
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, kSfondoBarra);
+    setPalette(p);
+
+    static const QStyle::StandardPixmap icone[6] = {
+        QStyle::SP_FileIcon,              // new database
+        QStyle::SP_DirHomeIcon,           // counters
+        QStyle::SP_BrowserReload,         // change of operator
+        QStyle::SP_ArrowUp,               // transmit
+        QStyle::SP_FileDialogDetailedView,// settings
+        QStyle::SP_ComputerIcon           // virtual scale
+    };
+    for (int i = 0; i < 6; ++i) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("BINFO%1").arg(i));
+        b->setFixedSize(kLatoPulsante, kLatoPulsante);
+        b->setIcon(style()->standardIcon(icone[i]));
+        b->setIconSize(QSize(kLatoPulsante - 8, kLatoPulsante - 8));
+        b->setAutoRaise(false);
+        b->move(2, kYPulsanti);
+        connect(b, &QToolButton::clicked, this, [this, i] { emit premuto(i); });
+        binfo_[i] = b;
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("InfoBilSel%1").arg(i));
+        l->setFont(fontEtichette());
+        l->setMargin(0);
+        l->setContentsMargins(0, 0, 0, 0);
+        etichette_[i] = l;
+    }
+    coloraEtichetta(etichette_[0], Qt::black, QColor(128, 255, 128));
+    coloraEtichetta(etichette_[1], QColor(192, 0, 0), kSfondoBarra);
+    coloraEtichetta(etichette_[2], Qt::black, QColor(128, 255, 128));
+}
+
+InfoBar::~InfoBar() = default;
+
+InfoBar* InfoBar::principale() { return barraPrincipale().data(); }
+
+void InfoBar::rendiPrincipale() { barraPrincipale() = this; }
+
+bool InfoBar::SET_INFO(const QString& TDB, int16_t IDBanco, const QString& Top)
+{
+    const InfoBilancia info = CARICA_INFO(IDBanco);
+    if (!info.letta)
+        return false;
+
+    if (info.trovata) {
+        etichette_[0]->setText(info.numero);
+        if (!info.modello.isEmpty())
+            etichette_[1]->setText(info.modello);
+        etichette_[2]->setText(info.indirizzo);
+    } else {
+        etichette_[0]->clear();
+        etichette_[1]->setText(QStringLiteral(" Nessuna bilancia non trovata! "));
+        etichette_[2]->clear();
+    }
+    for (QLabel* l : etichette_)
+        l->adjustSize();
+
+    // The bar is laid out left to right in pixels; each text pushes what follows.
+    const QFontMetrics fm(font());
+    testi_.clear();
+    setFixedHeight(kAltezzaBarra);
+    binfo_[0]->move(2, kYPulsanti);
+    int x = 34;
+    testi_.append({QPoint(x, kYTesti), TDB});
+    x += fm.horizontalAdvance(TDB) + 40;
+    binfo_[1]->move(x, kYPulsanti);
+    x += 32;
+    testi_.append({QPoint(x, kYTesti), info.descrizioneBanco});
+    x += fm.horizontalAdvance(info.descrizioneBanco) + 40;
+    binfo_[2]->move(x, kYPulsanti);
+    x += 32;
+    testi_.append({QPoint(x, kYTesti), Top});
+    x += fm.horizontalAdvance(Top) + 40;
+    binfo_[3]->move(x, kYPulsanti);
+    x += 35;
+    for (QLabel* l : etichette_) {
+        l->move(x, kYTesti);
+        x += l->width() + 10;
+    }
+    x += 100 - 10;
+    binfo_[4]->move(x, kYPulsanti);
+    binfo_[5]->move(x + 35, kYPulsanti);
+    for (QLabel* l : etichette_)
+        l->show();
+    update();
+    return info.trovata;
+}
+
+void InfoBar::paintEvent(QPaintEvent* e)
+{
+    QWidget::paintEvent(e);
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(Qt::black);
+    const QFontMetrics fm(font());
+    for (const auto& t : testi_)
+        p.drawText(QPoint(t.first.x(), t.first.y() + fm.ascent()), t.second);
+}
+
+bool SET_INFO(const QString& TDB, int16_t IDBanco, const QString& Top)
+{
+    if (InfoBar* b = InfoBar::principale())
+        return b->SET_INFO(TDB, IDBanco, Top);
+    const InfoBilancia info = CARICA_INFO(IDBanco);
+    return info.trovata;
+}
+
+} // namespace qz

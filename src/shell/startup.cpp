@@ -1,0 +1,298 @@
+#include "startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QPair>
+#include <cmath>
+
+#include "database.h"
+#include "db.h"
+#include "ini.h"
+#include "log.h"
+#include "paths.h"
+#include "secret.h"
+#include "state.h"
+#include "util.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+const char* const kChiaviSegrete[] = {"CODICE_SETTING", "PASSWORD_FTP", "PASSWORD_OP99",
+                                      "PASSWORD_OP1", "PASSWORD_OP1_CLIENTE"};
+
+std::function<void()>& fineProgramma()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+// A numeric settings value as the run-time converts it: the regional form
+// first, then the plain one.
+double numero(const QString& testo)
+{
+    bool ok = false;
+    const QString t = testo.trimmed();
+    double v = QLocale().toDouble(t, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(t, &ok);
+    if (!ok)
+        v = Val(t);
+    return v;
+}
+
+// A 16-bit whole number, or ok = false when the value does not fit.
+int16_t intero16(double v, bool* ok)
+{
+    try {
+        const int16_t n = CInt(v);
+        *ok = true;
+        return n;
+    } catch (const db::Error&) {
+        *ok = false;
+        return 0;
+    }
+}
+
+// A flag key: a number switches on only when it is exactly "1"; any other
+// text is rewritten "0".
+bool leggiFlag(const QString& chiave)
+{
+    const QString v = LEGGI_INI(chiave);
+    if (IsNumeric(v))
+        return v == QLatin1String("1");
+    SCRIVI_INI(chiave, QStringLiteral("0"));
+    return false;
+}
+
+// A whole number written as digits alone, without leading zeros; empty when
+// the value is not one.
+QString cifreCanoniche(double v)
+{
+    if (!std::isfinite(v) || v < 0 || v != std::floor(v) || v >= 1e15)
+        return {};
+    return QString::number(static_cast<qint64>(v));
+}
+
+} // namespace
+
+bool RESET_DA_MARCATORE(QList<QPair<QString, QString>>* segreti)
+{
+    const QString marcatore = inProgramFolder(QStringLiteral("INDEX.INI"));
+    if (!QFileInfo::exists(marcatore))
+        return false;
+
+    // What the reset needs of the old settings, read before anything goes.
+    const QString database = LEGGI_INI(QStringLiteral("ATTUALEDB"));
+    QList<QPair<QString, QString>> letti;
+    for (const char* k : kChiaviSegrete) {
+        const QString v = LEGGI_INI(QLatin1String(k));
+        if (!v.isEmpty())
+            letti.append({QLatin1String(k), v});
+    }
+
+    // The marker goes first: one that cannot be removed would reset the
+    // installation at every start, so the reset stops here.
+    CANCELLA_FILE(marcatore);
+    if (QFileInfo::exists(marcatore)) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("INDEX.INI non cancellabile: reset annullato"));
+        return false;
+    }
+
+    // Only a regular file that really is a database is removed.
+    if (!database.isEmpty()) {
+        const QFileInfo fi(database);
+        if (fi.isFile() && !fi.isSymLink() && db::looksLikeDatabase(database))
+            CANCELLA_FILE(database);
+    }
+    CANCELLA_FILE(settingsFilePath());
+    if (segreti)
+        *segreti = letti;
+    return true;
+}
+
+bool AVVIO_PROGRAMMA()
+{
+    // 1-4
+    SCRIVI_LOG_OPERAZIONI(QStringLiteral("* START *"));
+    IMPOSTA_COLORI();
+    QDir::setCurrent(programFolder());
+    CREA_CARTELLA(inProgramFolder(QStringLiteral("IMMAGINI")));
+    CREA_CARTELLA(inProgramFolder(QStringLiteral("LIBRERIA")));
+
+    // 5
+    QList<QPair<QString, QString>> segreti;
+    const bool reset = RESET_DA_MARCATORE(&segreti);
+
+    // 6
+    if (QFileInfo::exists(settingsFilePath())) {
+        if (LEGGI_INI(QStringLiteral("FLG_DISABLE_CHECKIP")).isEmpty())
+            SCRIVI_INI(QStringLiteral("FLG_DISABLE_CHECKIP"), QStringLiteral("0"));
+    } else {
+        SCRIVI_INI(QStringLiteral("ATTUALEDB"), inProgramFolder(QStringLiteral("Generico.MDB")));
+        SCRIVI_INI(QStringLiteral("NUM_RICETTE"), QStringLiteral("500"));
+        SCRIVI_INI(QStringLiteral("FLG_OBBLIGA_SAVE"), QStringLiteral("0"));
+        SCRIVI_INI(QStringLiteral("NUM_CLIENTE"), reset ? QStringLiteral("1") : QStringLiteral("0"));
+        SCRIVI_INI(QStringLiteral("NOME_PUBBLICITA"), QStringLiteral("ANI101.BIN"));
+        // The installation's secrets survive a reset.
+        for (const auto& s : segreti)
+            SCRIVI_INI(s.first, s.second);
+    }
+
+    // 7
+    QString v = LEGGI_INI(QStringLiteral("NOME_PUBBLICITA"));
+    if (v.isEmpty()) {
+        v = QStringLiteral("ANI101.BIN");
+        SCRIVI_INI(QStringLiteral("NOME_PUBBLICITA"), v);
+    }
+    Setting.NOME_PUBBLICITA = v;
+
+    // 8
+    v = LEGGI_INI(QStringLiteral("NUM_CLIENTE"));
+    bool ok = false;
+    int16_t n = IsNumeric(v) ? intero16(numero(v), &ok) : 0;
+    if (!ok) {
+        SCRIVI_INI(QStringLiteral("NUM_CLIENTE"), QStringLiteral("0"));
+        n = 0;
+    }
+    Setting.NUM_CLIENTE = n;
+
+    // 9
+    v = LEGGI_INI(QStringLiteral("NUM_RICETTE"));
+    if (IsNumeric(v)) {
+        Setting.NUM_RICETTE = numero(v) == 2000 ? 2000 : 500;
+    } else {
+        SCRIVI_INI(QStringLiteral("NUM_RICETTE"), QStringLiteral("500"));
+        Setting.NUM_RICETTE = 500;
+    }
+
+    // 10, 11
+    Setting.FLG_OBBLIGA_SAVE = leggiFlag(QStringLiteral("FLG_OBBLIGA_SAVE"));
+    Setting.FLG_DISABLE_CHECKIP = leggiFlag(QStringLiteral("FLG_DISABLE_CHECKIP"));
+
+    // 12
+    StatoProgramma.ATTUALEDB = LEGGI_INI(QStringLiteral("ATTUALEDB"));
+
+    // 13: the leading number; 0 (or one too large for a scale ID) means none.
+    v = LEGGI_INI(QStringLiteral("ATTUALEBIL"));
+    n = intero16(Val(v), &ok);
+    if (!ok || n == 0) {
+        SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QStringLiteral("1"));
+        n = 1;
+    }
+    StatoProgramma.ATTUALEBIL = n;
+
+    // 14
+    StatoProgramma.ATTUALEDB.replace(QLatin1Char('\''), QLatin1Char(' '));
+
+    // 15, 16
+    if (!QFileInfo(StatoProgramma.ATTUALEDB).isFile())
+        CREADB();
+    if (StatoProgramma.ATTUALEDB.isEmpty())
+        return false;
+
+    // 17: a counter number that is not a whole number from 1 up is taken as 1.
+    v = LEGGI_INI(QStringLiteral("BANCO"));
+    ok = false;
+    n = IsNumeric(v) ? intero16(numero(v), &ok) : 0;
+    if (!ok || n < 1) {
+        SCRIVI_INI(QStringLiteral("BANCO"), QStringLiteral("1"));
+        n = 1;
+    }
+    StatoProgramma.BANCO = n;
+
+    // 18
+    APRE_DB();
+    return true;
+}
+
+bool VERIFICA_OPERATORE(const QString& parola, bool ricorda, const std::function<void()>& attesa)
+{
+    const QString testo = UCase(parola);
+    if (testo.isEmpty())
+        return false;
+    if (VERIFICA_NULLO(Archivio.OP))
+        APRE_DB();
+    try {
+        db::Cursor* op = Archivio.OP.get();
+        if (!op)
+            return false;
+        op->moveFirst();
+        while (!op->eof()) {
+            if (verifyPassword(testo, op->text(QStringLiteral("Parola")))) {
+                Operatore.IdOp = static_cast<int16_t>(op->number(QStringLiteral("IdOp")));
+                Operatore.Nome = op->text(QStringLiteral("Nome"));
+                Operatore.Parola = op->text(QStringLiteral("Parola"));
+                Operatore.FlgMaster = static_cast<int16_t>(op->number(QStringLiteral("FlgMaster")));
+                SCRIVI_INI(QStringLiteral("LASTPASSWORD"), ricorda ? passwordDigest(testo) : QString());
+                return true;
+            }
+            if (attesa)
+                attesa();
+            // The database may have been closed while events ran.
+            if (Archivio.OP.get() != op)
+                return false;
+            op->moveNext();
+        }
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    }
+    return false;
+}
+
+bool CODICE_SETTING_VALIDO(double valore)
+{
+    const QString codice = Trim(LEGGI_INI(QStringLiteral("CODICE_SETTING")));
+    if (codice.isEmpty())
+        return false;
+    QString atteso;
+    bool cifre = true;
+    for (QChar c : codice)
+        cifre = cifre && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (cifre) {
+        int i = 0;
+        while (i < codice.size() - 1 && codice[i] == QLatin1Char('0'))
+            ++i;
+        atteso = codice.mid(i);
+    } else if (IsNumeric(codice)) {
+        atteso = cifreCanoniche(numero(codice));
+    }
+    const QString digitato = cifreCanoniche(valore);
+    if (atteso.isEmpty() || digitato.isEmpty())
+        return false;
+    return constantTimeEquals(atteso.toLatin1(), digitato.toLatin1());
+}
+
+bool CARICA_TRADUZIONE_QT()
+{
+    static QTranslator* traduzione = nullptr;
+    if (traduzione)
+        return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    traduzione = t;
+    return true;
+}
+
+void FINE_PROGRAMMA()
+{
+    if (fineProgramma())
+        fineProgramma()();
+    else
+        QCoreApplication::exit(0);
+}
+
+void setFineProgramma(std::function<void()> fine) { fineProgramma() = std::move(fine); }
+
+} // namespace qz

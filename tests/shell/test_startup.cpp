@@ -1,0 +1,291 @@
+// The start-up sequence on real program folders, settings files and databases.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "database.h"
+#include "db.h"
+#include "ini.h"
+#include "paths.h"
+#include "startup.h"
+#include "state.h"
+#include "testsupport.h"
+
+namespace {
+
+const QByteArray kSegreti = "PASSWORD_OP99=Tecnico1\r\nPASSWORD_OP1=Admin1\r\n"
+                            "PASSWORD_OP1_CLIENTE=Cliente1\r\nCODICE_SETTING=4321\r\nPASSWORD_FTP=Ftp.Pw\r\n";
+
+class Avvio : public ::testing::Test {
+protected:
+    void SetUp() override { qz::setFineProgramma([this] { ++fine; }); }
+    void TearDown() override
+    {
+        qz::CHIUDE_DB();
+        qz::setFineProgramma({});
+    }
+    QStringList righeIni() const
+    {
+        const QString t = QString::fromLatin1(pf.read("ORBCFG.INI"));
+        QStringList r = t.split(QStringLiteral("\r\n"));
+        if (!r.isEmpty() && r.last().isEmpty())
+            r.removeLast();
+        return r;
+    }
+    // A first start whose database is named in the save dialog.
+    bool primoAvvio(const QString& nome = QStringLiteral("ARCHIVIO.MDB"))
+    {
+        dom.answerFile(pf.file(nome));
+        return qz::AVVIO_PROGRAMMA();
+    }
+    // Restarts with the settings as they are (the database is closed first).
+    bool riavvio()
+    {
+        qz::CHIUDE_DB();
+        return qz::AVVIO_PROGRAMMA();
+    }
+
+    qztest::ProgramFolder pf;
+    qztest::ScriptedDomande dom;
+    int fine = 0;
+};
+
+TEST_F(Avvio, FirstStartWritesTheDefaultsInOrderAndCreatesTheDatabase)
+{
+    ASSERT_TRUE(primoAvvio());
+
+    const QString db = pf.file("ARCHIVIO.MDB");
+    EXPECT_EQ(righeIni(), QStringList({"ATTUALEDB=" + db, "NUM_RICETTE=500", "FLG_OBBLIGA_SAVE=0", "NUM_CLIENTE=0",
+                                       "NOME_PUBBLICITA=ANI101.BIN", "FLG_DISABLE_CHECKIP=0", "ATTUALEBIL=1",
+                                       "BANCO=1"}));
+    EXPECT_TRUE(QFileInfo(pf.file("IMMAGINI")).isDir());
+    EXPECT_TRUE(QFileInfo(pf.file("LIBRERIA")).isDir());
+    EXPECT_TRUE(QFileInfo(db).isFile());
+    ASSERT_EQ(dom.fileRequests.size(), 1);
+    EXPECT_TRUE(dom.fileRequests[0].save);
+
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, db);
+    EXPECT_EQ(qz::StatoProgramma.BANCO, 1);
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
+    EXPECT_EQ(qz::Setting.NUM_RICETTE, 500);
+    EXPECT_FALSE(qz::Setting.FLG_OBBLIGA_SAVE);
+    EXPECT_FALSE(qz::Setting.FLG_DISABLE_CHECKIP);
+    EXPECT_EQ(qz::Setting.NUM_CLIENTE, 0);
+    EXPECT_EQ(qz::Setting.NOME_PUBBLICITA, "ANI101.BIN");
+    EXPECT_EQ(qz::Colori.Colore11, 1704964);
+    EXPECT_EQ(qz::Colori.Colore12, 2827052);
+    EXPECT_EQ(QDir::current().absolutePath(), QDir(pf.path()).absolutePath());
+    EXPECT_TRUE(qz::Archivio.OP != nullptr);
+    EXPECT_TRUE(pf.read("LOG_OPERAZIONI.TXT").startsWith("* START *\r\n"));
+
+    // A second start finds everything in place: no question, the same file.
+    const QStringList prima = righeIni();
+    ASSERT_TRUE(riavvio());
+    EXPECT_EQ(dom.fileRequests.size(), 1);
+    EXPECT_EQ(righeIni(), prima);
+}
+
+TEST_F(Avvio, NoDatabaseChosenEndsTheStart)
+{
+    EXPECT_FALSE(qz::AVVIO_PROGRAMMA());   // the save dialog is cancelled
+    EXPECT_TRUE(qz::StatoProgramma.ATTUALEDB.isEmpty());
+    EXPECT_EQ(qz::Archivio.OP, nullptr);
+    EXPECT_EQ(dom.fileRequests.size(), 1);
+}
+
+TEST_F(Avvio, ResetMarkerDeletesDatabaseAndSettingsAndKeepsTheSecrets)
+{
+    pf.write("ORBCFG.INI", kSegreti);
+    ASSERT_TRUE(primoAvvio("VECCHIO.MDB"));
+    qz::CHIUDE_DB();
+    ASSERT_TRUE(QFileInfo(pf.file("VECCHIO.MDB")).isFile());
+    qz::SCRIVI_INI("NUM_RICETTE", "2000");
+    pf.write("INDEX.INI", "");
+
+    dom.answerFile(pf.file("NUOVO.MDB"));   // Generico.MDB is missing: a new one is asked for
+    ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
+
+    EXPECT_FALSE(QFileInfo::exists(pf.file("INDEX.INI")));
+    EXPECT_FALSE(QFileInfo::exists(pf.file("VECCHIO.MDB")));
+    EXPECT_TRUE(QFileInfo(pf.file("NUOVO.MDB")).isFile());
+    EXPECT_EQ(qz::Setting.NUM_CLIENTE, 1);
+    EXPECT_EQ(qz::Setting.NUM_RICETTE, 500);
+    const QStringList r = righeIni();
+    EXPECT_TRUE(r.contains("NUM_CLIENTE=1"));
+    EXPECT_TRUE(r.contains("NUM_RICETTE=500"));
+    for (const char* s : {"PASSWORD_OP99=Tecnico1", "PASSWORD_OP1=Admin1", "PASSWORD_OP1_CLIENTE=Cliente1",
+                          "CODICE_SETTING=4321", "PASSWORD_FTP=Ftp.Pw"})
+        EXPECT_TRUE(r.contains(QLatin1String(s))) << s;
+    // The new database was built with the kept secrets: operator 1 has the
+    // customer's password since NUM_CLIENTE is 1 after a reset.
+    EXPECT_TRUE(qz::VERIFICA_OPERATORE("cliente1", false));
+    EXPECT_EQ(qz::Operatore.IdOp, 1);
+    // The secrets never reach the operations log.
+    EXPECT_FALSE(pf.read("LOG_OPERAZIONI.TXT").contains("Tecnico1"));
+    EXPECT_FALSE(pf.read("LOG_OPERAZIONI.TXT").contains("4321"));
+}
+
+TEST_F(Avvio, ResetKeepsAFileThatIsNotADatabase)
+{
+    pf.write("NOTE.TXT", "appunti del negozio");
+    pf.write("ORBCFG.INI", "ATTUALEDB=" + pf.file("NOTE.TXT").toUtf8() + "\r\n");
+    pf.write("INDEX.INI", "");
+    dom.answerFile(pf.file("NUOVO.MDB"));
+    ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
+    EXPECT_EQ(pf.read("NOTE.TXT"), "appunti del negozio");
+    EXPECT_FALSE(QFileInfo::exists(pf.file("INDEX.INI")));
+    EXPECT_TRUE(righeIni().contains("NUM_CLIENTE=1"));
+}
+
+TEST_F(Avvio, AMarkerThatCannotBeDeletedStopsTheReset)
+{
+    ASSERT_TRUE(primoAvvio());
+    qz::CHIUDE_DB();
+    // A folder named like the marker cannot be removed as a file.
+    ASSERT_TRUE(QDir(pf.path()).mkdir("INDEX.INI"));
+    QList<QPair<QString, QString>> segreti;
+    EXPECT_FALSE(qz::RESET_DA_MARCATORE(&segreti));
+    EXPECT_TRUE(QFileInfo(pf.file("ARCHIVIO.MDB")).isFile());
+    EXPECT_TRUE(QFileInfo(pf.file("ORBCFG.INI")).isFile());
+}
+
+struct CasoChiave {
+    const char* chiave;
+    const char* valore;       // written before the start
+    const char* nelFile;      // what the file holds afterwards
+    int atteso;               // the value taken (a flag as 0/1)
+};
+
+class ValidazioneChiavi : public Avvio, public ::testing::WithParamInterface<CasoChiave> {};
+
+int valorePreso(const QString& chiave)
+{
+    if (chiave == "NUM_RICETTE") return qz::Setting.NUM_RICETTE;
+    if (chiave == "FLG_OBBLIGA_SAVE") return qz::Setting.FLG_OBBLIGA_SAVE ? 1 : 0;
+    if (chiave == "FLG_DISABLE_CHECKIP") return qz::Setting.FLG_DISABLE_CHECKIP ? 1 : 0;
+    if (chiave == "NUM_CLIENTE") return qz::Setting.NUM_CLIENTE;
+    if (chiave == "ATTUALEBIL") return qz::StatoProgramma.ATTUALEBIL;
+    if (chiave == "BANCO") return qz::StatoProgramma.BANCO;
+    return -1;
+}
+
+TEST_P(ValidazioneChiavi, ValueIsTakenAndRewrittenOrKept)
+{
+    const CasoChiave c = GetParam();
+    ASSERT_TRUE(primoAvvio());
+    ASSERT_TRUE(qz::SCRIVI_INI(c.chiave, c.valore));
+    ASSERT_TRUE(riavvio());
+    EXPECT_EQ(valorePreso(c.chiave), c.atteso);
+    EXPECT_TRUE(righeIni().contains(QString(c.chiave) + "=" + c.nelFile)) << righeIni().join("|").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabella, ValidazioneChiavi,
+    ::testing::Values(CasoChiave{"NUM_RICETTE", "2000", "2000", 2000},
+                      CasoChiave{"NUM_RICETTE", "2000.5", "2000.5", 500},
+                      CasoChiave{"NUM_RICETTE", "1999", "1999", 500},
+                      CasoChiave{"NUM_RICETTE", "500", "500", 500},
+                      CasoChiave{"NUM_RICETTE", "3000", "3000", 500},
+                      CasoChiave{"NUM_RICETTE", "MOLTE", "500", 500},
+                      CasoChiave{"NUM_RICETTE", "", "500", 500},
+                      CasoChiave{"FLG_OBBLIGA_SAVE", "1", "1", 1},
+                      CasoChiave{"FLG_OBBLIGA_SAVE", "0", "0", 0},
+                      CasoChiave{"FLG_OBBLIGA_SAVE", "2", "2", 0},
+                      CasoChiave{"FLG_OBBLIGA_SAVE", "SI", "0", 0},
+                      CasoChiave{"FLG_OBBLIGA_SAVE", "", "0", 0},
+                      CasoChiave{"FLG_DISABLE_CHECKIP", "1", "1", 1},
+                      CasoChiave{"FLG_DISABLE_CHECKIP", "2", "2", 0},
+                      CasoChiave{"FLG_DISABLE_CHECKIP", "NO", "0", 0},
+                      CasoChiave{"FLG_DISABLE_CHECKIP", "", "0", 0},
+                      CasoChiave{"NUM_CLIENTE", "1", "1", 1},
+                      CasoChiave{"NUM_CLIENTE", "X", "0", 0},
+                      CasoChiave{"NUM_CLIENTE", "", "0", 0},
+                      CasoChiave{"ATTUALEBIL", "0", "1", 1},
+                      CasoChiave{"ATTUALEBIL", "", "1", 1},
+                      CasoChiave{"ATTUALEBIL", "BIL3", "1", 1},
+                      CasoChiave{"ATTUALEBIL", "3", "3", 3},
+                      CasoChiave{"ATTUALEBIL", "7XYZ", "7XYZ", 7},
+                      CasoChiave{"ATTUALEBIL", "99999", "1", 1},
+                      CasoChiave{"BANCO", "", "1", 1},
+                      CasoChiave{"BANCO", "2", "2", 2},
+                      CasoChiave{"BANCO", "ZERO", "1", 1}));
+
+TEST_F(Avvio, EmptyAdvertisingNameIsRewritten)
+{
+    ASSERT_TRUE(primoAvvio());
+    qz::SCRIVI_INI("NOME_PUBBLICITA", "");
+    ASSERT_TRUE(riavvio());
+    EXPECT_EQ(qz::Setting.NOME_PUBBLICITA, "ANI101.BIN");
+    EXPECT_TRUE(righeIni().contains("NOME_PUBBLICITA=ANI101.BIN"));
+    qz::SCRIVI_INI("NOME_PUBBLICITA", "ani205.bin");
+    ASSERT_TRUE(riavvio());
+    EXPECT_EQ(qz::Setting.NOME_PUBBLICITA, "ANI205.BIN");
+}
+
+TEST_F(Avvio, ApostrophesInTheDatabasePathAreLookedForAsBlanks)
+{
+    ASSERT_TRUE(primoAvvio("IL NEGOZIO.MDB"));
+    qz::SCRIVI_INI("ATTUALEDB", pf.file("IL'NEGOZIO.MDB"));
+    ASSERT_TRUE(riavvio());
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, pf.file("IL NEGOZIO.MDB"));
+    EXPECT_EQ(dom.fileRequests.size(), 1);   // no new database was asked for
+    EXPECT_TRUE(righeIni().contains("ATTUALEDB=" + pf.file("IL'NEGOZIO.MDB")));
+    EXPECT_TRUE(qz::Archivio.OP != nullptr);
+}
+
+TEST_F(Avvio, ADatabaseThatCannotBeOpenedStillReachesTheLogin)
+{
+    ASSERT_TRUE(primoAvvio());
+    qz::CHIUDE_DB();
+    pf.write("ARCHIVIO.MDB", "questo non e' un database");
+    EXPECT_TRUE(qz::AVVIO_PROGRAMMA());
+    EXPECT_EQ(qz::Archivio.OP, nullptr);
+    EXPECT_FALSE(qz::VERIFICA_OPERATORE("QUALSIASI", false));
+}
+
+struct CasoCodice {
+    const char* codice;     // CODICE_SETTING, nullptr = not set
+    double digitato;
+    bool apre;
+};
+
+class CodiceSetting : public Avvio, public ::testing::WithParamInterface<CasoCodice> {};
+
+TEST_P(CodiceSetting, MatchesOnlyTheSameNumber)
+{
+    const CasoCodice c = GetParam();
+    if (c.codice)
+        qz::SCRIVI_INI("CODICE_SETTING", c.codice);
+    EXPECT_EQ(qz::CODICE_SETTING_VALIDO(c.digitato), c.apre);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabella, CodiceSetting,
+                         ::testing::Values(CasoCodice{"1234", 1234, true}, CasoCodice{"01234", 1234, true},
+                                           CasoCodice{" 1234 ", 1234, true}, CasoCodice{"1234", 1235, false},
+                                           CasoCodice{"1234", 123, false}, CasoCodice{"1234", 12340, false},
+                                           CasoCodice{"0", 0, true}, CasoCodice{"", 0, false},
+                                           CasoCodice{nullptr, 0, false}, CasoCodice{"ABC", 0, false},
+                                           CasoCodice{"12AB", 12, false}, CasoCodice{"1234", 1234.5, false},
+                                           CasoCodice{"1234", -1234, false}));
+
+} // namespace
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+TEST(Traduzione, StandardButtonsReadInItalian)
+{
+    ASSERT_TRUE(qz::CARICA_TRADUZIONE_QT());
+    EXPECT_TRUE(qz::CARICA_TRADUZIONE_QT());   // once is enough
+    QMessageBox box(QMessageBox::Question, "QZ", "Confermi?",
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("Sì"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), "No");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), "Annulla");
+}
+
+} // namespace
