@@ -82,6 +82,15 @@ TEST(FtpLink, CommandsAgainstARealServer)
     EXPECT_EQ(CARTELLA_FTP(), QStringLiteral("THMT"));
     CHIUDE_FTP();
     EXPECT_TRUE(VERIFICA_FTP_LIBERO());
+
+    // An empty address prepares nothing: the next command runs against the
+    // server set up before, from its log-on folder.
+    Connessione.NumErrore = 0;
+    APRE_FTP(QString());
+    CAMBIA_CARTELLA_FTP(QStringLiteral("THMT"));
+    EXPECT_EQ(Connessione.NumErrore, 0);
+    EXPECT_EQ(CARTELLA_FTP(), QStringLiteral("THMT"));
+    CHIUDE_FTP();
     nessunSegreto(pf, srv.password());
 }
 

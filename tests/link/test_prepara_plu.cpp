@@ -1,6 +1,8 @@
 // PLU messages: byte-exact rows, change masks, selections, stop.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "database.h"
 #include "helper_archivio.h"
 #include "helper_fakescale.h"
@@ -206,4 +208,21 @@ TEST_F(PreparaPlu, StopEmptiesBothQueues)
     // The dispatcher empties the queues and counts what it queued.
     const bool fermo = false;
     EXPECT_EQ(PREPARA_RICHIESTA(TIPO_PLU, 13, 0, 0, fermo), 24);
+}
+
+TEST_F(PreparaPlu, StopPressedWhileBuildingEmptiesBothQueues)
+{
+    pluCompleto(12);
+    pluCompleto(13);
+    pluCompleto(14);
+    SVUOTA_MESSAGGI();
+    ACCODA_MESSRX("R", "");
+    // "Interrompi" arrives as a window event: the builder sees it only
+    // through its own event processing after the first PLU.
+    bool fermo = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&fermo] { fermo = true; }, Qt::QueuedConnection);
+    PREPARA_PLU(SEL_TUTTI, fermo);
+    EXPECT_TRUE(fermo);
+    EXPECT_TRUE(a.coda().isEmpty());
+    EXPECT_EQ(Archivio.DB->scalar("SELECT COUNT(*) FROM MESSRX").toInt(), 0);
 }

@@ -1,6 +1,8 @@
 // Traceability and nutrition sheets, recipes.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "database.h"
 #include "helper_archivio.h"
 #include "prepara.h"
@@ -139,5 +141,22 @@ TEST_F(PreparaSchede, StopEmptiesTheQueues)
     for (int16_t tipo : {TIPO_LOTTI, TIPO_NUTRIZIONALI, TIPO_RICETTE}) {
         EXPECT_EQ(prepara(tipo, SEL_TUTTI, 1, false).isEmpty(), false) << tipo;
         EXPECT_TRUE(prepara(tipo, SEL_TUTTI, 1, true).isEmpty()) << tipo;
+    }
+}
+
+TEST_F(PreparaSchede, StopPressedWhileBuildingEmptiesTheQueues)
+{
+    for (int id : {1, 2, 3}) {
+        a.inserisci(a.tabellaBanco("TRACCIABILITA_"), {{"Id", id}});
+        a.inserisci(a.tabellaBanco("NUTRIZIONALI_"), {{"Id", id}});
+        a.inserisci(a.tabellaBanco("RICETTE_"), {{"IdRicetta", id}, {"FlgDurva", 0}});
+    }
+    for (int16_t tipo : {TIPO_LOTTI, TIPO_NUTRIZIONALI, TIPO_RICETTE}) {
+        bool fermo = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&fermo] { fermo = true; },
+                                  Qt::QueuedConnection);
+        PREPARA_RICHIESTA(tipo, SEL_TUTTI, 0, 4, fermo);
+        EXPECT_TRUE(fermo) << tipo;
+        EXPECT_TRUE(a.coda().isEmpty()) << tipo;
     }
 }
