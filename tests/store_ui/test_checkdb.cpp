@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "db.h"
@@ -249,6 +251,9 @@ TEST_F(CheckDb, ChiudiAfterTheEndClosesAtOnce)
     EXPECT_TRUE(w.finito());
     EXPECT_EQ(w.windowTitle(), "FrmCHECKDB");
     EXPECT_EQ(w.size(), QSize(800, 600));
+    // Centred on the screen.
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        EXPECT_LE((w.frameGeometry().center() - s->availableGeometry().center()).manhattanLength(), 2);
 }
 
 TEST_F(CheckDb, UnreadableDatabaseIsReportedAndLogged)

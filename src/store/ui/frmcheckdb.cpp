@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -134,6 +136,12 @@ void FrmCHECKDB::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!avviato_) {
         avviato_ = true;
+        // Centred on the screen, not over its owner.
+        if (QScreen* s = QGuiApplication::primaryScreen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(s->availableGeometry().center());
+            move(r.topLeft());
+        }
         timer1_->start();
     }
 }
