@@ -2,8 +2,10 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 
 #include "db.h"
 
@@ -31,6 +33,15 @@ double radixValue(const QString& digits, int base)
     if (shortForm && u <= 0xFFFF)
         return static_cast<int16_t>(static_cast<uint16_t>(u));
     return static_cast<int32_t>(static_cast<uint32_t>(u & 0xFFFFFFFFu));
+}
+
+// The C numeric rules whatever the process locale: the application object
+// takes the user's locale for the C library, and under Italian a plain
+// strtod would stop at the "." of "12.5".
+double cToDouble(const char* text)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c ? strtod_l(text, nullptr, c) : std::strtod(text, nullptr);
 }
 
 [[noreturn]] void overflow() { throw db::Error(6, QStringLiteral("Overflow")); }
@@ -101,7 +112,7 @@ double Val(const QString& text)
                 num.append(exp);
         }
     }
-    return std::strtod(num.constData(), nullptr);
+    return cToDouble(num.constData());
 }
 
 bool IsNumeric(const QString& text)

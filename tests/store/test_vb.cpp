@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <clocale>
+#include <cstdlib>
 
 #include "db.h"
 #include "vb.h"
@@ -17,6 +22,8 @@ TEST(Vb, ValReadsTheLeadingNumber)
         {"1e-2x", 0.01},  {"&HFF", 255},     {"&hff", 255},        {"&HFFFF", -1},
         {"&H8000", -32768}, {"&H10000", 65536}, {"&HFFFFFFFF", -1}, {"&O17", 15},
         {"&H", 0},        {"12abc34", 12},   {"-", 0},             {"0012", 12},
+        {"  12.5abc", 12.5}, {"&H1F", 31},    {"-.5", -0.5},        {"1e3", 1000},
+        {" 1 2 . 5", 12.5}, {"1e+2", 100},     {"1E-1", 0.1},        {"--1", 0},
     };
     for (const auto& [text, value] : cases)
         EXPECT_DOUBLE_EQ(Val(QString::fromLatin1(text)), value) << text;
@@ -31,6 +38,9 @@ TEST(Vb, IsNumericFollowsTheLocale)
         {"12a", false},    {",5", true},      {"1e3", true},     {"1e", false},
         {"&H1F", true},    {"&HZZ", false},   {"-", false},      {".5", false},
         {"1 2", false},    {"\t7", true},
+        // Under Italian "." groups digits and its places are not checked,
+        // so "1.5" reads as fifteen: a number all the same.
+        {"1,5", true},     {"1.5", true},     {"1.5,25", true},  {"1,5.2", false},
     };
     ASSERT_EQ(QLocale().decimalPoint(), ",");
     for (const auto& [text, numeric] : italian)
@@ -48,6 +58,7 @@ TEST(Vb, CIntRoundsHalfToEvenAndOverflows)
     const std::pair<double, int> cases[] = {
         {0.5, 0},   {1.5, 2},     {2.5, 2},         {-0.5, 0},        {-1.5, -2},
         {2.4, 2},   {2.6, 3},     {32767.4, 32767}, {-32768.4, -32768}, {-2.5, -2},
+        {3.5, 4},   {-3.5, -4},   {-32768.5, -32768}, {32766.5, 32766},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(CInt(in), out) << in;
@@ -108,4 +119,40 @@ TEST(Vb, TrimAndCaseKeepTheRest)
     EXPECT_EQ(UCase(s), QString::fromUtf8("STRA\u00dfE \u00c8 \ufb01X"));
     EXPECT_EQ(UCase(s).size(), s.size());
     EXPECT_EQ(LCase("ABC \u00c8"), QString::fromUtf8("abc \u00e8"));
+}
+
+// The application object hands the user's locale to the C library; under
+// Italian the C library reads "12.5" as 12. Val must not follow it.
+TEST(Vb, ValIgnoresTheProcessNumericLocale)
+{
+    QTemporaryDir locali;
+    ASSERT_TRUE(locali.isValid());
+    QProcess def;
+    def.start(QStringLiteral("localedef"),
+              {QStringLiteral("-i"), QStringLiteral("it_IT"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+               locali.filePath(QStringLiteral("it_IT.UTF-8"))});
+    if (!def.waitForFinished(-1) || def.exitStatus() != QProcess::NormalExit ||
+        !QFile::exists(locali.filePath(QStringLiteral("it_IT.UTF-8/LC_NUMERIC"))))
+        GTEST_SKIP() << "no Italian locale can be built here";
+
+    const QByteArray prima = std::setlocale(LC_NUMERIC, nullptr);
+    const QByteArray percorso = qgetenv("LOCPATH");
+    const bool aveva = qEnvironmentVariableIsSet("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(locali.path()));
+    const char* it = std::setlocale(LC_NUMERIC, "it_IT.UTF-8");
+    if (it) {
+        EXPECT_EQ(std::strtod("12.5", nullptr), 12.0); // the trap itself
+    }
+    const double letti[] = {Val("12.5"), Val("-.5"), Val("1.5e2"), Val("3,7")};
+    std::setlocale(LC_NUMERIC, prima.constData());
+    if (aveva)
+        qputenv("LOCPATH", percorso);
+    else
+        qunsetenv("LOCPATH");
+    if (!it)
+        GTEST_SKIP() << "the Italian locale cannot be selected here";
+    EXPECT_EQ(letti[0], 12.5);
+    EXPECT_EQ(letti[1], -0.5);
+    EXPECT_EQ(letti[2], 150.0);
+    EXPECT_EQ(letti[3], 3.0);
 }

@@ -252,8 +252,9 @@ TEST_F(CheckDb, ChiudiAfterTheEndClosesAtOnce)
     EXPECT_EQ(w.windowTitle(), "FrmCHECKDB");
     EXPECT_EQ(w.size(), QSize(800, 600));
     // Centred on the screen.
-    if (QScreen* s = QGuiApplication::primaryScreen())
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
         EXPECT_LE((w.frameGeometry().center() - s->availableGeometry().center()).manhattanLength(), 2);
+    }
 }
 
 TEST_F(CheckDb, UnreadableDatabaseIsReportedAndLogged)
