@@ -45,7 +45,9 @@ struct Fd {
 
 bool readWhole(const std::string& path, std::unique_ptr<uint8_t[]>& data, std::size_t& len)
 {
-    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: an entry named like a picture may be a pipe or a device,
+    // which is then refused below instead of hanging the walk.
+    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (in.fd < 0)
         return false;
     struct stat st;
@@ -142,9 +144,17 @@ FileOutcome convertFile(const std::string& inPath, const std::string& outPath, b
         return FileOutcome::Unreadable;
     }   // the input buffer goes before the output is written
 
-    // A caller waiting for the output must never find half a file.
-    const std::string temp = outPath + "." + std::to_string(::getpid()) + ".tmp";
-    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // A caller waiting for the output must never find half a file. The
+    // temporary name is short, so that any name the output may have still
+    // leaves room for it, and freshly created, so it never writes through
+    // something already there.
+    const std::size_t slash = outPath.rfind('/');
+    const std::string temp = (slash == std::string::npos ? std::string() : outPath.substr(0, slash + 1))
+                           + ".pixpack-" + std::to_string(::getpid()) + ".tmp";
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    Fd out(::open(temp.c_str(), flags, 0666));
+    if (out.fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0)
+        out.fd = ::open(temp.c_str(), flags, 0666);   // left over from a run that was killed
     if (out.fd < 0)
         return FileOutcome::WriteFailed;
     const bool ok = writeWhole(out.fd, packed.bytes.get(), packed.size);

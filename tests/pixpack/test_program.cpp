@@ -291,6 +291,31 @@ TEST(Program, OutputThatCannotBePutInPlace)
     EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"blocked.bin", "blocked.bmp", "free.bin", "free.bmp"}));
 }
 
+TEST(Program, EntriesThatAreNoPlainFileAndLongestNames)
+{
+    // A pipe or a device named like a picture is passed over without
+    // waiting on it; a name as long as the file system allows converts
+    // like any other.
+    TempDir dir;
+    const Bytes bmp = gradientBmp(3, 2);
+    const std::string longest = std::string(251, 'n') + ".bmp";
+    writeFile(dir / longest, bmp);
+    writeFile(dir / "plain.bmp", bmp);
+    ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "device.bmp");
+
+    const RunResult r = runProgram({dir.str()}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* name : {"pipe.bmp", "device.bmp", "plain.bmp"})
+        EXPECT_NE(r.out.find(dir.str() + "/" + name + "\r\n"), std::string::npos) << name;
+    const Bytes out = expected(bmp, false);
+    EXPECT_EQ(readFile(dir / (std::string(251, 'n') + ".bin")), out);
+    EXPECT_EQ(readFile(dir / "plain.bin"), out);
+    EXPECT_EQ(listFolder(dir.path()),
+              (std::vector<std::string>{"device.bmp", std::string(251, 'n') + ".bin", longest, "pipe.bmp",
+                                        "plain.bin", "plain.bmp"}));
+}
+
 TEST(Program, MalformedFilesGiveNoOutput)
 {
     // The fuzzer's seed files: every "bad-" one is refused, every other one
