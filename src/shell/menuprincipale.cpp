@@ -430,6 +430,14 @@ bool MENUPRINCIPALE::preparaRichiesta(int16_t idBilancia, int16_t tipo)
         // to the address of a scale loaded before.
         if (bilance->isNull(QStringLiteral("IP")) || bilance->isNull(QStringLiteral("Porta")))
             return false;
+#ifdef QZ_HA_LINK
+        // A job of a child window holds the link: its address must not change under it.
+        if (ScaleLink::corrente().occupato()) {
+            MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly,
+                   QStringLiteral("AVVISO"), 1);
+            return false;
+        }
+#endif
         Connessione.IP = bilance->text(QStringLiteral("IP"));
         Connessione.Porta = QString::number(bilance->number(QStringLiteral("Porta")));
         Richiesta.Tipo = tipo;

@@ -1,0 +1,97 @@
+// Transmit speed. The queue for 2,000 PLUs must build well under a second;
+// a run of 1,000 messages to a scale that answers at once may take at most
+// 5 % more than 1,000 times the 50 ms pause between messages (the counter
+// "su_pause" is the run's time over 50 s; the goal is at most 1.05).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "database.h"
+#include "ftx.h"
+#include "helper_archivio.h"
+#include "helper_fakescale.h"
+#include "prepara.h"
+#include "state.h"
+
+namespace {
+
+void inserisciPlu(qztest::ArchivioProva& db, int n)
+{
+    qz::db::Transaction tx(*qz::Archivio.DB);
+    for (int cod = 1; cod <= n; ++cod)
+        db.inserisci(db.tabellaBanco("PLU_"),
+                     {{"Cod", cod}, {"Prezzo", 1.5 + cod}, {"Descrizione1", QStringLiteral("ARTICOLO %1").arg(cod)},
+                      {"FormatoBCR", "2CCCCC0"}, {"Lotto", "L1"}, {"CampiModificati", QString(30, u'1')}});
+    tx.commit();
+}
+
+void BM_CodaDuemilaPlu(benchmark::State& state)
+{
+    qztest::ArchivioProva db;
+    inserisciPlu(db, 2000);
+    const bool stop = false;
+    int righe = 0;
+    for (auto _ : state)
+        righe = qz::PREPARA_RICHIESTA(qz::TIPO_PLU, qz::SEL_TUTTI, 1, 1, stop);
+    state.counters["righe"] = righe;
+}
+BENCHMARK(BM_CodaDuemilaPlu)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CorsaMilleMessaggi(benchmark::State& state)
+{
+    qztest::ArchivioProva db;
+    // 100 traceability sheets of ten lines: 1,000 messages.
+    {
+        qz::db::Transaction tx(*qz::Archivio.DB);
+        for (int id = 1; id <= 100; ++id) {
+            QVariantMap v{{"Id", id}};
+            for (int k = 1; k <= 10; ++k)
+                v.insert(QStringLiteral("D%1").arg(k), QStringLiteral("RIGA %1").arg(k));
+            db.inserisci(db.tabellaBanco("TRACCIABILITA_"), v);
+        }
+        tx.commit();
+    }
+    qztest::FakeScale scala;
+    if (!scala.avvia()) {
+        state.SkipWithError("the test scale cannot listen on 127.0.0.2");
+        return;
+    }
+    db.aggiorna("BILANCE", "ID", 1, {{"IP", scala.host()}, {"Porta", scala.porta()}});
+    double secondi = 0;
+    for (auto _ : state) {
+        scala.azzera();
+        qz::Richiesta.Tipo = qz::TIPO_LOTTI;
+        qz::Richiesta.Selezione = 0;
+        qz::Richiesta.IdBilDest = 0;
+        QElapsedTimer t;
+        t.start();
+        qz::FTX w;
+        w.show();
+        QEventLoop loop;
+        QObject::connect(&w, &qz::FTX::lavoroTerminato, &loop, &QEventLoop::quit);
+        if (w.inCorso())
+            loop.exec();
+        secondi = t.elapsed() / 1000.0;
+        state.SetIterationTime(secondi);
+        if (scala.messaggi().size() != 1000)
+            state.SkipWithError("the scale did not receive 1,000 messages");
+    }
+    state.counters["su_pause"] = secondi / 50.0;
+}
+BENCHMARK(BM_CorsaMilleMessaggi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,789 @@
+#include "ftx.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ask.h"
+#include "cprogbar.h"
+#include "database.h"
+#include "db.h"
+#include "ini.h"
+#include "link.h"
+#include "log.h"
+#include "paths.h"
+#include "prepara.h"
+#include "set_info.h"
+#include "state.h"
+
+namespace qz {
+
+namespace {
+
+const QString kLogTx = QStringLiteral("LOG_TX.TXT");
+const QString kNullaDaInviare = QStringLiteral("Non c'e' nulla da inviare!");
+const QString kPreparazione = QStringLiteral("Preparazione messaggi da inviare...");
+const QString kConnessione = QStringLiteral("Connessione alla bilancia in corso...");
+const QString kInvio = QStringLiteral("Invio in corso...");
+const QString kNonConnesso = QStringLiteral("Impossibile connettersi alla bilancia");
+const QString kTerminato = QStringLiteral("Invio terminato");
+const QString kInterrotto = QStringLiteral("Invio interrotto: dati non segnati come inviati");
+const QString kPersa = QStringLiteral("Connessione persa: invio non completato");
+const QString kOccupato = QStringLiteral("Collegamento occupato da un'altra operazione!");
+
+FTX::ApriFile& apriLogFn()
+{
+    static FTX::ApriFile f;
+    return f;
+}
+
+QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+void colora(QWidget* w, QPalette::ColorRole ruolo, int32_t rgb)
+{
+    QPalette p = w->palette();
+    p.setColor(ruolo, colore(rgb));
+    w->setPalette(p);
+}
+
+QString didascalia(int16_t tipo)
+{
+    switch (tipo) {
+    case TIPO_LOTTI: return QStringLiteral("INVIO : LOTTI");
+    case TIPO_NUTRIZIONALI: return QStringLiteral("INVIO : NUTRIZIONALI");
+    case TIPO_RICETTE: return QStringLiteral("INVIO : RICETTE");
+    case TIPO_PLU: return QStringLiteral("INVIO : PLU");
+    case TIPO_DATI_BILANCIA: return QStringLiteral("INVIO : DATI BILANCIA");
+    case TIPO_INTESTAZIONE: return QStringLiteral("INVIO : INTESTAZIONE");
+    case TIPO_CORPO: return QStringLiteral("INVIO : CORPO");
+    case TIPO_OPZIONI: return QStringLiteral("INVIO : OPZIONI");
+    case TIPO_TESTI_FISSI: return QStringLiteral("INVIO : TESTI FISSI");
+    case TIPO_LOGO_BILANCIA: return QStringLiteral("INVIO : LOGO BILANCIA");
+    case TIPO_OPERATORI: return QStringLiteral("INVIO : OPERATORI");
+    case TIPO_TARE: return QStringLiteral("INVIO : TARE");
+    default: return QStringLiteral("INVIO");
+    }
+}
+
+QString nomeModelloFtx(qint64 modello)
+{
+    switch (modello) {
+    case 1:
+    case 2: return QStringLiteral("VESTRA");
+    case 3: return QStringLiteral("TALMO K2");
+    case 4: return QStringLiteral("BRENDO MAX");
+    default: return {};
+    }
+}
+
+QString colonna(const char* nome, int n)
+{
+    return QLatin1String(nome) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+void aggiornaBarra()
+{
+    if (Progresso.Barra)
+        Progresso.Barra->setValue(Progresso.Contatore);
+}
+
+} // namespace
+
+void AZZERA_CAMPI_PLU(int32_t codice, bool flag)
+{
+    if (!Archivio.DB || !Archivio.PLU)
+        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
+    QString sql = QStringLiteral("UPDATE %1 SET CampiModificati = ?").arg(Archivio.PLU->table());
+    if (flag)
+        sql += QStringLiteral(", FlgVariato = 0");
+    QVariantList parametri{QString(30, u'0')};
+    if (codice > 0) {
+        sql += QStringLiteral(" WHERE Cod = ?");
+        parametri << codice;
+    }
+    db::Transaction tx(*Archivio.DB);
+    Archivio.DB->execute(sql, parametri);
+    tx.commit();
+}
+
+void AZZERA_CAMPI_RICETTE()
+{
+    if (!Archivio.DB || !Archivio.RICETTE)
+        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
+    db::Transaction tx(*Archivio.DB);
+    Archivio.DB->execute(QStringLiteral("UPDATE %1 SET CampiModificati = ?").arg(Archivio.RICETTE->table()),
+                         {QString(30, u'0')});
+    tx.commit();
+}
+
+void FTX::setApriLog(ApriFile apri) { apriLogFn() = std::move(apri); }
+
+void FTX::apri(QWidget* proprietario)
+{
+    FTX w(proprietario);
+    w.exec();
+}
+
+FTX::FTX(QWidget* proprietario)
+    : QDialog(proprietario, Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FTX"));
+    setModal(true);
+    setFixedSize(12000 / 15, 9000 / 15);
+    setAutoFillBackground(true);
+
+    auto* radice = new QVBoxLayout(this);
+
+    auto* rigaBil = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("SelBil%1").arg(i));
+        b->setMinimumHeight(40);
+        connect(b, &QPushButton::clicked, this, [this, i] { clickBilancia(i); });
+        selBil_[static_cast<size_t>(i)] = b;
+        rigaBil->addWidget(b);
+    }
+    radice->addLayout(rigaBil);
+
+    auto* info = new QGridLayout;
+    auto etichetta = [this](const QString& testo) {
+        auto* l = new QLabel(testo, this);
+        l->setProperty("didascalia", true);
+        return l;
+    };
+    auto valore = [this](const char* nome) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QLatin1String(nome));
+        return l;
+    };
+    ip_ = valore("IP");
+    porta_ = valore("PORTA");
+    modbil_ = valore("MODBIL");
+    numero_ = valore("NUMERO");
+    nomeBanco_ = valore("NOMEBANCO");
+    info->addWidget(etichetta(QStringLiteral("IP Bilcancia:")), 0, 0);
+    info->addWidget(ip_, 0, 1);
+    info->addWidget(etichetta(QStringLiteral("Numero porta:")), 0, 2);
+    info->addWidget(porta_, 0, 3);
+    info->addWidget(etichetta(QStringLiteral("Modello:")), 1, 0);
+    info->addWidget(modbil_, 1, 1);
+    info->addWidget(etichetta(QStringLiteral("Bil/Banco:")), 1, 2);
+    info->addWidget(numero_, 1, 3);
+    info->addWidget(nomeBanco_, 1, 4);
+    radice->addLayout(info);
+
+    box_ = new QWidget(this);
+    box_->setObjectName(QStringLiteral("BOX"));
+    box_->setAutoFillBackground(true);
+    auto* griglia = new QGridLayout(box_);
+    const char* testi[7] = {"Invia PLU", "Invia Ricette", "Invia Lotti", "Invia Nutrizionali",
+                            "Invia Dati Bilancia", "Invia PLU variati", "Ricette variate"};
+    for (int k = 0; k < 7; ++k) {
+        auto* b = new QPushButton(QLatin1String(testi[k]), box_);
+        b->setObjectName(k < 5 ? QStringLiteral("BT_SCELTA%1").arg(k) : QStringLiteral("BT_SOLOVAR%1").arg(k));
+        b->setMinimumHeight(36);
+        if (k < 5)
+            connect(b, &QPushButton::clicked, this, [this, k] { clickScelta(k); });
+        else
+            connect(b, &QPushButton::clicked, this, [this, k] { clickSoloVariati(k); });
+        scelta_[static_cast<size_t>(k)] = b;
+        griglia->addWidget(b, k < 5 ? 0 : 1, k < 5 ? k : k - 5);
+    }
+    chk_ = new QCheckBox(QStringLiteral("INVIO A TUTTE"), box_);
+    chk_->setObjectName(QStringLiteral("CHK1"));
+    connect(chk_, &QCheckBox::clicked, this, [this](bool v) { DatiBanco.FLGTUTTE = v ? 1 : 0; });
+    griglia->addWidget(chk_, 1, 2, 1, 3);
+    radice->addWidget(box_);
+
+    mess_ = valore("MESS");
+    mess_->setAlignment(Qt::AlignCenter);
+    QFont f = mess_->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    mess_->setFont(f);
+    radice->addWidget(mess_);
+
+    picSfondo_ = new QWidget(this);
+    picSfondo_->setObjectName(QStringLiteral("picSfondo"));
+    picSfondo_->setFixedHeight(24);
+    picProgBar_ = new QWidget(picSfondo_);
+    picProgBar_->setObjectName(QStringLiteral("picProgBar"));
+    radice->addWidget(picSfondo_);
+    radice->addStretch(1);
+
+    auto* comandi = new QHBoxLayout;
+    auto comando = [this, comandi](const char* nome, const char* testo) {
+        auto* b = new QPushButton(QLatin1String(testo), this);
+        b->setObjectName(QLatin1String(nome));
+        b->setMinimumHeight(36);
+        comandi->addWidget(b);
+        return b;
+    };
+    btStop_ = comando("BT_STOP", "Interrompi");
+    btLog_ = comando("BT_LOG", "Apri file log");
+    btDel_ = comando("BT_DEL", "Cancella log");
+    btExit_ = comando("BT_EXIT", "Chiudi");
+    connect(btStop_, &QPushButton::clicked, this, [this] {
+        flgInterrompi_ = true;
+        flgFermaTutte_ = true;
+    });
+    connect(btLog_, &QPushButton::clicked, this, &FTX::apriLog);
+    connect(btDel_, &QPushButton::clicked, this, &FTX::cancellaLog);
+    connect(btExit_, &QPushButton::clicked, this, &QWidget::close);
+    radice->addLayout(comandi);
+
+    for (int i = 0; i < 4; ++i) {
+        auto* t = new QTimer(this);
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+        timer_[static_cast<size_t>(i)] = t;
+    }
+    connect(timer_[0], &QTimer::timeout, this, &FTX::passoPreparazione);
+    connect(timer_[1], &QTimer::timeout, this, &FTX::passoConnessione);
+    connect(timer_[2], &QTimer::timeout, this, &FTX::passoInvio);
+    connect(timer_[3], &QTimer::timeout, this, &FTX::passoFine);
+
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+
+    carica();
+}
+
+FTX::~FTX()
+{
+    for (QTimer* t : timer_)
+        t->stop();
+}
+
+bool FTX::inCorso() const { return corsa_ || tutte_.attivo || soloVariati_ >= 0; }
+
+void FTX::impostaPause(int passoMs, int messaggioMs)
+{
+    passoMs_ = passoMs;
+    messaggioMs_ = messaggioMs;
+}
+
+void FTX::setMess(const QString& testo) { mess_->setText(testo); }
+
+void FTX::carica()
+{
+    // 1. Colours.
+    colora(this, QPalette::Window, Colori.Colore11);
+    colora(box_, QPalette::Window, Colori.Colore11);
+    colora(chk_, QPalette::WindowText, Colori.Colore02);
+    for (QLabel* l : findChildren<QLabel*>())
+        colora(l, QPalette::WindowText, l->property("didascalia").toBool() ? Colori.Colore02 : Colori.Colore05);
+
+    // 2. A new progress bar for this showing, hidden.
+    Progresso.Barra = std::make_shared<CProgBar>();
+    Progresso.Barra->ClosePB(picSfondo_);
+
+    // 3-6. The counter and its first four scales.
+    for (int i = 0; i < 4; ++i) {
+        selBil_[static_cast<size_t>(i)]->hide();
+        mostrato_[static_cast<size_t>(i)] = false;
+    }
+    try {
+        CARICA_BANCO();
+        db::Cursor* bilance = Archivio.BILANCE.get();
+        if (bilance && bilance->recordCount() > 0) {
+            for (int i = 1; i <= 4; ++i) {
+                const int16_t id = DatiBanco.IDBIL[static_cast<size_t>(i)];
+                if (id == 0 || !bilance->seek(id))
+                    continue;
+                QPushButton* b = selBil_[static_cast<size_t>(i - 1)];
+                b->setText(QString::number(id));
+                b->setProperty("tag", nomeModelloFtx(bilance->number(QStringLiteral("Modello"))));
+                b->show();
+                mostrato_[static_cast<size_t>(i - 1)] = true;
+            }
+        }
+        chk_->setChecked(DatiBanco.FLGTUTTE == 1);
+        QString descrizione = QStringLiteral(" ");
+        if (Archivio.BANCHI && Archivio.BANCHI->seek(StatoProgramma.BANCO))
+            descrizione = Archivio.BANCHI->text(QStringLiteral("Descrizione"));
+        nomeBanco_->setText(descrizione);
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    }
+
+    // 7-8. The requested scale becomes current (in memory only), then its address.
+    if (Richiesta.IdBilDest > 0)
+        StatoProgramma.ATTUALEBIL = Richiesta.IdBilDest;
+    scalaCaricata_ = SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
+    ip_->setText(Connessione.IP);
+    porta_->setText(Connessione.Porta);
+    numero_->setText(QString::number(BilanciaCorrente.ID));
+    const QString modello = nomeModelloFtx(BilanciaCorrente.Modello);
+    if (!modello.isEmpty())
+        modbil_->setText(modello);
+
+    // 9-10. Wait for the user, or start the request.
+    btStop_->hide();
+    btLog_->show();
+    btDel_->show();
+    btExit_->show();
+    if (Richiesta.Tipo == TIPO_INTERATTIVO) {
+        setWindowTitle(didascalia(TIPO_INTERATTIVO));
+        setMess(QStringLiteral(" "));
+        box_->show();
+        statoPulsanti();
+    } else {
+        box_->hide();
+        avviaCorsa(false);
+    }
+}
+
+void FTX::CARICA_BANCO()
+{
+    db::Cursor* banchi = Archivio.BANCHI.get();
+    if (!banchi || !banchi->seek(StatoProgramma.BANCO))
+        return;
+    DatiBanco.IdBanco = static_cast<int16_t>(banchi->number(QStringLiteral("IdBanco")));
+    DatiBanco.Descrizione = banchi->text(QStringLiteral("Descrizione"));
+    for (int i = 1; i <= 8; ++i) {
+        DatiBanco.NomeOP[static_cast<size_t>(i)] = banchi->text(colonna("NomeOP", i));
+        DatiBanco.IDBIL[static_cast<size_t>(i)] = static_cast<int16_t>(banchi->number(colonna("IDBIL", i)));
+    }
+    for (int i = 1; i <= 12; ++i)
+        DatiBanco.Tara[static_cast<size_t>(i)] = static_cast<float>(banchi->real(colonna("Tara", i)));
+    DatiBanco.FLGTUTTE = static_cast<int16_t>(banchi->number(QStringLiteral("FLGTUTTE")));
+}
+
+void FTX::mostraBilancia(int16_t id, const QString& ip, const QString& porta, int modello)
+{
+    ip_->setText(ip);
+    porta_->setText(porta);
+    numero_->setText(QString::number(id));
+    modbil_->setText(nomeModelloFtx(modello));
+}
+
+bool FTX::selezionaBilancia(int16_t id)
+{
+    QString ip, porta;
+    int modello = 0;
+    try {
+        db::Cursor* bilance = Archivio.BILANCE.get();
+        if (!bilance || bilance->recordCount() == 0 || !bilance->seek(id))
+            return false;
+        ip = bilance->text(QStringLiteral("IP"));
+        porta = QString::number(bilance->number(QStringLiteral("Porta")));
+        modello = static_cast<int>(bilance->number(QStringLiteral("Modello")));
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return false;
+    }
+    Connessione.IP = ip;
+    Connessione.Porta = porta;
+    Richiesta.Tipo = TIPO_INTERATTIVO;
+    Richiesta.IdBilDest = id;
+    mostraBilancia(id, ip, porta, modello);
+    StatoProgramma.ATTUALEBIL = id;
+    SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QString::number(id));
+    scalaCaricata_ = SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
+    return true;
+}
+
+void FTX::clickBilancia(int k)
+{
+    if (inCorso())
+        return;
+    selezionaBilancia(DatiBanco.IDBIL[static_cast<size_t>(k + 1)]);
+}
+
+void FTX::clickScelta(int k)
+{
+    // A kind button inside the send-to-all loop runs with FLGTUTTE at 0.
+    if (corsa_)
+        return;
+    if (DatiBanco.FLGTUTTE == 1) {
+        INVIA_A_TUTTE(k);
+        return;
+    }
+    switch (k) {
+    case 0: Richiesta.Tipo = TIPO_PLU; Richiesta.Selezione = SEL_TUTTI; break;
+    case 1: Richiesta.Tipo = TIPO_RICETTE; Richiesta.Selezione = SEL_TUTTI; break;
+    case 2: Richiesta.Tipo = TIPO_LOTTI; Richiesta.Selezione = SEL_TUTTI; break;
+    case 3: Richiesta.Tipo = TIPO_NUTRIZIONALI; Richiesta.Selezione = SEL_TUTTI; break;
+    case 4:
+        Richiesta.Tipo = TIPO_DATI_BILANCIA;
+        Richiesta.IdBilDest = static_cast<int16_t>(numero_->text().toInt());
+        break;
+    case 5: Richiesta.Tipo = TIPO_PLU; Richiesta.Selezione = SEL_PLU_VARIATI; break;
+    case 6: Richiesta.Tipo = TIPO_RICETTE; Richiesta.Selezione = SEL_RICETTE_VARIATE; break;
+    default: return;
+    }
+    avviaCorsa(true);
+}
+
+void FTX::clickSoloVariati(int k)
+{
+    if (inCorso())
+        return;
+    if (DatiBanco.FLGTUTTE == 1) {
+        INVIA_A_TUTTE(k);
+        return;
+    }
+    soloVariati_ = k;
+    flgOccupato_ = true;
+    clickScelta(k);
+}
+
+void FTX::INVIA_A_TUTTE(int k)
+{
+    if (inCorso())
+        return;
+    flgOccupato_ = false;
+    flgFermaTutte_ = false;
+    tutte_ = Tutte{};
+    tutte_.attivo = true;
+    tutte_.k = k;
+    tutte_.salvata = StatoProgramma.ATTUALEBIL;
+    DatiBanco.FLGTUTTE = 0;
+    statoPulsanti();
+    prossimaDiTutte();
+}
+
+void FTX::prossimaDiTutte()
+{
+    while (tutte_.attivo && tutte_.prossimo < 4) {
+        const int i = tutte_.prossimo++;
+        if (!mostrato_[static_cast<size_t>(i)])
+            continue;
+        if (!selezionaBilancia(DatiBanco.IDBIL[static_cast<size_t>(i + 1)]))
+            continue;
+        flgOccupato_ = true;
+        ++tutte_.corse;
+        clickScelta(tutte_.k);
+        return;
+    }
+    chiudiTutte();
+}
+
+void FTX::chiudiTutte()
+{
+    selezionaBilancia(tutte_.salvata);
+    scalaCaricata_ = SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
+    setMess(QString());
+    DatiBanco.FLGTUTTE = 1;
+    const Tutte fatto = tutte_;
+    tutte_ = Tutte{};
+    // The masks say what every scale still lacks: they are cleared only when
+    // every scale of the loop got its whole queue.
+    if (fatto.corse > 0 && fatto.tuttiCompleti) {
+        try {
+            if (fatto.k == 0 || fatto.k == 5)
+                AZZERA_CAMPI_PLU(0, true);
+            else if (fatto.k == 6)
+                AZZERA_CAMPI_RICETTE();
+        } catch (const db::Error& e) {
+            SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        }
+    }
+    statoPulsanti();
+    emit lavoroTerminato();
+}
+
+void FTX::avviaCorsa(bool daPulsante)
+{
+    tipoCorsa_ = Richiesta.Tipo;
+    selezioneCorsa_ = Richiesta.Selezione;
+    bilanciaCorsa_ = Richiesta.IdBilDest > 0 ? Richiesta.IdBilDest : BilanciaCorrente.ID;
+    corsaInTutte_ = tutte_.attivo;
+    persa_ = false;
+    logoInviato_ = false;
+    coda_.clear();
+    posizione_ = 0;
+
+    setWindowTitle(didascalia(tipoCorsa_));
+    btStop_->show();
+    box_->hide();
+    if (daPulsante) {
+        btLog_->hide();
+        btDel_->hide();
+        btExit_->hide();
+    }
+    setMess(kPreparazione);
+    SCRIVI_LOG_OPERAZIONI(windowTitle());
+    flgInterrompi_ = false;
+    corsa_ = true;
+    statoPulsanti();
+
+    job_ = std::make_unique<LinkJob>();
+    if (!job_->ok()) {
+        fineCorsa(Esito::NonConnesso, kOccupato, true);
+        return;
+    }
+    timer_[0]->start(passoMs_);
+}
+
+void FTX::passoPreparazione()
+{
+    timer_[0]->stop();
+    int righe = 0;
+    try {
+        righe = PREPARA_RICHIESTA(tipoCorsa_, selezioneCorsa_, bilanciaCorsa_, BilanciaCorrente.Modello,
+                                  flgInterrompi_);
+    } catch (const db::Error& e) {
+        errorePasso(e.testo());
+        return;
+    }
+    if (righe == 0) {
+        // The kind panel stays as it was.
+        fineCorsa(Esito::NullaDaInviare, kNullaDaInviare, false);
+        return;
+    }
+    setMess(kConnessione);
+    timer_[1]->start(passoMs_);
+}
+
+void FTX::passoConnessione()
+{
+    timer_[1]->stop();
+    // Without a loaded scale the address in Connessione belongs to no one.
+    if (!scalaCaricata_) {
+        fineCorsa(Esito::NonConnesso, kNonConnesso, true);
+        return;
+    }
+    CHIUDE_CONNESSIONE();
+    APRE_CONNESSIONE();
+    if (Connessione.NumErrore < 0) {
+        fineCorsa(Esito::NonConnesso, kNonConnesso, true);
+        return;
+    }
+    setMess(kInvio);
+
+    if (tipoCorsa_ == TIPO_LOGO_BILANCIA) {
+        if (!flgInterrompi_) {
+            INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); });
+            logoInviato_ = true;
+            persa_ = !CONNESSIONE_ATTIVA();
+        }
+        timer_[3]->start(passoMs_);
+        return;
+    }
+
+    try {
+        coda_.clear();
+        for (const QVariantList& r :
+             Archivio.DB->select(QStringLiteral("SELECT Testo FROM MESSTX ORDER BY Idmess")))
+            coda_ << queueBytes(r.value(0).toString());
+    } catch (const db::Error& e) {
+        errorePasso(e.testo());
+        return;
+    }
+    posizione_ = 0;
+    Progresso.Contatore = 0;
+    Progresso.Barra->InitProgBar(picSfondo_, picProgBar_, static_cast<int>(coda_.size()) + 1);
+    timer_[2]->start(passoMs_);
+}
+
+void FTX::passoInvio()
+{
+    timer_[2]->stop();
+    if (flgInterrompi_ || posizione_ >= coda_.size()) {
+        timer_[3]->start(passoMs_);
+        return;
+    }
+
+    const QByteArray& riga = coda_.at(posizione_);
+    const bool gruppoLogo = posizione_ + 2 < coda_.size()
+                            && E_GRUPPO_LOGO(riga, coda_.at(posizione_ + 1), coda_.at(posizione_ + 2));
+    if (!CONNESSIONE_ATTIVA()) {
+        // Nothing more can reach the scale: the rest of the queue is not walked.
+        persa_ = true;
+        timer_[3]->start(passoMs_);
+        return;
+    }
+    QElapsedTimer risposta;
+    if (gruppoLogo) {
+        // The marker is never sent: the picture extracted for this scale goes by FTP.
+        Progresso.Contatore += 3;
+        aggiornaBarra();
+        Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
+        INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); });
+        risposta.start();
+        posizione_ += 3;
+        if (!CONNESSIONE_ATTIVA())
+            persa_ = true;
+    } else {
+        Progresso.Contatore += 1;
+        aggiornaBarra();
+        Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
+        Connessione.Testo = riga;
+        Connessione.Risposta.clear();
+        INVIA_MESSAGGIO();
+        risposta.start();
+        ++posizione_;
+        // An error with no answer at all: the scale may not have the message.
+        if (Connessione.NumErrore > 0 && Connessione.Risposta.isEmpty())
+            persa_ = true;
+    }
+    if (persa_) {
+        timer_[3]->start(passoMs_);
+        return;
+    }
+    QCoreApplication::processEvents();
+    // The next message is due the pause after the answer, however long the
+    // window took to catch up meanwhile.
+    timer_[2]->start(static_cast<int>(std::max<qint64>(0, messaggioMs_ - risposta.elapsed())));
+}
+
+void FTX::passoFine()
+{
+    timer_[3]->stop();
+    Progresso.Barra->ClosePB(picSfondo_);
+
+    Esito esito = Esito::Completo;
+    QString testo = kTerminato;
+    if (persa_) {
+        esito = Esito::ConnessionePersa;
+        testo = kPersa;
+    } else if (tipoCorsa_ == TIPO_LOGO_BILANCIA ? !logoInviato_ : posizione_ < coda_.size()) {
+        esito = Esito::Interrotto;
+        testo = kInterrotto;
+    }
+
+    // Only a queue that went through whole marks the PLUs as sent; inside
+    // the send-to-all loop that waits for every scale.
+    if (esito == Esito::Completo && tipoCorsa_ == TIPO_PLU && !corsaInTutte_) {
+        try {
+            AZZERA_CAMPI_PLU(selezioneCorsa_ > 0 ? selezioneCorsa_ : 0, true);
+        } catch (const db::Error& e) {
+            errorePasso(e.testo());
+            return;
+        }
+    }
+    CHIUDE_CONNESSIONE();
+    fineCorsa(esito, testo, true);
+}
+
+void FTX::errorePasso(const QString& descrizione)
+{
+    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), descrizione);
+    if (Progresso.Barra)
+        Progresso.Barra->ClosePB(picSfondo_);
+    CHIUDE_CONNESSIONE();
+    fineCorsa(Esito::Errore, QStringLiteral("ERRORE: ") + descrizione, true);
+}
+
+void FTX::fineCorsa(Esito esito, const QString& testo, bool mostraBox)
+{
+    for (QTimer* t : timer_)
+        t->stop();
+    corsa_ = false;
+    job_.reset();
+    esito_ = esito;
+    ++corseFinite_;
+    setMess(testo);
+    btStop_->hide();
+    btLog_->show();
+    btDel_->show();
+    btExit_->show();
+    if (mostraBox)
+        box_->show();
+    flgOccupato_ = false;
+    if (esito != Esito::Completo)
+        flgFermaTutte_ = true;
+    emit corsaTerminata();
+    dopoCorsa();
+    statoPulsanti();
+}
+
+void FTX::dopoCorsa()
+{
+    if (tutte_.attivo) {
+        if (esito_ != Esito::Completo)
+            tutte_.tuttiCompleti = false;
+        if (flgFermaTutte_)
+            chiudiTutte();
+        else
+            QTimer::singleShot(0, this, &FTX::prossimaDiTutte);
+        return;
+    }
+    if (soloVariati_ >= 0) {
+        const int k = soloVariati_;
+        soloVariati_ = -1;
+        // The PLU masks went with the run's end step.
+        if (k == 6 && esito_ == Esito::Completo) {
+            try {
+                AZZERA_CAMPI_RICETTE();
+            } catch (const db::Error& e) {
+                SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+            }
+        }
+    }
+    emit lavoroTerminato();
+}
+
+void FTX::statoPulsanti()
+{
+    const bool libero = !inCorso();
+    for (QPushButton* b : selBil_)
+        b->setEnabled(libero);
+    for (QPushButton* b : scelta_)
+        b->setEnabled(libero);
+    chk_->setEnabled(libero);
+    btExit_->setEnabled(libero);
+}
+
+void FTX::apriLog()
+{
+    const QString percorso = inProgramFolder(kLogTx);
+    if (!QFileInfo::exists(percorso))
+        return;
+    if (apriLogFn())
+        apriLogFn()(percorso);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(percorso));
+}
+
+void FTX::cancellaLog()
+{
+    if (MsgBox(QStringLiteral("Confermi?"), vbYesNo, QStringLiteral("QZ"), 3) != vbYes)
+        return;
+    QFile file(inProgramFolder(kLogTx));
+    if (!file.exists()) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("File non trovato"));
+        return;
+    }
+    if (!file.remove())
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Impossibile cancellare il file: ") + file.errorString());
+}
+
+void FTX::closeEvent(QCloseEvent* e)
+{
+    // The run owns the link and the queues until it has stopped.
+    if (inCorso()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void FTX::reject()
+{
+    if (inCorso())
+        return;
+    QDialog::reject();
+}
+
+} // namespace qz

@@ -1,0 +1,108 @@
+// The scale's own picture goes to a real FTP server (pyftpdlib on loopback)
+// between the one-byte commands "p" and "r", alone or inside a whole
+// settings run; the file that arrives is the picture of the scale sent to.
+#include "test_ftx_comune.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QMutex>
+#include <QPushButton>
+
+#include "helper_ftpserver.h"
+#include "link.h"
+#include "prepara.h"
+
+using namespace ftxtest;
+using qz::FTX;
+
+namespace {
+
+QByteArray bmp(QRgb colore, int larghezza)
+{
+    QImage img(larghezza, 3, QImage::Format_RGB32);
+    img.fill(colore);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    return b;
+}
+
+class Logo : public FtxProva {
+protected:
+    void SetUp() override
+    {
+        FtxProva::SetUp();
+        ASSERT_TRUE(ftp.avvia()) << ftp.errore().toStdString();
+        ftp.configuraLink();
+        aggiungiBilancia(7, scala.host(), scala.porta());
+        salvaLogo(1, bmp(qRgb(255, 0, 0), 5));
+        salvaLogo(7, bmp(qRgb(0, 0, 255), 9));
+        // What the FTP server holds when the scale reads each command.
+        scala.suMessaggio([this](int, const QByteArray& m) {
+            if (m != "p" && m != "r")
+                return;
+            QMutexLocker l(&mutex);
+            alComando << m + ":" + (ftp.esiste("Logo0001.bmp") ? ftp.leggi("Logo0001.bmp") : QByteArray("-"));
+        });
+    }
+    void salvaLogo(int id, const QByteArray& byte)
+    {
+        const QString file = db.cartella.file(QStringLiteral("logo%1.bmp").arg(id));
+        db.cartella.write(QStringLiteral("logo%1.bmp").arg(id), byte);
+        qz::SALVA_IMMAGINE_DB(static_cast<int16_t>(id), file, true);
+        loghi.insert(id, byte);
+    }
+    QList<QByteArray> comandi() const
+    {
+        QMutexLocker l(&mutex);
+        return alComando;
+    }
+
+    qztest::FtpServer ftp;
+    QMap<int, QByteArray> loghi;
+    mutable QMutex mutex;
+    QList<QByteArray> alComando;
+};
+
+} // namespace
+
+TEST_F(Logo, ThePictureOfTheScaleArrivesBetweenPAndR)
+{
+    auto w = apri(qz::TIPO_LOGO_BILANCIA, 0, 7);
+    EXPECT_EQ(w->windowTitle(), "INVIO : LOGO BILANCIA");
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Invio terminato");
+    EXPECT_EQ(ricevuti(), Messaggi({"p", "r"}));
+    EXPECT_EQ(scala.ricevuti(), QByteArray("pr"));
+    EXPECT_EQ(scala.connessioni(), 2);
+    EXPECT_EQ(comandi(), Messaggi({"p:-", "r:" + loghi[7]}));
+    EXPECT_EQ(ftp.leggi("Logo0001.bmp"), loghi[7]);
+    EXPECT_EQ(db.cartella.read("00007TXBIL.BMP"), loghi[7]);
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 7);
+}
+
+TEST_F(Logo, AWholeSettingsRunUploadsInPlaceOfThePictureRows)
+{
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    w->impostaPause(20, 2);
+    w->BT_SCELTA(4)->click();
+    EXPECT_EQ(w->windowTitle(), "INVIO : DATI BILANCIA");
+    EXPECT_EQ(qz::Richiesta.IdBilDest, 1);
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Invio terminato");
+
+    // 49 queued rows; the marker between "p" and "r" never goes on the wire.
+    const QList<QByteArray> coda = db.coda();
+    ASSERT_EQ(coda.size(), 49);
+    EXPECT_EQ(coda.at(38), "p");
+    EXPECT_TRUE(qz::E_MARCA_LOGO(coda.at(39)));
+    EXPECT_EQ(coda.at(40), "r");
+    QList<QByteArray> attesi = coda;
+    attesi.removeAt(39);
+    EXPECT_EQ(ricevuti(), attesi);
+    EXPECT_FALSE(scala.ricevuti().contains("TXBIL"));
+    EXPECT_EQ(scala.connessioni(), 2);
+    EXPECT_EQ(comandi(), Messaggi({"p:-", "r:" + loghi[1]}));
+}
