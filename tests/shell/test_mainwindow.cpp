@@ -24,6 +24,7 @@
 #include "f_login.h"
 #include "f_setting.h"
 #include "ini.h"
+#include "link.h"
 #include "menuprincipale.h"
 #include "set_info.h"
 #include "startup.h"
@@ -327,6 +328,37 @@ TEST_F(FinestraPrincipale, ScaleRequestsOpenOnlyForAnExistingScale)
     voce("MnTOT0")->trigger();
     voce("MnTX3")->trigger();
     EXPECT_TRUE(aperture.isEmpty());
+}
+
+TEST_F(FinestraPrincipale, ScaleRequestsWaitWhileAnotherJobHoldsTheLink)
+{
+    QStringList aperture;
+    registraRegistratore(Modale::FTX, &aperture, "FTX");
+    registraRegistratore(Modale::FRX, &aperture, "FRX");
+    registraRegistratore(Modale::FrmTXLogo, &aperture, "LOGO");
+    qz::Archivio.DB->execute("UPDATE BILANCE SET IP = ?, Porta = ? WHERE ID = 1", {"192.168.1.50", 1001});
+    apri();
+    {
+        // A child window's job (a totals refresh, an upload) runs on the link.
+        qz::LinkJob lavoro;
+        ASSERT_TRUE(lavoro.ok());
+        qz::Connessione.IP = "10.0.0.9";
+        qz::Connessione.Porta = "1009";
+        for (const char* n : {"MnTX0", "MnTX1", "MnTOT0", "MnTX3"})
+            voce(n)->trigger();
+        w->info()->BINFO(3)->click();
+        EXPECT_TRUE(aperture.isEmpty());
+        EXPECT_EQ(qz::Connessione.IP, "10.0.0.9");
+        EXPECT_EQ(qz::Connessione.Porta, "1009");
+        EXPECT_EQ(dom.asked.size(), 5);
+        for (const QString& d : dom.asked)
+            EXPECT_EQ(d, "Collegamento occupato da un'altra operazione!");
+    }
+    // The job has ended: the same entries open their windows.
+    for (const char* n : {"MnTX0", "MnTX1", "MnTOT0", "MnTX3"})
+        voce(n)->trigger();
+    EXPECT_EQ(aperture.size(), 4);
+    EXPECT_EQ(qz::Connessione.IP, "192.168.1.50");
 }
 
 struct CasoAccesso {
