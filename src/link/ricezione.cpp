@@ -1,6 +1,7 @@
 // Reception: the read requests, the answer rules and the item loop.
 #include "ricezione.h"
 
+#include <QElapsedTimer>
 #include <QVariant>
 
 #include "database.h"
@@ -198,6 +199,18 @@ int MASSIMO_AVANZAMENTO(int16_t tipo)
     }
 }
 
+void ELABORA_ELEMENTO(const QList<qint64>& idmess, const QList<QByteArray>& risposte,
+                      const std::function<void()>& eventi)
+{
+    if (!Archivio.DB)
+        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
+    db::Transaction t(*Archivio.DB);
+    for (qsizetype i = 0; i < idmess.size() && i < risposte.size(); ++i)
+        MEMORIZZA_RISPOSTA(idmess.at(i), RISPOSTA_DA_MEMORIZZARE(risposte.at(i)));
+    ELABORA_RISPOSTE(eventi);
+    t.commit();
+}
+
 bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<void()>& accodato,
                      const std::function<void()>& eventi)
 {
@@ -212,21 +225,24 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
     if (accodato)
         accodato();
 
-    const QList<QVariantList> righe = dbase.select(QStringLiteral("SELECT Idmess, Testo FROM MESSRX ORDER BY Idmess"));
-    if (righe.isEmpty())
+    QList<qint64> idmess;
+    QList<QByteArray> richieste;
+    for (const QVariantList& r : dbase.select(QStringLiteral("SELECT Idmess, Testo FROM MESSRX ORDER BY Idmess"))) {
+        idmess << r.value(0).toLongLong();
+        richieste << queueBytes(r.value(1).toString());
+    }
+    if (richieste.isEmpty())
         return false;
 
-    const QByteArray sonda = chiedi(queueBytes(righe.first().value(1).toString()));
+    const QByteArray sonda = chiedi(richieste.first());
     if (RISPOSTA_VUOTA(sonda))
         return false;
     ++ricevuti;
 
     if (tipoTotali(tipo)) {
-        // Stored before the next request leaves: a zeroed record lives only
-        // in this answer.
         const int16_t parziale = (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_PARZIALI_OPERATORI) ? -1 : 0;
         db::Transaction t(dbase);
-        MEMORIZZA_RISPOSTA(righe.first().value(0).toLongLong(), sonda);
+        MEMORIZZA_RISPOSTA(idmess.first(), sonda);
         if (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_TOTALI_BANCO)
             SALVA_TOTALI_PLU(parziale, sonda);
         else
@@ -236,18 +252,73 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
     }
 
     QList<QByteArray> risposte{sonda};
-    for (qsizetype i = 1; i < righe.size(); ++i) {
-        risposte << chiedi(queueBytes(righe.at(i).value(1).toString()));
+    for (qsizetype i = 1; i < richieste.size(); ++i) {
+        risposte << chiedi(richieste.at(i));
         if (eventi)
             eventi();
     }
-    db::Transaction t(dbase);
-    for (qsizetype i = 0; i < righe.size(); ++i)
-        MEMORIZZA_RISPOSTA(righe.at(i).value(0).toLongLong(), RISPOSTA_DA_MEMORIZZARE(risposte.at(i)));
-    ELABORA_RISPOSTE(eventi);
-    t.commit();
+    ELABORA_ELEMENTO(idmess, risposte, eventi);
     return true;
 }
+
+namespace {
+
+// Groups the writes of a run into one commit now and then, so that a run of
+// thousands of items does not wait on the disk for each one. Every item
+// stays all-or-nothing in a savepoint of its own; chiudi() commits (and
+// reports a failure), and what is complete is committed also when a failure
+// unwinds the run.
+class Lotto {
+public:
+    explicit Lotto(db::Database& d) : db_(d) {}
+    ~Lotto()
+    {
+        if (!aperto_)
+            return;
+        try {
+            db_.commit();
+        } catch (const db::Error&) {
+            try {
+                db_.rollback();
+            } catch (const db::Error&) {
+            }
+        }
+    }
+    Lotto(const Lotto&) = delete;
+    Lotto& operator=(const Lotto&) = delete;
+
+    void apri()
+    {
+        if (aperto_ || db_.inTransaction())
+            return;
+        db_.begin();
+        aperto_ = true;
+        tempo_.start();
+    }
+    void chiudi()
+    {
+        if (!aperto_)
+            return;
+        aperto_ = false;
+        try {
+            db_.commit();
+        } catch (const db::Error&) {
+            try {
+                db_.rollback();
+            } catch (const db::Error&) {
+            }
+            throw;
+        }
+    }
+    bool maturo() const { return aperto_ && tempo_.elapsed() >= 1000; }
+
+private:
+    db::Database& db_;
+    bool aperto_ = false;
+    QElapsedTimer tempo_;
+};
+
+} // namespace
 
 void CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::function<void(int)>& passo,
                      const std::function<void()>& eventi)
@@ -263,16 +334,24 @@ void CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::f
     else if (tipo == TIPO_PARZIALI_OPERATORI)
         Archivio.DB->execute(QStringLiteral("DELETE FROM VENDOPTEMP"));
 
+    Lotto lotto(*Archivio.DB);
     for (int n = 1; n <= elementi && !stop; ++n) {
         // A connection that dropped answers nothing more: every later item
         // would be skipped.
         if (!CONNESSIONE_ATTIVA())
             break;
+        lotto.apri();
         std::function<void()> accodato;
         if (passo)
             accodato = [&passo, n] { passo(n); };
+        const int prima = ricevuti;
         RICEVI_ELEMENTO(tipo, n, ricevuti, accodato, eventi);
+        // A record read (and maybe zeroed) on the scale is on disk before
+        // the next request leaves.
+        if ((tipoTotali(tipo) && ricevuti > prima) || lotto.maturo())
+            lotto.chiudi();
     }
+    lotto.chiudi();
 }
 
 } // namespace qz

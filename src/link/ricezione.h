@@ -94,6 +94,11 @@ void SALVA_TOTALI_OPERATORE(int16_t parziale, const QByteArray& risposta);
 int NUMERO_ELEMENTI(int16_t tipo);
 int MASSIMO_AVANZAMENTO(int16_t tipo);
 
+// Stores the answers of one received programming item beside its MESSRX
+// rows (by the storing rule) and parses them, all in one transaction.
+void ELABORA_ELEMENTO(const QList<qint64>& idmess, const QList<QByteArray>& risposte,
+                      const std::function<void()>& eventi = {});
+
 // One item of a run over an open connection: the queues emptied, its
 // requests queued (then `accodato`), the probe sent and, when it brings
 // data (`ricevuti` grows by one), the rest sent with `eventi` after each,
@@ -108,8 +113,9 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
 // parsed. `stop` is looked at before each item; `passo` (optional) runs
 // after each item is queued with its number; `eventi` (optional) runs after
 // each request. `ricevuti` counts the items whose probe brought data. A
-// lost connection ends the loop (nothing more can be answered). A database
-// failure reaches the caller as db::Error; what was stored before it stays.
+// lost connection ends the loop (nothing more can be answered). Writes are
+// committed in groups (a totals record at once); a database failure
+// reaches the caller as db::Error and what was complete before it stays.
 void CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti,
                      const std::function<void(int)>& passo = {},
                      const std::function<void()>& eventi = {});

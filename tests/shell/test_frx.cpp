@@ -1,0 +1,455 @@
+// The reception window against the tests' own scale on 127.0.0.2: loading,
+// scale and kind buttons, runs with their end texts, "Interrompi", the
+// double confirmation of zeroing, the offline refusal, the guard that keeps
+// the window open during a run, the log buttons and the main window's entries.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QMutex>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "cprogbar.h"
+#include "database.h"
+#include "frx.h"
+#include "helper_archivio.h"
+#include "helper_fakescale.h"
+#include "ini.h"
+#include "link.h"
+#include "menuprincipale.h"
+#include "ricezione.h"
+#include "startup.h"
+#include "state.h"
+
+using qz::FRX;
+using qztest::AzioneScala;
+
+namespace {
+
+// Runs the event loop until fatto() holds. The two-minute guard only keeps
+// a broken run from hanging the suite; nothing is measured.
+bool attendi(const std::function<bool()>& fatto)
+{
+    if (fatto())
+        return true;
+    QEventLoop loop;
+    QTimer controllo;
+    controllo.setInterval(5);
+    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
+        if (fatto())
+            loop.quit();
+    });
+    QTimer guardia;
+    guardia.setSingleShot(true);
+    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
+    controllo.start();
+    guardia.start(120000);
+    loop.exec();
+    return fatto();
+}
+
+QByteArray plu(int sub, int cod)
+{
+    return QByteArray(1, '\x05') + QByteArray(1, char(sub)) + QByteArray::number(cod).rightJustified(6, '0') + "R\r\n";
+}
+
+QByteArray recordOp(int op, int numOp, int totOp)
+{
+    return QByteArray::number(op).rightJustified(10, '0') + QByteArray::number(numOp).rightJustified(5, '0') +
+           QByteArray::number(totOp).rightJustified(6, '0') + QByteArray(44, '0');
+}
+
+class Ricezione : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        qz::IMPOSTA_COLORI();
+        qz::Richiesta = qz::RichiestaT{};
+        qz::Connessione = qz::ConnessioneT{};
+        qz::BilanciaCorrente = qz::BilanciaCorrenteT{};
+        qz::DatiBanco = qz::DatiBancoT{};
+        qz::StatoProgramma.BANCO = 1;
+        qz::StatoProgramma.ATTUALEBIL = 1;
+        qz::SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QStringLiteral("1"));
+        scala.setScript([this](int, const QByteArray& m) {
+            if (suRichiesta)
+                suRichiesta(m);
+            QMutexLocker l(&mutex);
+            return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+        });
+        ASSERT_TRUE(scala.avvia());
+        puntaBilancia(1, scala.host(), scala.porta());
+        db.domande.asked.clear();
+    }
+    void TearDown() override { FRX::setApriLog({}); }
+
+    void puntaBilancia(int id, const QString& ip, int porta)
+    {
+        db.aggiorna(QStringLiteral("BILANCE"), QStringLiteral("ID"), id, {{"IP", ip}, {"Porta", porta}});
+    }
+    void aggiungiBilancia(int id, const QString& ip, int porta, int modello = 1)
+    {
+        db.inserisci(QStringLiteral("BILANCE"),
+                     {{"ID", id}, {"NBanco", 1}, {"Modello", modello}, {"IP", ip}, {"Porta", porta}});
+    }
+    void banco(const QVariantMap& valori) { db.aggiorna(QStringLiteral("BANCHI"), QStringLiteral("IdBanco"), 1, valori); }
+    void rispondi(const QByteArray& richiesta, const QByteArray& risposta)
+    {
+        QMutexLocker l(&mutex);
+        risposte.insert(richiesta, risposta + "\r\n");
+    }
+    std::unique_ptr<FRX> apri(int16_t tipo)
+    {
+        qz::Richiesta.Tipo = tipo;
+        auto w = std::make_unique<FRX>();
+        w->show();
+        return w;
+    }
+    static bool finito(FRX& w) { return attendi([&] { return !w.inCorso(); }); }
+    qint64 conta(const QString& sql) const { return qz::Archivio.DB->scalar(sql).toLongLong(); }
+
+    qztest::ArchivioProva db;
+    qztest::FakeScale scala;
+    QMutex mutex;
+    QMap<QByteArray, QByteArray> risposte;
+    std::function<void(const QByteArray&)> suRichiesta;  // on the scale's thread
+};
+
+} // namespace
+
+TEST_F(Ricezione, LoadingShowsTheCounterAndThePanelOfTheRequest)
+{
+    aggiungiBilancia(3, "127.0.0.2", 2003, 4);
+    aggiungiBilancia(4, "127.0.0.2", 2004, 0);
+    banco({{"IDBIL02", 0}, {"IDBIL03", 3}, {"IDBIL04", 8}, {"Descrizione", "SALUMI"}});
+
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    EXPECT_EQ(w->windowTitle(), "RICEZIONE PROGRAMMAZIONI");
+    EXPECT_EQ(w->size(), QSize(800, 600));
+    EXPECT_EQ(w->palette().color(QPalette::Window), QColor(44, 35, 43));
+    EXPECT_TRUE(w->BOX()->isVisible());
+    EXPECT_FALSE(w->BOXTOT()->isVisible());
+    EXPECT_FALSE(w->BT_STOP()->isVisible());
+    for (QPushButton* b : {w->BT_LOG(), w->BT_DEL(), w->BT_EXIT()})
+        EXPECT_TRUE(b->isVisible());
+    const bool visibili[4] = {true, false, true, false};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(w->SelBil(i)->isVisible(), visibili[i]) << i;
+    EXPECT_EQ(w->SelBil(2)->text(), "3");
+    EXPECT_EQ(w->SelBil(2)->property("tag").toString(), "BRENDO MAX");
+    EXPECT_EQ(w->NOMEBANCO()->text(), "SALUMI");
+    EXPECT_EQ(w->NUMERO()->text(), "1");
+    EXPECT_EQ(w->IP()->text(), "127.0.0.2");
+    EXPECT_EQ(w->PORTA()->text(), QString::number(scala.porta()));
+    EXPECT_EQ(w->MODBIL()->text(), "VESTRA");
+    EXPECT_EQ(w->MESS()->text(), " ");
+    const char* testi[5] = {"PLU", "Ricette", "Lotti", "Val. Nutrizionali", "Dati Bilancia"};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(w->BT_SCELTA(k)->text(), testi[k]);
+    w.reset();
+
+    // The totals window; the current scale 4 has no model name.
+    qz::StatoProgramma.ATTUALEBIL = 4;
+    auto t = apri(qz::TIPO_TOTALI);
+    EXPECT_EQ(t->windowTitle(), "RICEZIONE TOTALI");
+    EXPECT_FALSE(t->BOX()->isVisible());
+    EXPECT_TRUE(t->BOXTOT()->isVisible());
+    EXPECT_EQ(t->NUMERO()->text(), "4");
+    EXPECT_EQ(t->MODBIL()->text(), "");
+    const char* tot[4] = {"Parziali Banco", "Totali Banco con Azzeramento", "Totali Operatori con Azzeramento",
+                          "Parziali Operatori"};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(t->BT_TOT(k)->text(), tot[k]);
+}
+
+TEST_F(Ricezione, AScaleButtonMakesItsScaleCurrent)
+{
+    aggiungiBilancia(3, "127.0.0.2", 2003, 3);
+    banco({{"IDBIL03", 3}});
+    auto w = apri(qz::TIPO_TOTALI);
+    w->SelBil(2)->click();
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 3);
+    EXPECT_EQ(qz::LEGGI_INI("ATTUALEBIL"), "3");
+    EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_INTERATTIVO);
+    EXPECT_EQ(qz::Richiesta.IdBilDest, 3);
+    EXPECT_EQ(qz::Connessione.Porta, "2003");
+    EXPECT_EQ(qz::BilanciaCorrente.ID, 3);
+    EXPECT_EQ(w->NUMERO()->text(), "3");
+    EXPECT_EQ(w->PORTA()->text(), "2003");
+    EXPECT_EQ(w->MODBIL()->text(), "TALMO K2");
+    // Still the totals window.
+    EXPECT_TRUE(w->BOXTOT()->isVisible());
+}
+
+TEST_F(Ricezione, ScaleSettingsRunHoldsTheWindowUntilItEnds)
+{
+    rispondi(qz::RICHIESTA_BILANCIA(1), "7 402");
+    rispondi(qz::RICHIESTA_BILANCIA(18), "2CCCCC0TTTTT");
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    w->BT_SCELTA(4)->click();
+
+    ASSERT_TRUE(w->inCorso());
+    EXPECT_EQ(w->windowTitle(), "RICEVO : DATI BILANCIA");
+    EXPECT_EQ(w->MESS()->text(), "Attendere connessione...");
+    EXPECT_TRUE(w->BT_STOP()->isVisible());
+    EXPECT_FALSE(w->BOX()->isVisible());
+    for (QPushButton* b : {w->BT_LOG(), w->BT_DEL(), w->BT_EXIT()})
+        EXPECT_FALSE(b->isVisible());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(w->SelBil(i)->isEnabled());
+    // No second job on the link, and the window stays until the run stops.
+    {
+        qz::LinkJob altro;
+        EXPECT_FALSE(altro.ok());
+    }
+    EXPECT_FALSE(w->close());
+    w->reject();
+    EXPECT_TRUE(w->isVisible());
+
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Ricezione terminata. Record ricevuti n. 2");
+    EXPECT_TRUE(w->BOX()->isVisible());
+    EXPECT_FALSE(w->BT_STOP()->isVisible());
+    EXPECT_FALSE(w->picSfondo()->isVisible());
+    for (QPushButton* b : {w->BT_LOG(), w->BT_DEL(), w->BT_EXIT()})
+        EXPECT_TRUE(b->isVisible() && b->isEnabled());
+    EXPECT_TRUE(w->SelBil(0)->isEnabled());
+    // 19 items of one request each; the bar stopped at 19 of 101.
+    EXPECT_EQ(scala.messaggi().size(), 19);
+    EXPECT_DOUBLE_EQ(qz::Progresso.Barra->Max(), 101);
+    EXPECT_DOUBLE_EQ(qz::Progresso.Barra->Value(), 19);
+    EXPECT_EQ(conta("SELECT NumLineeInt FROM BILANCE WHERE ID = 1"), 7);
+    EXPECT_EQ(conta("SELECT NumeroBmpLogo FROM BILANCE WHERE ID = 1"), 2);
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT Barcode FROM BILANCE WHERE ID = 1").toString(), "2CCCCC0TTTTT");
+    EXPECT_TRUE(db.cartella.read("LOG_OPERAZIONI.TXT").contains("RICEVO : DATI BILANCIA\r\n"));
+    // The connection was closed at the end.
+    EXPECT_FALSE(qz::CONNESSIONE_ATTIVA());
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(Ricezione, StopFinishesThePluInProgress)
+{
+    for (int cod = 1; cod <= 5; ++cod) {
+        rispondi(plu(1, cod), "00" + QByteArray::number(cod) + "00");
+        rispondi(plu(4, cod), "ARTICOLO " + QByteArray::number(cod));
+        rispondi(plu(29, cod), "1");
+    }
+    // The scale holds PLU 3's second answer until "Interrompi" was pressed.
+    std::atomic<bool> inPlu3{false};
+    QSemaphore premuto;
+    suRichiesta = [&](const QByteArray& m) {
+        if (m == plu(2, 3)) {
+            inPlu3 = true;
+            premuto.tryAcquire(1, 60000);
+        }
+    };
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    QTimer guarda;
+    guarda.setInterval(1);
+    QObject::connect(&guarda, &QTimer::timeout, [&] {
+        if (inPlu3.exchange(false)) {
+            w->BT_STOP()->click();
+            premuto.release();
+        }
+    });
+    guarda.start();
+    w->BT_SCELTA(0)->click();
+    EXPECT_EQ(w->windowTitle(), "RICEVO : PLU");
+    ASSERT_TRUE(finito(*w));
+    guarda.stop();
+    suRichiesta = nullptr;
+
+    EXPECT_EQ(w->MESS()->text(), "Ricezione terminata. Record ricevuti n. 3");
+    // PLU 3 was asked whole and parsed; PLU 4 was never asked.
+    EXPECT_EQ(scala.messaggi().size(), 3 * 22);
+    const QString tabella = db.tabellaBanco("PLU_");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella), 3);
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT Descrizione1 FROM " + tabella + " WHERE Cod = 3").toString(),
+              "ARTICOLO 3");
+    EXPECT_EQ(conta("SELECT GlassaturaTipo FROM " + tabella + " WHERE Cod = 3"), 1);
+    EXPECT_DOUBLE_EQ(qz::Archivio.DB->scalar("SELECT Prezzo FROM " + tabella + " WHERE Cod = 3").toDouble(), 3.0);
+    EXPECT_EQ(qz::Richiesta.Selezione, qz::SEL_TUTTI);
+}
+
+TEST_F(Ricezione, ZeroingTotalsAsksTwice)
+{
+    rispondi(QByteArray("\x18\x01" "000003C\r\n"), recordOp(3, 2, 1500));
+    auto w = apri(qz::TIPO_TOTALI);
+    // "No" at either box: nothing happens.
+    for (int primo : {qz::vbNo, qz::vbYes}) {
+        db.domande.asked.clear();
+        db.domande.answer(primo);
+        if (primo == qz::vbYes)
+            db.domande.answer(qz::vbNo);
+        w->BT_TOT(2)->click();
+        EXPECT_FALSE(w->inCorso());
+        EXPECT_EQ(db.domande.asked.size(), primo == qz::vbYes ? 2 : 1);
+    }
+    EXPECT_EQ(db.domande.asked, QStringList({"ATTENZIONE:\r\nI totali operatori saranno azzerati!\r\nProcedo?",
+                                             "ATTENZIONE:\r\nSeconda conferma!\r\nProcedo?"}));
+    EXPECT_EQ(scala.connessioni(), 0);
+
+    db.domande.answer(qz::vbYes);
+    db.domande.answer(qz::vbYes);
+    w->BT_TOT(2)->click();
+    EXPECT_EQ(w->windowTitle(), "RICEVO : TOTALI OPERATORI");
+    EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_TOTALI_OPERATORI);
+    EXPECT_EQ(qz::Richiesta.IdBilDest, 1);
+    EXPECT_TRUE(w->BOXTOT()->isVisible());
+    EXPECT_FALSE(w->BT_TOT(0)->isEnabled());
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Ricezione terminata. Record ricevuti n. 1");
+    EXPECT_EQ(scala.messaggi().size(), 9);
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT NomeOP FROM VENDOP").toString(), "Operatore n.3       ");
+    EXPECT_FLOAT_EQ(qz::Archivio.DB->scalar("SELECT TotOP FROM VENDOP").toFloat(), 15.0f);
+
+    // The bank totals ask the same twice; the partial ones once.
+    db.domande.asked.clear();
+    db.domande.answer(qz::vbYes);
+    db.domande.answer(qz::vbNo);
+    w->BT_TOT(1)->click();
+    db.domande.answer(qz::vbNo);
+    w->BT_TOT(3)->click();
+    EXPECT_EQ(db.domande.asked, QStringList({"ATTENZIONE:\r\nI totali del banco saranno azzerati!\r\nProcedo?",
+                                             "ATTENZIONE:\r\nSeconda conferma!\r\nProcedo?", "Procedo?"}));
+    EXPECT_FALSE(w->inCorso());
+}
+
+TEST_F(Ricezione, OfflineAddressIsRefused)
+{
+    puntaBilancia(1, "127.0.0.1", 1001);
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    w->BT_SCELTA(0)->click();
+    EXPECT_FALSE(w->inCorso());
+    ASSERT_EQ(db.domande.asked.size(), 1);
+    EXPECT_TRUE(db.domande.asked.first().contains("127.0.0.1"));
+    EXPECT_EQ(w->corseFinite(), 0);
+    EXPECT_TRUE(w->BOX()->isVisible());
+    w.reset();
+
+    auto t = apri(qz::TIPO_TOTALI);
+    t->BT_TOT(0)->click();
+    EXPECT_FALSE(t->inCorso());
+    EXPECT_EQ(db.domande.asked.size(), 2);  // refused before any confirmation
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM " + db.tabellaBanco("PLU_")), 0);
+}
+
+TEST_F(Ricezione, NoConnectionGoesBackToIdle)
+{
+    puntaBilancia(1, "127.0.0.2", qztest::FakeScale::portaLibera());
+    qz::Archivio.DB->execute("INSERT INTO VENDPLUTEMP (Cod, NumOP) VALUES (5, 1)");
+    auto w = apri(qz::TIPO_TOTALI);
+    db.domande.answer(qz::vbYes);
+    w->BT_TOT(0)->click();
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Impossibile connettersi alla bilancia");
+    EXPECT_TRUE(w->BOXTOT()->isVisible());
+    EXPECT_TRUE(w->BT_EXIT()->isVisible() && w->BT_EXIT()->isEnabled());
+    EXPECT_FALSE(w->BT_STOP()->isVisible());
+    // The partial table is emptied only once the items are read.
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLUTEMP"), 1);
+}
+
+TEST_F(Ricezione, DatabaseFailureEndsTheRunAndSaysSo)
+{
+    rispondi(plu(1, 1), "00100");
+    rispondi(plu(1, 2), "00200");
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    // The counter's PLU table is gone: the first PLU read cannot be stored.
+    qz::Archivio.DB->execute("DROP TABLE " + db.tabellaBanco("PLU_"));
+    w->BT_SCELTA(0)->click();
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Ricezione interrotta per errore. Record ricevuti n. 1");
+    EXPECT_TRUE(w->BOX()->isVisible());
+    EXPECT_FALSE(w->BT_STOP()->isVisible());
+    EXPECT_TRUE(w->BT_EXIT()->isVisible() && w->BT_EXIT()->isEnabled());
+    EXPECT_FALSE(w->picSfondo()->isVisible());
+    EXPECT_FALSE(qz::CONNESSIONE_ATTIVA());
+    // PLU 2 was never asked.
+    EXPECT_EQ(scala.messaggi().size(), 22);
+    bool registrato = false;
+    for (const QByteArray& r : db.righeLogTx())
+        registrato = registrato || (r.startsWith("ERRORE |") && r.contains("PLU_001"));
+    EXPECT_TRUE(registrato);
+    // The link is free again for the next job.
+    qz::LinkJob dopo;
+    EXPECT_TRUE(dopo.ok());
+}
+
+TEST_F(Ricezione, LogButtons)
+{
+    QStringList aperti;
+    FRX::setApriLog([&](const QString& p) { aperti << p; });
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    const QString log = db.cartella.file("LOG_TX.TXT");
+    QFile::remove(log);
+    w->BT_LOG()->click();
+    EXPECT_TRUE(aperti.isEmpty());
+    db.cartella.write("LOG_TX.TXT", "X |riga|\r\n");
+    w->BT_LOG()->click();
+    EXPECT_EQ(aperti, QStringList{log});
+
+    const struct { int risposta; bool resta; } casi[] = {{qz::vbNo, true}, {qz::vbYes, false}};
+    for (const auto& c : casi) {
+        db.domande.answer(c.risposta);
+        w->BT_DEL()->click();
+        EXPECT_EQ(db.domande.asked.last(), "Confermi?");
+        EXPECT_EQ(QFile::exists(log), c.resta);
+    }
+    db.domande.answer(qz::vbYes);
+    w->BT_DEL()->click();
+    EXPECT_EQ(db.righeLogTx(), QList<QByteArray>({"ERRORE |File non trovato|"}));
+}
+
+TEST(FrxMenu, TheReceptionEntriesOpenTheWindow)
+{
+    qztest::ProgramFolder pf;
+    qztest::ScriptedDomande dom;
+    pf.write("ORBCFG.INI", "PASSWORD_OP99=Tecnico1\r\nPASSWORD_OP1=Admin1\r\n");
+    dom.answerFile(pf.file("ARCHIVIO.MDB"));
+    ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
+    ASSERT_TRUE(qz::VERIFICA_OPERATORE("admin1", false));
+    qz::Archivio.DB->execute("INSERT INTO BILANCE (ID, NBanco, Modello, Porta, IP) VALUES (3, 1, 3, 2003, '127.0.0.2')");
+    qz::StatoProgramma.ATTUALEBIL = 3;
+    {
+        qz::MENUPRINCIPALE main;
+        main.show();
+        ASSERT_TRUE(qz::MENUPRINCIPALE::modaleRegistrata(qz::Modale::FRX));
+        QStringList viste;
+        auto guarda = [&] {
+            QTimer::singleShot(0, [&] {
+                attendi([] { return qobject_cast<FRX*>(QApplication::activeModalWidget()) != nullptr; });
+                auto* f = qobject_cast<FRX*>(QApplication::activeModalWidget());
+                viste << QStringLiteral("%1 %2 %3").arg(f->windowTitle(), f->NUMERO()->text())
+                             .arg(f->parentWidget() == &main);
+                f->BT_EXIT()->click();
+            });
+        };
+        QAction* dati = main.findChild<QAction*>("MnTX1");
+        QAction* totali = main.findChild<QAction*>("MnTOT0");
+        ASSERT_TRUE(dati && totali);
+        EXPECT_TRUE(dati->isEnabled());
+        guarda();
+        dati->trigger();
+        // Scale 1 only has to exist: the totals are read from the current scale.
+        guarda();
+        totali->trigger();
+        EXPECT_EQ(viste, QStringList({"RICEZIONE PROGRAMMAZIONI 3 1", "RICEZIONE TOTALI 3 1"}));
+
+        // Without scale 1 "RICEVE TOTALI" opens nothing.
+        qz::Archivio.DB->execute("DELETE FROM BILANCE WHERE ID = 1");
+        totali->trigger();
+        EXPECT_EQ(viste.size(), 2);
+    }
+    qz::CHIUDE_DB();
+}
