@@ -266,6 +266,69 @@ TEST_F(Finestra, ChangedRecipesGoToEveryScaleAndTheMarksAreClearedOnce)
     EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
 }
 
+TEST_F(Finestra, ChangedPlusGoToEveryScaleAndTheMarksAreClearedOnce)
+{
+    qztest::FakeScale seconda;
+    ASSERT_TRUE(seconda.avvia());
+    aggiungiBilancia(2, seconda.host(), seconda.porta());
+    banco({{"IDBIL02", 2}, {"FLGTUTTE", 1}});
+    QString m(30, u'0');
+    m[0] = u'1';
+    m[4] = u'1';
+    inserisciPlu(5, m);
+    inserisciPlu(6, QString(30, u'0'), 0);
+
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    w->impostaPause(20, 2);
+    QStringList dopoOgniCorsa;
+    QObject::connect(w.get(), &FTX::corsaTerminata,
+                     [&] { dopoOgniCorsa << QStringLiteral("%1 %2").arg(maschera(5)).arg(variato(5)); });
+    w->BT_SOLOVAR(5)->click();
+    ASSERT_TRUE(finito(*w));
+
+    // The second scale gets the same fields as the first: the marks outlive the first run.
+    const QList<CampoPlu> campi = messaggiPlu(5);
+    const Messaggi attesi{campi.at(0).frame, campi.at(3).frame};
+    EXPECT_EQ(scala.messaggi(), attesi);
+    EXPECT_EQ(seconda.messaggi(), attesi);
+    EXPECT_EQ(dopoOgniCorsa, QStringList({m + " 1", m + " 1"}));
+    for (int cod : {5, 6}) {
+        EXPECT_EQ(maschera(cod), QString(30, u'0'));
+        EXPECT_EQ(variato(cod), 0);
+    }
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
+    EXPECT_EQ(qz::DatiBanco.FLGTUTTE, 1);
+}
+
+TEST_F(Finestra, AStopBeforeTheQueueIsBuiltEndsTheSendToAllLoopWithNothingSent)
+{
+    qztest::FakeScale seconda;
+    ASSERT_TRUE(seconda.avvia());
+    aggiungiBilancia(2, seconda.host(), seconda.porta());
+    banco({{"IDBIL02", 2}, {"FLGTUTTE", 1}});
+    inserisciPlu(12);
+
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    QStringList esiti;
+    QObject::connect(w.get(), &FTX::corsaTerminata, [&] { esiti << w->MESS()->text(); });
+    w->BT_SCELTA(0)->click();
+    ASSERT_TRUE(w->BT_STOP()->isVisible());
+    w->BT_STOP()->click();
+    ASSERT_TRUE(finito(*w));
+
+    // The builder stops at its first record: nothing queued, no connection,
+    // and the loop leaves before the second scale.
+    EXPECT_EQ(esiti, QStringList({"Non c'e' nulla da inviare!"}));
+    EXPECT_EQ(scala.connessioni() + seconda.connessioni(), 0);
+    EXPECT_EQ(db.coda().size(), 0);
+    EXPECT_EQ(maschera(12), QString(30, u'1'));
+    EXPECT_EQ(variato(12), 1);
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
+    EXPECT_EQ(w->MESS()->text(), "");
+    EXPECT_FALSE(w->BT_STOP()->isVisible());
+    EXPECT_TRUE(w->BT_EXIT()->isVisible() && w->BT_EXIT()->isEnabled());
+}
+
 TEST_F(Finestra, TheLogButtonsOpenAndDeleteTheTraceLog)
 {
     QStringList aperti;

@@ -106,3 +106,22 @@ TEST_F(Logo, AWholeSettingsRunUploadsInPlaceOfThePictureRows)
     EXPECT_EQ(scala.connessioni(), 2);
     EXPECT_EQ(comandi(), Messaggi({"p:-", "r:" + loghi[1]}));
 }
+
+TEST_F(Logo, OfflineThePictureStillGoesByFtpToTheLocalAddress)
+{
+    // The TCP link is offline on 127.0.0.1; the picture's FTP steps are not.
+    qztest::FtpServer locale(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(locale.avvia()) << locale.errore().toStdString();
+    locale.configuraLink();
+    puntaBilancia(7, QStringLiteral("127.0.0.1"), 1001);
+
+    auto w = apri(qz::TIPO_LOGO_BILANCIA, 0, 7);
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Invio terminato");
+    EXPECT_EQ(w->esito(), FTX::Esito::Completo);
+    EXPECT_EQ(locale.leggi("Logo0001.bmp"), loghi[7]);
+    EXPECT_FALSE(ftp.esiste("Logo0001.bmp"));
+    EXPECT_EQ(scala.connessioni(), 0);
+    for (const QByteArray& riga : logTx())
+        EXPECT_FALSE(riga.startsWith("TX |") || riga.startsWith("RX |")) << riga.constData();
+}

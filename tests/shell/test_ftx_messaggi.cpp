@@ -63,7 +63,10 @@ TEST_F(Messaggi_, FullPluRunSendsEveryFieldAndLogsTheTraffic)
     EXPECT_EQ(log.mid(log.size() - 48 - 2, 4), attese);
     EXPECT_EQ(log.at(log.size() - 48 - 2 + 2 + 2 * 13), "TX |[5][23]000012WCAFF[200] E PI[217]               [13][10]|");
     EXPECT_EQ(log.at(log.size() - 48 - 2 + 2 + 2 * 20), "TX |[5][19]000012WAB[0][0][0][0][0][0][0][0][0][0][0][0][0][0][13][10]|");
-    EXPECT_TRUE(db.cartella.read("LOG_OPERAZIONI.TXT").contains("INVIO : PLU\r\n"));
+    // A request started at loading writes no caption line (a kind button does).
+    const QByteArray operazioni = db.cartella.read("LOG_OPERAZIONI.TXT");
+    EXPECT_FALSE(operazioni.contains("INVIO : PLU"));
+    EXPECT_TRUE(operazioni.contains("Connessione in corso su IP=127.0.0.2 Port=" + porta + "\r\n"));
 }
 
 TEST_F(Messaggi_, ChangedOnlyRunSendsTheFieldsOfEachMaskPosition)

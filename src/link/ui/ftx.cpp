@@ -522,7 +522,10 @@ void FTX::avviaCorsa(bool daPulsante)
         btExit_->hide();
     }
     setMess(kPreparazione);
-    SCRIVI_LOG_OPERAZIONI(windowTitle());
+    // A kind button writes the caption to the operations log; a request
+    // started at loading does not.
+    if (daPulsante)
+        SCRIVI_LOG_OPERAZIONI(windowTitle());
     flgInterrompi_ = false;
     corsa_ = true;
     statoPulsanti();
