@@ -399,3 +399,18 @@ TEST(FtxMenu, TheTransmitEntriesOpenTheWindowForTheCurrentScale)
     }
     qz::CHIUDE_DB();
 }
+
+TEST_F(Finestra, OpeningWhileAnotherJobHoldsTheLinkLeavesItsAddressAlone)
+{
+    qztest::ScriptedDomande domande;
+    qz::LinkJob altro;
+    ASSERT_TRUE(altro.ok());
+    qz::Connessione.IP = QStringLiteral("10.1.2.3");
+    qz::Connessione.Porta = QStringLiteral("4321");
+    qz::Richiesta.Tipo = qz::TIPO_INTERATTIVO;
+    FTX::apri(nullptr);
+    EXPECT_EQ(qz::Connessione.IP, "10.1.2.3");
+    EXPECT_EQ(qz::Connessione.Porta, "4321");
+    ASSERT_EQ(domande.asked.size(), 1);
+    EXPECT_EQ(domande.asked[0], "Collegamento occupato da un'altra operazione!");
+}

@@ -134,6 +134,12 @@ void FTX::setApriLog(ApriFile apri) { apriLogFn() = std::move(apri); }
 
 void FTX::apri(QWidget* proprietario)
 {
+    // Loading the window loads the current scale's address into Connessione:
+    // never while another job is using the link.
+    if (ScaleLink::corrente().occupato()) {
+        MsgBox(kOccupato, vbOKOnly, QStringLiteral("AVVISO"), 1);
+        return;
+    }
     FTX w(proprietario);
     w.exec();
 }
