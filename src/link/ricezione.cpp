@@ -241,13 +241,14 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
 
     if (tipoTotali(tipo)) {
         const int16_t parziale = (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_PARZIALI_OPERATORI) ? -1 : 0;
-        db::Transaction t(dbase);
-        MEMORIZZA_RISPOSTA(idmess.first(), sonda);
+        // The record goes to the totals first and on its own: read (and maybe
+        // zeroed) on the scale, it exists nowhere else, and a queue row that
+        // cannot be written must not take it back.
         if (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_TOTALI_BANCO)
             SALVA_TOTALI_PLU(parziale, sonda);
         else
             SALVA_TOTALI_OPERATORE(parziale, sonda);
-        t.commit();
+        MEMORIZZA_RISPOSTA(idmess.first(), sonda);
         return true;
     }
 

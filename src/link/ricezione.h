@@ -37,9 +37,9 @@ void ACCODA_RICHIESTA_TOTALI(int16_t n, int16_t azzera);
 // True when the answer carries no data: empty, an error answer ("E0" to
 // "E4") or two bytes 0 at its start.
 bool RISPOSTA_VUOTA(const QByteArray& risposta);
-// The form an answer is kept in MESSRX: the text before its CR LF; an
-// answer shorter than three bytes, or one that never reached its CR LF,
-// becomes "E1  " so that the parser passes over it.
+// The form an answer is kept in MESSRX: the text before its CR LF (an
+// answer cut short by the wait, without CR LF, as it came); an answer
+// shorter than three bytes becomes "E1  " so that the parser passes over it.
 QByteArray RISPOSTA_DA_MEMORIZZARE(const QByteArray& risposta);
 // Writes the answer of MESSRX row idmess (cut to the column's 250 bytes).
 void MEMORIZZA_RISPOSTA(qint64 idmess, const QByteArray& risposta);

@@ -300,3 +300,27 @@ TEST_F(Totali, RefusedWriteKeepsTheZeroedRecordInTheTraceLog)
     EXPECT_TRUE(errori[0].contains("VENDPLU"));
     EXPECT_EQ(errori[1], "ERRORE |" + record + "[13][10]|");
 }
+
+TEST_F(Totali, QueueRowThatCannotBeWrittenKeepsTheZeroedRecord)
+{
+    rispondi(totPlu(3, 'C'), recordPlu(3, "SALAME", 2, 700));
+    rispondi(totOp(4, 'C'), recordOp(4, 5, 2500));
+    // The answers can no longer be kept beside their requests.
+    Archivio.DB->execute("CREATE TRIGGER nessuna_risposta BEFORE UPDATE ON MESSRX "
+                         "BEGIN SELECT RAISE(ABORT, 'MESSRX bloccata'); END");
+    const struct { int16_t tipo; const char* tabella; int richieste; } casi[] = {
+        {TIPO_TOTALI_BANCO, "VENDPLU", 3},
+        {TIPO_TOTALI_OPERATORI, "VENDOP", 4},
+    };
+    for (const auto& c : casi) {
+        scala.azzera();
+        bool stop = false;
+        int ricevuti = 0;
+        EXPECT_THROW(CICLO_RICEZIONE(c.tipo, stop, ricevuti), db::Error) << c.tabella;
+        EXPECT_EQ(ricevuti, 1) << c.tabella;
+        // Zeroed on the scale, so kept here; the run stopped at that record.
+        EXPECT_EQ(righe(QStringLiteral("SELECT NumOP FROM %1").arg(QLatin1String(c.tabella))).size(), 1) << c.tabella;
+        EXPECT_EQ(scala.messaggi().size(), c.richieste) << c.tabella;
+    }
+    EXPECT_FALSE(Archivio.DB->inTransaction());
+}

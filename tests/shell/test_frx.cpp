@@ -191,6 +191,47 @@ TEST_F(Ricezione, AScaleButtonMakesItsScaleCurrent)
     EXPECT_TRUE(w->BOXTOT()->isVisible());
 }
 
+TEST_F(Ricezione, AnotherJobOnTheLinkKeepsItsAddress)
+{
+    rispondi(qz::RICHIESTA_BILANCIA(1), "7 402");
+    aggiungiBilancia(3, "127.0.0.2", 2003, 3);
+    banco({{"IDBIL03", 3}});
+    // Another job talks to its own scale.
+    auto altro = std::make_unique<qz::LinkJob>();
+    ASSERT_TRUE(altro->ok());
+    qz::Connessione.IP = "10.1.2.3";
+    qz::Connessione.Porta = "4321";
+
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    const QString occupato = "Collegamento occupato da un'altra operazione!";
+    EXPECT_EQ(w->MESS()->text(), occupato);
+    // Neither a scale button nor a kind or totals button touches the link.
+    const std::function<void()> clic[] = {[&] { w->SelBil(2)->click(); }, [&] { w->BT_SCELTA(4)->click(); },
+                                          [&] { w->BT_TOT(1)->click(); }};
+    for (const auto& c : clic) {
+        c();
+        EXPECT_FALSE(w->inCorso());
+        EXPECT_EQ(qz::Connessione.IP, "10.1.2.3");
+        EXPECT_EQ(qz::Connessione.Porta, "4321");
+    }
+    EXPECT_EQ(db.domande.asked, QStringList(3, occupato));
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
+    EXPECT_EQ(qz::LEGGI_INI("ATTUALEBIL"), "1");
+    EXPECT_EQ(scala.connessioni(), 0);
+
+    // The other job is over: the run loads the current scale and reads it.
+    altro.reset();
+    w->BT_SCELTA(4)->click();
+    ASSERT_TRUE(w->inCorso());
+    EXPECT_EQ(w->IP()->text(), "127.0.0.2");
+    EXPECT_EQ(w->NUMERO()->text(), "1");
+    EXPECT_EQ(w->MODBIL()->text(), "VESTRA");
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Ricezione terminata. Record ricevuti n. 1");
+    EXPECT_EQ(conta("SELECT NumLineeInt FROM BILANCE WHERE ID = 1"), 7);
+    EXPECT_EQ(db.domande.asked.size(), 3);
+}
+
 TEST_F(Ricezione, ScaleSettingsRunHoldsTheWindowUntilItEnds)
 {
     rispondi(qz::RICHIESTA_BILANCIA(1), "7 402");

@@ -267,14 +267,11 @@ void FRX::carica()
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
     }
 
-    // 5. The current scale.
-    scalaCaricata_ = SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
-    ip_->setText(Connessione.IP);
-    porta_->setText(Connessione.Porta);
-    numero_->setText(QString::number(BilanciaCorrente.ID));
-    const QString modello = modelloBilancia(BilanciaCorrente.Modello);
-    if (!modello.isEmpty())
-        modbil_->setText(modello);
+    // 5. The current scale; while another job holds the link its address
+    // must not change under it, so the scale is loaded when a run starts.
+    scalaRinviata_ = linkAltrui();
+    if (!scalaRinviata_)
+        caricaScala();
 
     // 6-7. Programming or totals.
     totali_ = Richiesta.Tipo != TIPO_INTERATTIVO;
@@ -287,12 +284,42 @@ void FRX::carica()
         boxTot_->hide();
         box_->show();
     }
-    mess_->setText(QStringLiteral(" "));
+    mess_->setText(scalaRinviata_ ? kOccupato : QStringLiteral(" "));
     btStop_->hide();
     btLog_->show();
     btDel_->show();
     btExit_->show();
     statoPulsanti();
+}
+
+bool FRX::linkAltrui() const { return !job_ && ScaleLink::corrente().occupato(); }
+
+void FRX::caricaScala()
+{
+    scalaRinviata_ = false;
+    scalaCaricata_ = SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
+    ip_->setText(Connessione.IP);
+    porta_->setText(Connessione.Porta);
+    numero_->setText(QString::number(BilanciaCorrente.ID));
+    const QString modello = modelloBilancia(BilanciaCorrente.Modello);
+    if (!modello.isEmpty())
+        modbil_->setText(modello);
+}
+
+bool FRX::prenotaLink()
+{
+    job_ = std::make_unique<LinkJob>();
+    if (!job_->ok()) {
+        job_.reset();
+        MsgBox(kOccupato, vbOKOnly, QStringLiteral("AVVISO"), 1);
+        return false;
+    }
+    // The link is ours now: a scale whose loading waited for it is loaded.
+    if (scalaRinviata_) {
+        caricaScala();
+        mess_->setText(QStringLiteral(" "));
+    }
+    return true;
 }
 
 void FRX::CARICA_BANCO()
@@ -315,6 +342,11 @@ void FRX::clickBilancia(int k)
 {
     if (corsa_)
         return;
+    // Another job's address stays as it is until that job has finished.
+    if (linkAltrui()) {
+        MsgBox(kOccupato, vbOKOnly, QStringLiteral("AVVISO"), 1);
+        return;
+    }
     const int16_t id = DatiBanco.IDBIL[static_cast<size_t>(k + 1)];
     QString ip, porta;
     try {
@@ -351,8 +383,12 @@ bool FRX::rifiutaOffline()
 
 void FRX::clickScelta(int k)
 {
-    if (corsa_ || k < 0 || k > 4 || rifiutaOffline())
+    if (corsa_ || k < 0 || k > 4 || !prenotaLink())
         return;
+    if (rifiutaOffline()) {
+        job_.reset();
+        return;
+    }
     static const int16_t tipi[5] = {TIPO_PLU, TIPO_RICETTE, TIPO_LOTTI, TIPO_NUTRIZIONALI, TIPO_DATI_BILANCIA};
     static const char* didascalie[5] = {"RICEVO : PLU", "RICEVO : RICETTE", "RICEVO : LOTTI",
                                         "RICEVO : NUTRIZIONALI", "RICEVO : DATI BILANCIA"};
@@ -366,30 +402,33 @@ void FRX::clickScelta(int k)
 
 void FRX::clickTotali(int k)
 {
-    if (corsa_ || k < 0 || k > 3 || rifiutaOffline())
+    if (corsa_ || k < 0 || k > 3 || !prenotaLink())
         return;
-    switch (k) {
-    case 0:
-    case 3:
-        if (!chiedi(QStringLiteral("Procedo?")))
-            return;
-        break;
-    case 1:
-    case 2: {
-        const QString chi = k == 1 ? QStringLiteral("I totali del banco saranno azzerati!")
-                                   : QStringLiteral("I totali operatori saranno azzerati!");
-        if (!chiedi(QStringLiteral("ATTENZIONE:\r\n") + chi + QStringLiteral("\r\nProcedo?")))
-            return;
-        if (!chiedi(QStringLiteral("ATTENZIONE:\r\nSeconda conferma!\r\nProcedo?")))
-            return;
-        break;
-    }
+    if (rifiutaOffline() || !confermaTotali(k)) {
+        job_.reset();
+        return;
     }
     static const char* didascalie[4] = {"RICEVO : PARZIALI BANCO", "RICEVO : TOTALI BANCO",
                                         "RICEVO : TOTALI OPERATORI", "RICEVO : PARZIALI OPERATORI"};
     Richiesta.IdBilDest = static_cast<int16_t>(numero_->text().toInt());
     Richiesta.Tipo = static_cast<int16_t>(TIPO_PARZIALI_BANCO + k);
     avviaCorsa(QLatin1String(didascalie[k]));
+}
+
+bool FRX::confermaTotali(int k)
+{
+    switch (k) {
+    case 0:
+    case 3: return chiedi(QStringLiteral("Procedo?"));
+    case 1:
+    case 2: {
+        const QString chi = k == 1 ? QStringLiteral("I totali del banco saranno azzerati!")
+                                   : QStringLiteral("I totali operatori saranno azzerati!");
+        return chiedi(QStringLiteral("ATTENZIONE:\r\n") + chi + QStringLiteral("\r\nProcedo?"))
+               && chiedi(QStringLiteral("ATTENZIONE:\r\nSeconda conferma!\r\nProcedo?"));
+    }
+    default: return false;
+    }
 }
 
 void FRX::avviaCorsa(const QString& didascalia)
@@ -405,11 +444,6 @@ void FRX::avviaCorsa(const QString& didascalia)
     stop_ = false;
     corsa_ = true;
     statoPulsanti();
-    job_ = std::make_unique<LinkJob>();
-    if (!job_->ok()) {
-        fineCorsa(kOccupato);
-        return;
-    }
     timer_[0]->start(passoMs_);
 }
 

@@ -6,8 +6,10 @@
 // one-shot timers: queues emptied, connection, the item loop, the end.
 //
 // One job uses the link at a time: while a run is under way the scale and
-// totals buttons are disabled and the window refuses to close. The offline
-// address 127.0.0.1 has nothing to read: a run there is refused.
+// totals buttons are disabled and the window refuses to close; while another
+// job holds the link the window changes no address (the current scale is
+// loaded once a run has the link). The offline address 127.0.0.1 has
+// nothing to read: a run there is refused.
 #include <QDialog>
 #include <array>
 #include <cstdint>
@@ -79,6 +81,13 @@ private:
     void clickScelta(int k);
     void clickTotali(int k);
     bool rifiutaOffline();
+    // True while another job holds the link (this window's own run aside).
+    bool linkAltrui() const;
+    // SET_INFO and the labels of the current scale.
+    void caricaScala();
+    // Reserves the link for a run (a busy link is refused with a message).
+    bool prenotaLink();
+    bool confermaTotali(int k);
     void avviaCorsa(const QString& didascalia);
     void timer1();
     void timer2();
@@ -112,6 +121,7 @@ private:
 
     bool totali_ = false;        // opened on the totals panel
     bool scalaCaricata_ = false; // the last SET_INFO loaded a scale
+    bool scalaRinviata_ = false; // opened while another job held the link
     bool stop_ = false;
     bool corsa_ = false;
     int16_t tipoCorsa_ = 0;
