@@ -1,0 +1,384 @@
+#include "f_immagini.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "ask.h"
+#include "conversione_vestra.h"
+#include "link.h"
+#include "paths.h"
+#include "protocollo.h"
+#include "state.h"
+#include "uclistaimmaggini.h"
+#include "util.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+QRect tw(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
+
+QString nomeAni(int n, const char* estensione)
+{
+    return QStringLiteral("ANI%1.").arg(n, 3, 10, QLatin1Char('0')) + QLatin1String(estensione);
+}
+
+bool nomeImmagine(const QString& t)
+{
+    if (t.size() < 10 || UCase(t.left(3)) != QLatin1String("ANI") || UCase(t.mid(6, 4)) != QLatin1String(".BIN"))
+        return false;
+    for (const QChar c : t.mid(3, 3))
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
+{
+    setWindowTitle(QStringLiteral("  GESTIONE IMMAGINI VESTRA"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    QFont f(QStringLiteral("Verdana"), 9);
+    f.setPointSizeF(9.75);
+    f.setBold(true);
+    setFont(f);
+    resize(800, 567);
+    setMinimumSize(800, 567);
+
+    label1_[0]->setGeometry(tw(225, 150, 2000, 300));
+    txt_[0]->setGeometry(tw(225, 450, 1290, 360));
+    label1_[1]->setGeometry(tw(2400, 150, 2500, 300));
+    txt_[1]->setGeometry(tw(2400, 450, 3015, 360));
+
+    lista_ = new QTreeWidget(this);
+    lista_->setGeometry(tw(225, 975, 3390, 5115));
+    lista_->setColumnCount(1);
+    lista_->setHeaderLabels({QStringLiteral("SULLA BILANCIA")});
+    lista_->setColumnWidth(0, 220);
+    lista_->setRootIsDecorated(false);
+    QFont fl(QStringLiteral("Lucida Console"), 11);
+    fl.setBold(true);
+    lista_->setFont(fl);
+    QPalette pl = lista_->palette();
+    pl.setColor(QPalette::Base, QColor(Colori.Colore04 & 0xFF, (Colori.Colore04 >> 8) & 0xFF,
+                                       (Colori.Colore04 >> 16) & 0xFF));
+    pl.setColor(QPalette::Text, Qt::black);
+    lista_->setPalette(pl);
+    lista_->setVisible(true);
+
+    listimg_->move(3675 / 15, 975 / 15);
+
+    struct Pulsante { int indice; const char* testo; int x, y, w, h; QColor colore; };
+    const Pulsante pulsanti[] = {
+        {0, "Visualizza file sulla bilancia", 9225, 975, 2490, 615, QColor(199, 216, 241)},
+        {1, "Accendi display", 9225, 2400, 2490, 615, QColor(251, 168, 168)},
+        {2, "Spegni display", 9225, 1725, 2490, 615, QColor(128, 255, 128)},
+        {3, "Cancella immagine dalla bilancia", 600, 6225, 2490, 615, QColor(240, 240, 240)},
+        {4, "Reset immagini sulla bilancia", 600, 6900, 2490, 615, QColor(240, 240, 240)},
+        {5, "Upload immagini sulla bilancia", 3750, 6225, 2640, 615, QColor(169, 239, 239)},
+        {6, "Seleziona tutte", 3750, 6900, 1290, 615, QColor(219, 248, 165)},
+        {7, "Nessuna selezione", 5100, 6900, 1290, 615, QColor(254, 199, 220)},
+        {8, "Elimina immagini selezionate", 9225, 5475, 2490, 615, QColor(249, 225, 130)},
+        {9, "Download immagini dalla bilancia", 6600, 6225, 2565, 615, QColor(255, 192, 255)},
+    };
+    for (const Pulsante& p : pulsanti) {
+        auto* b = new QPushButton(QString::fromLatin1(p.testo), this);
+        b->setGeometry(tw(p.x, p.y, p.w, p.h));
+        b->setFlat(true);
+        b->setAutoFillBackground(true);
+        b->setStyleSheet(QStringLiteral("background-color: %1;").arg(p.colore.name()));
+        cmd_ << b;
+    }
+    connect(cmd_[0], &QPushButton::clicked, this, &F_IMMAGINI::elenca);
+    connect(cmd_[1], &QPushButton::clicked, this, [this] { comandoDisplay(true); });
+    connect(cmd_[2], &QPushButton::clicked, this, [this] { comandoDisplay(false); });
+    connect(cmd_[5], &QPushButton::clicked, this, &F_IMMAGINI::upload);
+    connect(cmd_[6], &QPushButton::clicked, listimg_, &UcListaImmaggini::SelectAll);
+    connect(cmd_[7], &QPushButton::clicked, listimg_, &UcListaImmaggini::DeselectAll);
+    connect(cmd_[8], &QPushButton::clicked, this, &F_IMMAGINI::eliminaSelezionate);
+    connect(cmd_[9], &QPushButton::clicked, this, &F_IMMAGINI::download);
+    // The window offers no deletion of files on the scale.
+    cmd_[3]->hide();
+    cmd_[4]->hide();
+
+    frameStop_->setGeometry(tw(150, 150, 11565, 7365));
+    cmdStop_->setGeometry(tw(4350, 4875, 3315, 1095));
+    pcoda_->setGeometry(0, 567 - 25, 800, 25);
+
+    p_ = new QLabel(this);
+    p_->setGeometry(tw(1050, 1050, 9630, 6420));
+    p_->hide();
+
+    stato(QString());
+    stop_ = false;
+    listimg_->DISEGNA(true);
+    for (int n = 1; n <= 100; ++n)
+        listimg_->CARICA(n);
+
+    timerDir_ = new QTimer(this);
+    timerDir_->setSingleShot(true);
+    connect(timerDir_, &QTimer::timeout, this, &F_IMMAGINI::fineElenco);
+    connect(timer1_, &QTimer::timeout, this, &F_IMMAGINI::timerIniziale);
+    timer1_->start(durata(300));
+}
+
+F_IMMAGINI::~F_IMMAGINI() = default;
+
+QPushButton* F_IMMAGINI::Cmd(int i) const { return cmd_.value(i); }
+
+QStringList F_IMMAGINI::righeLista() const
+{
+    QStringList r;
+    for (int i = 0; i < lista_->topLevelItemCount(); ++i)
+        r << lista_->topLevelItem(i)->text(0);
+    return r;
+}
+
+QStringList F_IMMAGINI::righeElenco(const QString& lista)
+{
+    QStringList righe;
+    QStringList linee = lista.split(QStringLiteral("\r\n"));
+    if (!linee.isEmpty() && linee.last().isEmpty())
+        linee.removeLast();
+    for (const QString& linea : linee) {
+        if (nomeImmagine(linea)) {
+            righe << linea;
+            continue;
+        }
+        // A standard long listing: the name is the last of nine fields.
+        const QStringList campi = linea.split(u' ', Qt::SkipEmptyParts);
+        if (campi.size() == 9 && campi.first().startsWith(u'-') && nomeImmagine(campi.last()))
+            righe << campi.last();
+    }
+    return righe;
+}
+
+bool F_IMMAGINI::nomeScaricabile(const QString& riga)
+{
+    return !riga.isEmpty() && !riga.contains(u' ') && !riga.contains(u'\t') && !riga.contains(u'\\') &&
+           !riga.contains(u'/') && !riga.contains(QLatin1String("..")) && riga != QLatin1String(".");
+}
+
+void F_IMMAGINI::timerIniziale()
+{
+    timer1_->stop();
+    if (primaBilancia() &&
+        MsgBox(QStringLiteral("CARICO LISTA IMMAGINI NELLA BILANCIA?"), vbYesNo, QStringLiteral("AVVISO"), 4) ==
+            vbYes)
+        elenca();
+    avviata_ = true;
+}
+
+void F_IMMAGINI::elenca()
+{
+    if (jobElenco_)
+        return; // the listing started before is still under way
+    if (BilanciaCorrente.ID == 0) {
+        MsgBox(QStringLiteral("Numero bilancia non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        txt_[0]->setFocus();
+        return;
+    }
+    if (!CONTROLLA_IP(txt_[1]->text())) {
+        MsgBox(QStringLiteral("IP NON CORRETTO!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        return;
+    }
+    auto job = prenotaLink();
+    if (!job)
+        return;
+    Lavoro lavoro(*this);
+    APRE_CONNESSIONE();
+    if (Connessione.NumErrore != 0) {
+        MsgBox(QStringLiteral("Impossibile connettersi alla bilancia!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        return;
+    }
+    stato(QStringLiteral("AVVIO SERVER FTP SULLA BILANCIA"));
+    Connessione.Testo = protocollo::comandoBreve(COMANDO_R);
+    Connessione.Risposta.clear();
+    INVIA_MESSAGGIO();
+    pausa(500);
+    if (Connessione.NumErrore != 0) {
+        MsgBox(QStringLiteral("Errore di connessione con la bilancia!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        CHIUDE_CONNESSIONE();
+        SVUOTA_CAMPI();
+        return;
+    }
+    CHIUDE_CONNESSIONE();
+    // The link stays reserved until the timer's half of the listing ends.
+    jobElenco_ = std::move(job);
+    ++lavori_;
+    timerDir_->start(durata(700));
+}
+
+void F_IMMAGINI::fineElenco()
+{
+    timerDir_->stop();
+    Lavoro lavoro(*this);
+    --lavori_; // the count taken when the listing started
+    ConnessioneT& c = Connessione;
+    stato(QStringLiteral("RICHIESTA FILE"));
+    APRE_FTP(txt_[1]->text());
+    c.NumErrore = 0;
+    c.DescErrore.clear();
+    bool riuscito = false;
+    if (IP_OFFLINE(c.IP)) {
+        riuscito = true;
+        c.ListaFtp.clear();
+    } else {
+        CAMBIA_CARTELLA_FTP(QStringLiteral("THMT"));
+        if (c.NumErrore == 0) {
+            c.NumErrore = 0;
+            c.DescErrore.clear();
+            ELENCA_FILE_FTP();
+        }
+        riuscito = c.NumErrore == 0;
+        pausa(700);
+        CHIUDE_FTP();
+    }
+    stato(riuscito ? QStringLiteral("RICHIESTA FILE COMPLETATA") : QStringLiteral("ERRORE COMUNICAZIONE!"));
+    if (!c.ListaFtp.isEmpty()) {
+        lista_->clear();
+        for (const QString& riga : righeElenco(c.ListaFtp)) {
+            lista_->addTopLevelItem(new QTreeWidgetItem(QStringList{riga}));
+            cedi();
+        }
+    }
+    APRE_CONNESSIONE();
+    if (c.NumErrore == 0) {
+        c.Testo = protocollo::comandoBreve(COMANDO_S);
+        c.Risposta.clear();
+        INVIA_MESSAGGIO();
+        CHIUDE_CONNESSIONE();
+    }
+    jobElenco_.reset();
+}
+
+void F_IMMAGINI::upload()
+{
+    stop_ = false;
+    if (!controllaDestinazione())
+        return;
+    if (MsgBox(QStringLiteral("Confermi l'Upload delle immagini selezionate?"), vbYesNo, QStringLiteral("AVVISO"),
+               1) != vbYes)
+        return;
+    auto job = prenotaLink();
+    if (!job)
+        return;
+    Lavoro lavoro(*this);
+    frameStop_->show();
+    frameStop_->raise();
+    if (!svuotaCartellaLavoro())
+        return;
+    stato(QStringLiteral("ESPORTAZIONE IMMAGINI NELLA CARTELLA WORKIMG"));
+    const QString cartella = inProgramFolder(QStringLiteral("WORKIMG"));
+    for (int n = 1; n <= 100; ++n) {
+        if (listimg_->Selezionato(n)) {
+            listimg_->Esporta(n);
+            if (QFileInfo(cartella + u'/' + nomeAni(n, "BMP")).isFile()) {
+                stato(QStringLiteral("CONVERSIONE DI ") + nomeAni(n, "BMP"));
+                cedi();
+                CANCELLA_FILE(cartella + u'/' + nomeAni(n, "BIN"));
+                CONVERTI_IN_BIN(nomeAni(n, "BMP"), nomeAni(n, "BIN"), 640, 426);
+            }
+        }
+        pausa(200);
+        if (stop_) {
+            fineUpload();
+            return;
+        }
+        cedi();
+    }
+    if (IP_OFFLINE(Connessione.IP)) {
+        fineUpload();
+        return;
+    }
+    const bool fatto = ESEGUI_SESSIONE_FTP(true, [&] {
+        for (int n = 1; n <= 100; ++n) {
+            const QString nome = nomeAni(n, "BIN");
+            if (!QFileInfo(cartella + u'/' + nome).isFile())
+                continue;
+            stato(QStringLiteral("UPLOAD IMMAGINE ") + nome);
+            cedi();
+            INVIA_FILE_FTP(cartella + u'/' + nome, nome);
+            pausa(200);
+            if (stop_)
+                break;
+        }
+    });
+    if (fatto)
+        stato(QStringLiteral("UPLOAD CONCLUSO"));
+}
+
+void F_IMMAGINI::download()
+{
+    if (MsgBox(QStringLiteral("Attenzione perdi tutte le immagini gia' caricate!\r\nProseguo?"), vbYesNo,
+               QStringLiteral("AVVISO"), 1) != vbYes)
+        return;
+    const QStringList righe = righeLista();
+    std::unique_ptr<LinkJob> job;
+    if (!righe.isEmpty()) {
+        job = prenotaLink();
+        if (!job)
+            return;
+    }
+    Lavoro lavoro(*this);
+    const QString libreria = inProgramFolder(QStringLiteral("LIBRERIA"));
+    stato(QStringLiteral("CANCELLO LIBRERIA"));
+    CREA_CARTELLA(libreria);
+    SVUOTA_CARTELLA(libreria);
+    if (!righe.isEmpty()) {
+        const bool fatto = ESEGUI_SESSIONE_FTP(false, [&] {
+            for (const QString& nome : righe) {
+                if (!nomeScaricabile(nome))
+                    continue;
+                stato(QStringLiteral("DOWNLOAD DEL FILE: ") + nome);
+                RICEVI_FILE_FTP(libreria + u'/' + nome, nome);
+            }
+        });
+        if (!fatto)
+            return;
+    }
+    for (const QString& nome : righe) {
+        if (!nomeScaricabile(nome))
+            continue;
+        stato(QStringLiteral("CONVERTO FILE: ") + nome);
+        pausa(300);
+        CONVERTI_IN_BMP(p_, libreria + u'/' + nome, libreria + u'/' + nome.left(nome.size() - 3) + QStringLiteral("BMP"),
+                        640, 426);
+        cedi();
+    }
+    stato(QStringLiteral("DOWNLOAD CONCLUSO"));
+}
+
+void F_IMMAGINI::eliminaSelezionate()
+{
+    if (cancellando_)
+        return;
+    if (MsgBox(QStringLiteral("Confermi la cancellazione?"), vbYesNo, QStringLiteral("AVVISO"), 1) != vbYes)
+        return;
+    cancellando_ = true;
+    Lavoro lavoro(*this);
+    for (int n = 1; n <= 100; ++n) {
+        if (listimg_->Selezionato(n)) {
+            listimg_->Cancella(n);
+            listimg_->setSelezionato(n, false);
+        }
+        cedi();
+    }
+    listimg_->DISEGNA(true);
+    for (int n = 1; n <= 100; ++n)
+        listimg_->CARICA(n);
+    pausa(500);
+    cancellando_ = false;
+}
+
+} // namespace qz

@@ -1,0 +1,190 @@
+#include "f_pubblicita.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "ask.h"
+#include "conversione_vestra.h"
+#include "link.h"
+#include "paths.h"
+#include "state.h"
+#include "uclistaimmaggini.h"
+
+namespace qz {
+
+namespace {
+
+QRect tw(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
+
+} // namespace
+
+F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
+{
+    setWindowTitle(QStringLiteral("  GESTIONE PUBBLICITA' VESTRA"));
+    QFont f(QStringLiteral("Arial"), 11);
+    f.setPointSizeF(11.25);
+    f.setBold(true);
+    setFont(f);
+    setFixedSize(600, 567);
+
+    QFont fl(QStringLiteral("Monofonto"), 11);
+    fl.setPointSizeF(11.25);
+    label1_[0]->setGeometry(tw(450, 150, 2000, 300));
+    label1_[1]->setGeometry(tw(2850, 150, 2500, 300));
+    label1_[0]->setFont(fl);
+    label1_[1]->setFont(fl);
+    txt_[0]->setGeometry(tw(675, 450, 1290, 360));
+    txt_[1]->setGeometry(tw(2550, 450, 3015, 360));
+    listimg_->move(600 / 15, 975 / 15);
+
+    struct Pulsante { int indice; const char* testo; int x, y, w, h; QColor colore; bool verdana; };
+    const Pulsante pulsanti[] = {
+        {0, "Accendi Display", 6225, 1950, 1440, 915, QColor(251, 168, 168), true},
+        {1, "Spegni Display", 6225, 900, 1440, 915, QColor(219, 248, 165), true},
+        {2, "Upload immagini sulla bilancia", 600, 5475, 5490, 615, QColor(169, 239, 239), false},
+        {3, "Seleziona tutte", 600, 6150, 2790, 765, QColor(219, 248, 165), false},
+        {4, "Nessuna selezione", 3450, 6150, 2640, 765, QColor(254, 199, 220), false},
+        {5, "Elimina immagini selezionate", 600, 6975, 5490, 615, QColor(249, 225, 130), false},
+    };
+    for (const Pulsante& p : pulsanti) {
+        auto* b = new QPushButton(QString::fromLatin1(p.testo), this);
+        b->setGeometry(tw(p.x, p.y, p.w, p.h));
+        b->setFlat(true);
+        b->setAutoFillBackground(true);
+        b->setStyleSheet(QStringLiteral("background-color: %1;").arg(p.colore.name()));
+        QFont fb = p.verdana ? QFont(QStringLiteral("Verdana"), 9) : QFont(QStringLiteral("Monofonto"), 14);
+        if (p.verdana)
+            fb.setBold(true);
+        else
+            fb.setPointSizeF(14.25);
+        b->setFont(fb);
+        if (p.verdana)
+            b->setText(b->text().replace(u' ', u'\n'));
+        cmd_ << b;
+    }
+    connect(cmd_[0], &QPushButton::clicked, this, [this] { comandoDisplay(true); });
+    connect(cmd_[1], &QPushButton::clicked, this, [this] { comandoDisplay(false); });
+    connect(cmd_[2], &QPushButton::clicked, this, &F_PUBBLICITA::upload);
+    connect(cmd_[3], &QPushButton::clicked, listimg_, &UcListaImmaggini::SelectAll);
+    connect(cmd_[4], &QPushButton::clicked, listimg_, &UcListaImmaggini::DeselectAll);
+    connect(cmd_[5], &QPushButton::clicked, this, &F_PUBBLICITA::eliminaSelezionate);
+
+    frameStop_->setGeometry(tw(150, 150, 8565, 7440));
+    cmdStop_->setGeometry(tw(2550, 5025, 3315, 1095));
+    pcoda_->setGeometry(0, 567 - 25, 600, 25);
+
+    stato(QString());
+    stop_ = false;
+    listimg_->setFlgPubblicita(true);
+    listimg_->DISEGNA(true);
+    for (int k = 1; k <= 10; ++k)
+        listimg_->CARICA(k);
+
+    connect(timer1_, &QTimer::timeout, this, [this] {
+        timer1_->stop();
+        primaBilancia();
+        avviata_ = true;
+    });
+    timer1_->start(durata(300));
+}
+
+F_PUBBLICITA::~F_PUBBLICITA() = default;
+
+QPushButton* F_PUBBLICITA::Cmd(int i) const { return cmd_.value(i); }
+
+bool F_PUBBLICITA::nomeAnimazioneValido(const QString& nome)
+{
+    return !nome.trimmed().isEmpty() && !nome.contains(u'/') && !nome.contains(u'\\') &&
+           !nome.contains(QLatin1String("..")) && !nome.contains(u':') && nome != QLatin1String(".");
+}
+
+void F_PUBBLICITA::upload()
+{
+    stop_ = false;
+    if (!controllaDestinazione())
+        return;
+    if (MsgBox(QStringLiteral("Confermi l'Upload delle immagini selezionate?"), vbYesNo, QStringLiteral("AVVISO"),
+               1) != vbYes)
+        return;
+    // The setting names a file inside WORKIMG and on the scale, nothing else.
+    const QString nomeFile = Setting.NOME_PUBBLICITA;
+    if (!nomeAnimazioneValido(nomeFile)) {
+        MsgBox(QStringLiteral("Nome file pubblicita' non valido: ") + nomeFile, vbOKOnly, QStringLiteral("ERRORE"),
+               3);
+        return;
+    }
+    auto job = prenotaLink();
+    if (!job)
+        return;
+    Lavoro lavoro(*this);
+    frameStop_->show();
+    frameStop_->raise();
+    for (QString& s : FotogrammiPubblicita)
+        s.clear();
+    if (!svuotaCartellaLavoro())
+        return;
+    stato(QStringLiteral("ESPORTAZIONE IMMAGINI NELLA CARTELLA WORKIMG"));
+    const QString cartella = inProgramFolder(QStringLiteral("WORKIMG"));
+    for (int k = 1; k <= 10; ++k) {
+        if (listimg_->Selezionato(k)) {
+            listimg_->Esporta(k);
+            const QString nome = UcListaImmaggini::nomeFileCella(k, true);
+            FotogrammiPubblicita[static_cast<size_t>(k)] = nome;
+            if (QFileInfo(cartella + u'/' + nome).isFile()) {
+                stato(QStringLiteral("GEMERA ") + nome);
+                cedi();
+            }
+        }
+        pausa(200);
+        if (stop_) {
+            fineUpload();
+            return;
+        }
+        cedi();
+    }
+    stato(QStringLiteral("GENERA PUBBLICITA IN ") + nomeFile);
+    const QString animazione = cartella + u'/' + nomeFile;
+    GENERA_PUBBLICITA(animazione, 650, 430, linfo_);
+    if (IP_OFFLINE(Connessione.IP)) {
+        fineUpload();
+        return;
+    }
+    const bool fatto = ESEGUI_SESSIONE_FTP(true, [&] {
+        if (QFileInfo(animazione).isFile()) {
+            stato(QStringLiteral("UPLOAD IMMAGINE ") + nomeFile);
+            cedi();
+            INVIA_FILE_FTP(animazione, nomeFile);
+            pausa(200);
+        }
+        cedi();
+    });
+    if (fatto)
+        stato(QStringLiteral("UPLOAD CONCLUSO"));
+}
+
+void F_PUBBLICITA::eliminaSelezionate()
+{
+    if (cancellando_)
+        return;
+    if (MsgBox(QStringLiteral("Confermi la cancellazione?"), vbYesNo, QStringLiteral("AVVISO"), 1) != vbYes)
+        return;
+    cancellando_ = true;
+    Lavoro lavoro(*this);
+    for (int k = 1; k <= 10; ++k) {
+        if (listimg_->Selezionato(k)) {
+            listimg_->Cancella(k);
+            listimg_->setSelezionato(k, false);
+        }
+        cedi();
+    }
+    listimg_->DISEGNA(true);
+    for (int k = 1; k <= 10; ++k)
+        listimg_->CARICA(k);
+    pausa(500);
+    cancellando_ = false;
+}
+
+} // namespace qz

@@ -1,0 +1,320 @@
+#include "finestraimmagini.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <cmath>
+
+#include "ask.h"
+#include "db.h"
+#include "link.h"
+#include "log.h"
+#include "paths.h"
+#include "protocollo.h"
+#include "state.h"
+#include "uclistaimmaggini.h"
+#include "util.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+int percentoPause = 100;
+
+const QString kOccupato = QStringLiteral("Collegamento occupato da un'altra operazione!");
+
+QString colonna(const char* nome, int n)
+{
+    return QLatin1String(nome) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+void errore(const QString& testo) { MsgBox(testo, vbOKOnly, QStringLiteral("ERRORE"), 3); }
+
+} // namespace
+
+FinestraImmagini::FinestraImmagini(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    for (size_t i = 0; i < 2; ++i) {
+        label1_[i] = new QLabel(this);
+        txt_[i] = new QLineEdit(this);
+    }
+    label1_[0]->setText(QStringLiteral("Numero Bilancia"));
+    label1_[1]->setText(QStringLiteral("Indirizzo IP"));
+    connect(txt_[0], &QLineEdit::returnPressed, this, &FinestraImmagini::selezionaBilancia);
+
+    listimg_ = new UcListaImmaggini(this);
+
+    pcoda_ = new QWidget(this);
+    pcoda_->setAutoFillBackground(true);
+    linfo_ = new QLabel(pcoda_);
+    linfo_->setGeometry(10, 3, 700, 19);
+
+    frameStop_ = new QWidget(this);
+    frameStop_->setAutoFillBackground(true);
+    QPalette pf = frameStop_->palette();
+    pf.setColor(QPalette::Window, pf.color(QPalette::Base));
+    frameStop_->setPalette(pf);
+    cmdStop_ = new QPushButton(QStringLiteral("Interrompi"), frameStop_);
+    QFont fs(QStringLiteral("Arial"), 15);
+    fs.setBold(true);
+    cmdStop_->setFont(fs);
+    cmdStop_->setStyleSheet(QStringLiteral("background-color: rgb(204,177,174);"));
+    connect(cmdStop_, &QPushButton::clicked, this, [this] { stop_ = true; });
+    frameStop_->hide();
+
+    timer1_ = new QTimer(this);
+    timer1_->setSingleShot(true);
+}
+
+FinestraImmagini::~FinestraImmagini() = default;
+
+void FinestraImmagini::impostaPause(int percento) { percentoPause = std::max(0, percento); }
+
+int FinestraImmagini::durata(int ms) { return ms * percentoPause / 100; }
+
+void FinestraImmagini::pausa(int ms) const
+{
+    const int d = durata(ms);
+    if (d > 0)
+        QThread::msleep(static_cast<unsigned long>(d));
+}
+
+void FinestraImmagini::cedi() { QCoreApplication::processEvents(); }
+
+void FinestraImmagini::stato(const QString& testo)
+{
+    linfo_->setText(testo);
+    storia_ << testo;
+    emit statoCambiato(testo);
+}
+
+bool FinestraImmagini::CARICA_BILANCIA(int codice)
+{
+    db::Cursor* c = Archivio.BILANCE.get();
+    if (!c)
+        return false;
+    try {
+        if (!c->seek(codice))
+            return false;
+        BilanciaCorrenteT b;
+        b.ID = static_cast<int16_t>(c->number(QStringLiteral("ID")));
+        for (int k = 1; k <= 5; ++k) {
+            b.CorpoBold[k] = static_cast<int16_t>(c->number(colonna("CorpoBold", k)));
+            b.CorpoDimensioni[k] = static_cast<int16_t>(c->number(colonna("CorpoDimensioni", k)));
+        }
+        for (int k = 1; k <= 30; ++k) {
+            b.TestiFissi[k] = c->text(colonna("TestiFissi", k));
+            b.Allinea[k] = static_cast<int16_t>(c->number(colonna("Allinea", k)));
+            b.FlgBold[k] = static_cast<int16_t>(c->number(colonna("FlgBold", k)));
+            b.Dimensioni[k] = static_cast<int16_t>(c->number(colonna("Dimensioni", k)));
+        }
+        for (int k = 1; k <= 16; ++k)
+            b.FlagBil[k] = static_cast<int16_t>(c->number(colonna("FlagBil", k)));
+        b.Barcode = c->isNull(QStringLiteral("Barcode")) ? QStringLiteral("2CCCCC0TTTTT")
+                                                          : c->text(QStringLiteral("Barcode"));
+        b.Modello = static_cast<int16_t>(c->number(QStringLiteral("Modello")));
+        b.NBanco = static_cast<int16_t>(c->number(QStringLiteral("NBanco")));
+        b.NumLineeCima = static_cast<int16_t>(c->number(QStringLiteral("NumLineeCima")));
+        b.NumLineeInt = static_cast<int16_t>(c->number(QStringLiteral("NumLineeInt")));
+        b.NumeroMaxOP = static_cast<int16_t>(c->number(QStringLiteral("NumeroMaxOP")));
+        b.IP = c->text(QStringLiteral("IP"));
+        b.Porta = static_cast<int32_t>(c->number(QStringLiteral("Porta")));
+        b.NumeroBmpLogo = BilanciaCorrente.NumeroBmpLogo;
+        BilanciaCorrente = b;
+        Connessione.IP = b.IP;
+        Connessione.Porta = QString::number(b.Porta);
+        return true;
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return false;
+    }
+}
+
+void FinestraImmagini::SVUOTA_CAMPI()
+{
+    stato(QString());
+    txt_[0]->clear();
+    txt_[1]->clear();
+    txt_[0]->setFocus();
+}
+
+void FinestraImmagini::selezionaBilancia()
+{
+    const QString testo = Trim(txt_[0]->text());
+    bool numero = IsNumeric(testo);
+    double valore = 0;
+    if (numero) {
+        bool ok = false;
+        valore = QLocale().toDouble(testo, &ok);
+        if (!ok)
+            valore = Val(testo);
+    }
+    if (!numero || valore > 2000) {
+        errore(numero ? QStringLiteral("CODICE TROPPO GRANDE!") : QStringLiteral("CODICE ERRATO!"));
+        txt_[0]->clear();
+        txt_[0]->setFocus();
+        return;
+    }
+    // The address of a job on the link must not change under it.
+    if (ScaleLink::corrente().occupato()) {
+        MsgBox(kOccupato, vbOKOnly, QStringLiteral("AVVISO"), 1);
+        return;
+    }
+    const double codice = std::nearbyint(valore); // halves to even
+    if (codice < -32768 || !CARICA_BILANCIA(static_cast<int>(codice))) {
+        errore(QStringLiteral("LA BILANCIA NON ESISTE!"));
+        SVUOTA_CAMPI();
+        return;
+    }
+    txt_[0]->setText(QString::number(BilanciaCorrente.ID));
+    txt_[1]->setText(Connessione.IP);
+}
+
+bool FinestraImmagini::primaBilancia()
+{
+    txt_[0]->setText(QStringLiteral("1"));
+    if (ScaleLink::corrente().occupato() || !CARICA_BILANCIA(1)) {
+        SVUOTA_CAMPI();
+        return false;
+    }
+    txt_[0]->setText(QString::number(BilanciaCorrente.ID));
+    txt_[1]->setText(Connessione.IP);
+    return true;
+}
+
+std::unique_ptr<LinkJob> FinestraImmagini::prenotaLink()
+{
+    auto job = std::make_unique<LinkJob>();
+    if (!job->ok()) {
+        MsgBox(kOccupato, vbOKOnly, QStringLiteral("AVVISO"), 1);
+        return nullptr;
+    }
+    return job;
+}
+
+void FinestraImmagini::comandoDisplay(bool accendi)
+{
+    auto job = prenotaLink();
+    if (!job)
+        return;
+    Lavoro lavoro(*this);
+    APRE_CONNESSIONE();
+    if (Connessione.NumErrore != 0) {
+        stato(QStringLiteral("IMPOSSIBILE CONNETTERSI ALLA BILANCIA"));
+        CHIUDE_CONNESSIONE();
+        return;
+    }
+    stato(accendi ? QStringLiteral("STOP SERVER FTP SULLA BILANCIA")
+                  : QStringLiteral("AVVIA SERVER FTP SULLA BILANCIA"));
+    Connessione.Testo = protocollo::comandoBreve(accendi ? COMANDO_S : COMANDO_R);
+    Connessione.Risposta.clear();
+    INVIA_MESSAGGIO();
+    pausa(500);
+    CHIUDE_CONNESSIONE();
+}
+
+bool FinestraImmagini::controllaDestinazione()
+{
+    if (BilanciaCorrente.ID == 0) {
+        errore(QStringLiteral("Numero bilancia non inserito!"));
+        txt_[0]->setFocus();
+        return false;
+    }
+    if (!CONTROLLA_IP(txt_[1]->text())) {
+        errore(QStringLiteral("IP NON CORRETTO!"));
+        return false;
+    }
+    return true;
+}
+
+void FinestraImmagini::fineUpload()
+{
+    frameStop_->hide();
+    stato(QStringLiteral("UPLOAD CONCLUSO"));
+}
+
+bool FinestraImmagini::svuotaCartellaLavoro()
+{
+    stato(QStringLiteral("CANCELLO IMMAGINI NELLA CARTELLA WORKIMG"));
+    const QString cartella = inProgramFolder(QStringLiteral("WORKIMG"));
+    CREA_CARTELLA(cartella);
+    for (;;) {
+        const QStringList file = QDir(cartella).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        if (file.isEmpty())
+            return true;
+        CANCELLA_FILE(cartella + u'/' + file.first());
+        pausa(200);
+        if (stop_) {
+            fineUpload();
+            return false;
+        }
+        cedi();
+    }
+}
+
+bool FinestraImmagini::ESEGUI_SESSIONE_FTP(bool pauseUpload, const std::function<void()>& passoFile)
+{
+    ConnessioneT& c = Connessione;
+    APRE_CONNESSIONE();
+    if (c.NumErrore != 0) {
+        errore(QStringLiteral("Impossibile connettersi alla bilancia!"));
+        frameStop_->hide();
+        return false;
+    }
+    stato(QStringLiteral("AVVIO SERVER FTP SULLA BILANCIA"));
+    c.Testo = protocollo::comandoBreve(COMANDO_R);
+    c.Risposta.clear();
+    INVIA_MESSAGGIO();
+    if (pauseUpload)
+        pausa(500);
+    if (c.NumErrore != 0) {
+        errore(QStringLiteral("Errore di connessione con la bilancia!"));
+    } else {
+        CHIUDE_CONNESSIONE();
+        stato(QStringLiteral("LOG ON"));
+        cedi();
+        APRE_FTP(txt_[1]->text());
+        CAMBIA_CARTELLA_FTP(QStringLiteral("THMT"));
+        passoFile();
+        stato(QStringLiteral("LOG OFF"));
+        cedi();
+        pausa(1000);
+        CHIUDE_FTP();
+        APRE_CONNESSIONE();
+        if (c.NumErrore != 0) {
+            stato(QStringLiteral("IMPOSSIBILE CONNETTERSI ALLA BILANCIA"));
+        } else {
+            stato(QStringLiteral("STOP SERVER FTP SULLA BILANCIA"));
+            c.Testo = protocollo::comandoBreve(COMANDO_S);
+            c.Risposta.clear();
+            INVIA_MESSAGGIO();
+            if (pauseUpload)
+                pausa(500);
+        }
+    }
+    CHIUDE_CONNESSIONE();
+    frameStop_->hide();
+    return true;
+}
+
+void FinestraImmagini::closeEvent(QCloseEvent* e)
+{
+    // A command that yields must finish (or be stopped) first.
+    if (lavori_ > 0) {
+        e->ignore();
+        return;
+    }
+    timer1_->stop();
+    QWidget::closeEvent(e);
+}
+
+} // namespace qz

@@ -1,0 +1,103 @@
+#pragma once
+// What the PLU picture window and the advertising window share: the scale
+// chosen by its number, the status bar, the stop frame of an upload, the
+// display on/off commands, the emptying of WORKIMG and the FTP job that
+// wraps every transfer between the one-byte commands "r" and "s".
+//
+// The chosen scale lives in BilanciaCorrente and Connessione, not in the
+// window. One job uses the link at a time: a command that needs it holds a
+// LinkJob for its whole length, and the window refuses to close meanwhile.
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace qz {
+
+class LinkJob;
+class UcListaImmaggini;
+
+class FinestraImmagini : public QWidget {
+    Q_OBJECT
+public:
+    ~FinestraImmagini() override;
+
+    // Loads BILANCE row `codice` into BilanciaCorrente and its address into
+    // Connessione.IP / Porta; false (nothing changed) when there is none.
+    static bool CARICA_BILANCIA(int codice);
+
+    // Every pause the windows make, in percent of its length (100 as
+    // built); tests shorten them.
+    static void impostaPause(int percento);
+
+    QLineEdit* TXT(int i) const { return txt_.at(static_cast<size_t>(i)); }
+    QLabel* LINFO() const { return linfo_; }
+    UcListaImmaggini* LISTIMG() const { return listimg_; }
+    QWidget* FrameStop() const { return frameStop_; }
+    QPushButton* CmdStop() const { return cmdStop_; }
+    // Every status text shown since the window opened, in order.
+    QStringList storiaStato() const { return storia_; }
+    // A command that yields is under way.
+    bool inCorso() const { return lavori_ > 0; }
+    // The first scale's selection (shortly after opening) is done.
+    bool avviata() const { return avviata_; }
+
+signals:
+    void statoCambiato(const QString& testo);
+
+protected:
+    explicit FinestraImmagini(QWidget* parent);
+
+    void stato(const QString& testo);
+    void SVUOTA_CAMPI();
+    // Enter in the code box.
+    void selezionaBilancia();
+    // Scale 1 shortly after the window opened; true when it was loaded.
+    bool primaBilancia();
+    // "r" (display off) or "s" (display on) alone.
+    void comandoDisplay(bool accendi);
+    // BilanciaCorrente and the address box are usable for a transfer.
+    bool controllaDestinazione();
+    // Empties WORKIMG; false when the stop request ended the upload.
+    bool svuotaCartellaLavoro();
+    // The FTP job; false when the first connection failed (the command ends).
+    bool ESEGUI_SESSIONE_FTP(bool pauseUpload, const std::function<void()>& passoFile);
+    // The upload ends: frame hidden, "UPLOAD CONCLUSO".
+    void fineUpload();
+    // Reserves the link; shows the busy message when another job holds it.
+    std::unique_ptr<LinkJob> prenotaLink();
+
+    void pausa(int ms) const;
+    static void cedi();
+    static int durata(int ms);
+    void closeEvent(QCloseEvent* e) override;
+
+    // Counts a running command while alive.
+    struct Lavoro {
+        explicit Lavoro(FinestraImmagini& f) : f_(f) { ++f_.lavori_; }
+        ~Lavoro() { --f_.lavori_; }
+        FinestraImmagini& f_;
+    };
+
+    std::array<QLineEdit*, 2> txt_{};
+    std::array<QLabel*, 2> label1_{};
+    QWidget* pcoda_ = nullptr;
+    QLabel* linfo_ = nullptr;
+    UcListaImmaggini* listimg_ = nullptr;
+    QWidget* frameStop_ = nullptr;
+    QPushButton* cmdStop_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    bool stop_ = false;
+    bool avviata_ = false;
+    int lavori_ = 0;
+    QStringList storia_;
+};
+
+} // namespace qz

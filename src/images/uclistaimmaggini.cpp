@@ -1,0 +1,388 @@
+#include "uclistaimmaggini.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <functional>
+
+#include "database.h"
+#include "db.h"
+#include "log.h"
+#include "paths.h"
+#include "seleziona_file.h"
+#include "util.h"
+
+namespace qz {
+
+// A cell's picture: reports clicks and double clicks to the grid.
+class CellaImmagine : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> suClic, suDoppioClic;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && suClic)
+            suClic();
+        QLabel::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && suDoppioClic)
+            suDoppioClic();
+        QLabel::mouseDoubleClickEvent(e);
+    }
+};
+
+namespace {
+
+constexpr int CelleDisegnate = 8;
+constexpr int CellePlu = 100;
+constexpr int CellePubblicita = 10;
+
+QString cartellaLavoro() { return inProgramFolder(QStringLiteral("WORKIMG")); }
+
+void registraErrore(const db::Error& e)
+{
+    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+}
+
+QString filtroFigure()
+{
+    const QChar z(0);
+    QString f;
+    const char* coppie[][2] = {
+        {"Image Filess", "*gif;*.bmp;*.jpg;*.jpeg;*.ico;*.cur;*.wmf;*.emf;*.png"},
+        {"Bitmaps", "*.bmp"},
+        {"GIFs", "*.gif"},
+        {"Icons and Cursors", "*.ico;*.cur"},
+        {"JPGs", "*.jpg;*.jpeg"},
+        {"Meta Files", "*.wmf;*.emf"},
+        {"PNGs", "*.png"},
+    };
+    for (const auto& c : coppie)
+        f += QLatin1String(c[0]) + z + QLatin1String(c[1]) + z;
+    return f;
+}
+
+QImage leggiFigura(const QString& file)
+{
+    QImageReader r(file);
+    r.setDecideFormatFromContent(true);
+    r.setAutoTransform(false);
+    return r.read();
+}
+
+} // namespace
+
+UcListaImmaggini::UcListaImmaggini(QWidget* parent) : QWidget(parent)
+{
+    p1_ = new QWidget(this);
+    p1_->setGeometry(0, 0, 330, 341);
+    p2_ = new QWidget(p1_);
+    p2_->setGeometry(0, 0, 331, 5000);
+    p2_->setAutoFillBackground(true);
+    QPalette pal = p2_->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    p2_->setPalette(pal);
+
+    sbar_ = new QScrollBar(Qt::Vertical, this);
+    sbar_->setGeometry(331, 0, 17, 341);
+    sbar_->setRange(0, 1100);
+    sbar_->setSingleStep(100);
+    sbar_->setPageStep(200);
+    connect(sbar_, &QScrollBar::valueChanged, this, [this](int v) { p2_->move(0, -v); });
+
+    setFixedSize(350, 346);
+    for (int k = 1; k <= CelleDisegnate; ++k)
+        creaCella(k);
+}
+
+UcListaImmaggini::~UcListaImmaggini() = default;
+
+int16_t UcListaImmaggini::codiceCella(int k, bool pubblicita)
+{
+    return static_cast<int16_t>(pubblicita ? 100 + k : k);
+}
+
+QString UcListaImmaggini::nomeFileCella(int k, bool pubblicita)
+{
+    return QStringLiteral("ANI%1.BMP").arg(codiceCella(k, pubblicita), 3, 10, QLatin1Char('0'));
+}
+
+QString UcListaImmaggini::fileCella(int k) const
+{
+    return cartellaLavoro() + u'/' + nomeFileCella(k, pubblicita_);
+}
+
+const UcListaImmaggini::Cella* UcListaImmaggini::cella(int k) const
+{
+    if (k < 1 || k > celle_.size())
+        return nullptr;
+    return &celle_[k - 1];
+}
+
+QLabel* UcListaImmaggini::IMG(int k) const { auto* c = cella(k); return c ? c->img : nullptr; }
+QLabel* UcListaImmaggini::LBL(int k) const { auto* c = cella(k); return c ? c->lbl : nullptr; }
+QCheckBox* UcListaImmaggini::CK(int k) const { auto* c = cella(k); return c ? c->ck : nullptr; }
+bool UcListaImmaggini::haMiniatura(int k) const { auto* c = cella(k); return c && c->miniatura; }
+
+void UcListaImmaggini::creaCella(int k)
+{
+    const int i = k - 1;
+    const int x = 2 + 81 * (i % 4);
+    const int y = 2 + 54 * (i / 4);
+    Cella c;
+    c.img = new CellaImmagine(p2_);
+    c.img->setGeometry(x, y, LarghezzaMiniatura, AltezzaMiniatura);
+    c.img->setAutoFillBackground(true);
+    QPalette pal = c.img->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    c.img->setPalette(pal);
+    c.img->show();
+    static_cast<CellaImmagine*>(c.img)->suClic = [this, k] { clicCella(k); };
+    static_cast<CellaImmagine*>(c.img)->suDoppioClic = [this, k] { doppioClicCella(k); };
+
+    c.lbl = new QLabel(p2_);
+    c.lbl->setGeometry(x, y, k <= CelleDisegnate ? 23 : 18, 15);
+    c.lbl->raise();
+    c.lbl->show();
+
+    c.ck = new QCheckBox(p2_);
+    c.ck->setGeometry(x + 67, y + 39, 15, 15);
+    c.ck->raise();
+    c.ck->hide();
+    celle_.append(c);
+}
+
+void UcListaImmaggini::DISEGNA(bool FlgGestione)
+{
+    // The cells an earlier build added go; the eight designed ones stay.
+    while (celle_.size() > CelleDisegnate) {
+        Cella c = celle_.takeLast();
+        delete c.img;
+        delete c.lbl;
+        delete c.ck;
+    }
+    const int quante = pubblicita_ ? CellePubblicita : CellePlu;
+    for (int k = CelleDisegnate + 1; k <= quante; ++k)
+        creaCella(k);
+
+    gestione_ = FlgGestione;
+    QFont carattere(QStringLiteral("Arial Black"), 8);
+    carattere.setBold(false);
+    for (int k = 1; k <= celle_.size(); ++k) {
+        Cella& c = celle_[k - 1];
+        c.ck->hide();
+        c.img->setToolTip(QStringLiteral("N. %1").arg(k));
+        c.lbl->setFont(carattere);
+        c.lbl->setAutoFillBackground(true);
+        QPalette pal = c.lbl->palette();
+        pal.setColor(QPalette::Window, QColor(239, 239, 0));
+        pal.setColor(QPalette::WindowText, Qt::black);
+        c.lbl->setPalette(pal);
+        c.lbl->setContentsMargins(2, 0, 0, 0);
+        c.lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        c.lbl->setText(QString::number(k));
+        c.img->show();
+        c.lbl->show();
+    }
+    sbar_->setRange(0, 1100);
+    sbar_->setSingleStep(100);
+    sbar_->setPageStep(200);
+    sbar_->setValue(0);
+    p2_->move(0, 0);
+    sbar_->setVisible(!pubblicita_);
+    if (!pubblicita_) {
+        Cella& c = celle_[CellePlu - 1];
+        c.lbl->hide();
+        c.ck->hide();
+        c.img->hide();
+    }
+}
+
+void UcListaImmaggini::pulisciCella(int k)
+{
+    Cella& c = celle_[k - 1];
+    c.img->clear();
+    c.miniatura = false;
+    c.img->update();
+}
+
+bool UcListaImmaggini::Esiste(int Index)
+{
+    const int k = Index + 1;
+    try {
+        CREA_CARTELLA(cartellaLavoro());
+        return ESTRAI_IMMAGINE_DB(codiceCella(k, pubblicita_), fileCella(k), false);
+    } catch (const db::Error& e) {
+        registraErrore(e);
+        return false;
+    }
+}
+
+bool UcListaImmaggini::Esporta(int Indice)
+{
+    try {
+        CREA_CARTELLA(cartellaLavoro());
+        const QString file = fileCella(Indice);
+        CANCELLA_FILE(file);
+        return ESTRAI_IMMAGINE_DB(codiceCella(Indice, pubblicita_), file, false);
+    } catch (const db::Error& e) {
+        registraErrore(e);
+        return false;
+    }
+}
+
+void UcListaImmaggini::CARICA(int Indice)
+{
+    if (!cella(Indice))
+        return;
+    Cella& c = celle_[Indice - 1];
+    if (!pubblicita_ && Indice == CellePlu) {
+        pulisciCella(Indice);
+        c.ck->hide();
+        return;
+    }
+    bool memorizzata = false;
+    const QString file = fileCella(Indice);
+    try {
+        CREA_CARTELLA(cartellaLavoro());
+        CANCELLA_FILE(file);
+        memorizzata = ESTRAI_IMMAGINE_DB(codiceCella(Indice, pubblicita_), file, false);
+    } catch (const db::Error& e) {
+        registraErrore(e);
+        return;
+    }
+    if (!memorizzata) {
+        pulisciCella(Indice);
+        return;
+    }
+    const QImage figura = leggiFigura(file);
+    if (figura.isNull()) {
+        pulisciCella(Indice);
+        c.ck->hide();
+        return;
+    }
+    QImage miniatura(LarghezzaMiniatura, AltezzaMiniatura, QImage::Format_RGB32);
+    miniatura.fill(Qt::white);
+    {
+        QPainter p(&miniatura);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(0, 0, LarghezzaMiniatura, AltezzaMiniatura), figura);
+    }
+    c.img->setPixmap(QPixmap::fromImage(miniatura));
+    c.miniatura = true;
+    if (gestione_)
+        c.ck->show();
+    c.img->update();
+}
+
+void UcListaImmaggini::Cancella(int Indice)
+{
+    if (!cella(Indice))
+        return;
+    try {
+        CREA_CARTELLA(cartellaLavoro());
+        CANCELLA_FILE(fileCella(Indice));
+        CANCELLA_IMMAGINE_DB(codiceCella(Indice, pubblicita_), false);
+    } catch (const db::Error& e) {
+        registraErrore(e);
+        return;
+    }
+    pulisciCella(Indice);
+}
+
+bool UcListaImmaggini::Selezionato(int Index) const
+{
+    const Cella* c = cella(Index);
+    return c && !c->ck->isHidden() && c->ck->isChecked();
+}
+
+void UcListaImmaggini::setSelezionato(int Index, bool v)
+{
+    const Cella* c = cella(Index);
+    if (c && !c->ck->isHidden())
+        c->ck->setChecked(v);
+}
+
+void UcListaImmaggini::SelectAll()
+{
+    for (int k = 1; k <= CellePlu; ++k) {
+        const Cella* c = cella(k);
+        if (!c)
+            break;
+        c->ck->setChecked(false);
+        if (!c->ck->isHidden())
+            c->ck->setChecked(true);
+    }
+}
+
+void UcListaImmaggini::DeselectAll()
+{
+    for (int k = 1; k <= CellePlu; ++k) {
+        const Cella* c = cella(k);
+        if (!c)
+            break;
+        c->ck->setChecked(false);
+    }
+}
+
+void UcListaImmaggini::clicCella(int k)
+{
+    if (!cella(k))
+        return;
+    bool memorizzata = false;
+    try {
+        CREA_CARTELLA(cartellaLavoro());
+        memorizzata = ESTRAI_IMMAGINE_DB(codiceCella(k, pubblicita_), fileCella(k), false);
+    } catch (const db::Error& e) {
+        registraErrore(e);
+        return;
+    }
+    if (memorizzata)
+        emit PressImmagine(k);
+}
+
+void UcListaImmaggini::doppioClicCella(int k)
+{
+    if (!cella(k))
+        return;
+    const QString scelto = SELEZIONA_FILE(window(), false, QStringLiteral("SELEZIONA IMMAGINE"), filtroFigure());
+    if (scelto.isEmpty() || !QFileInfo(scelto).isFile())
+        return;
+    const QImage figura = leggiFigura(scelto);
+    if (figura.isNull())
+        return;
+    const QSize misura = pubblicita_ ? QSize(LarghezzaPubblicita, AltezzaPubblicita)
+                                     : QSize(LarghezzaPlu, AltezzaPlu);
+    QImage tela(misura, QImage::Format_RGB32);
+    tela.fill(Qt::white);
+    {
+        QPainter p(&tela);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(QPoint(0, 0), misura), figura);
+    }
+    const QString file = fileCella(k);
+    CREA_CARTELLA(cartellaLavoro());
+    if (!tela.save(file, "BMP")) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Impossibile scrivere ") + file);
+        return;
+    }
+    try {
+        SALVA_IMMAGINE_DB(codiceCella(k, pubblicita_), file, false);
+    } catch (const db::Error& e) {
+        registraErrore(e);
+        return;
+    }
+    CARICA(k);
+}
+
+} // namespace qz

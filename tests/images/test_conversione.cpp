@@ -1,0 +1,208 @@
+// Pictures become display picture files through the real converter and
+// display picture files become BMP pictures again.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+
+#include "conversione_vestra.h"
+#include "helper_immagini.h"
+#include "paths.h"
+
+using namespace imgtest;
+
+namespace {
+
+class Conversione : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(installaPixpack(pf.path()));
+        QDir(pf.path()).mkpath(QStringLiteral("WORKIMG"));
+        qz::impostaPauseConversione(0);
+    }
+    void TearDown() override { qz::impostaPauseConversione(200); }
+    QString work(const QString& nome) const { return pf.file(QStringLiteral("WORKIMG/") + nome); }
+    QByteArray leggiWork(const QString& nome) const { return pf.read(QStringLiteral("WORKIMG/") + nome); }
+
+    qztest::ProgramFolder pf;
+};
+
+// Top half white, bottom half black.
+QImage metaMeta(int w, int h)
+{
+    QImage img = tinta(w, h, Qt::white);
+    QPainter p(&img);
+    p.fillRect(0, h / 2, w, h - h / 2, Qt::black);
+    return img;
+}
+
+} // namespace
+
+TEST(IntestazioneBin, SizesAndFramesHighByteFirst)
+{
+    struct Caso { int w, h, n; QByteArray atteso; };
+    const Caso casi[] = {
+        {640, 426, 1, QByteArray::fromHex("028001AA0001")},
+        {650, 430, 1, QByteArray::fromHex("028A01AE0001")},
+        {650, 430, 10, QByteArray::fromHex("028A01AE000A")},
+        {0x12345, 3, 1, QByteArray::fromHex("234500030001")}, // low 16 bits
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(qz::intestazioneImmagineBin(c.w, c.h, c.n).toHex(), c.atteso.toHex()) << c.w;
+}
+
+TEST_F(Conversione, APictureBecomesAStretchedDisplayFileOfTheGivenSize)
+{
+    pf.write(QStringLiteral("WORKIMG/ANI007.BMP"), figura(metaMeta(64, 40)));
+    pf.write(QStringLiteral("WORKIMG/ANI007.BIN"), "vecchio");
+    qz::CONVERTI_IN_BIN(QStringLiteral("ANI007.BMP"), QStringLiteral("ANI007.BIN"), 640, 426);
+
+    const QByteArray bin = leggiWork(QStringLiteral("ANI007.BIN"));
+    ASSERT_EQ(bin.size(), 545286);
+    EXPECT_EQ(bin.left(6).toHex(), QByteArray("028001aa0001"));
+    // The pixel data is the converter's output, byte for byte, to its last byte.
+    EXPECT_EQ(bin.mid(6), pf.read(QStringLiteral("APPOGGIO/TEMP.bin")));
+    EXPECT_TRUE(QFileInfo::exists(pf.file(QStringLiteral("APPOGGIO/TEMP.bmp"))));
+    EXPECT_EQ(parola(bin, 0), 0xFFFF);                   // white, top left
+    EXPECT_EQ(parola(bin, 639), 0xFFFF);                 // white, top right
+    EXPECT_EQ(parola(bin, 425LL * 640), 0x0000);         // black, bottom left
+    EXPECT_EQ(parola(bin, 426LL * 640 - 1), 0x0000);     // black, last pixel
+
+    // A PNG source is read as well; 650 x 430 gives its own header.
+    pf.write(QStringLiteral("WORKIMG/ANI101.PNG"), figura(tinta(10, 10, Qt::black), "PNG"));
+    qz::CONVERTI_IN_BIN(QStringLiteral("ANI101.PNG"), QStringLiteral("ANI101.BIN"), 650, 430);
+    const QByteArray b2 = leggiWork(QStringLiteral("ANI101.BIN"));
+    ASSERT_EQ(b2.size(), 6 + 650 * 430 * 2);
+    EXPECT_EQ(b2.left(6).toHex(), QByteArray("028a01ae0001"));
+    EXPECT_EQ(parola(b2, 1000), 0x0000);
+}
+
+TEST_F(Conversione, NothingIsWrittenWhenTheConversionCannotRun)
+{
+    pf.write(QStringLiteral("WORKIMG/SRC.BMP"), figura(tinta(8, 8, Qt::red)));
+    struct Caso { const char* sorgente; const char* destinazione; int w, h; bool destinazioneResta; };
+    const Caso casi[] = {
+        {"", "D.BIN", 640, 426, true},
+        {"SRC.BMP", "", 640, 426, true},
+        {"SRC.BMP", "D.BIN", 0, 426, true},
+        {"SRC.BMP", "D.BIN", 640, 0, true},
+        {"MANCA.BMP", "D.BIN", 640, 426, true},   // a missing source leaves the destination alone
+        {"../SRC.BMP", "D.BIN", 640, 426, true},  // names stay inside WORKIMG
+        {"SRC.BMP", "../D.BIN", 640, 426, true},
+    };
+    for (const Caso& c : casi) {
+        pf.write(QStringLiteral("WORKIMG/D.BIN"), "vecchio");
+        qz::CONVERTI_IN_BIN(QString::fromLatin1(c.sorgente), QString::fromLatin1(c.destinazione), c.w, c.h);
+        EXPECT_EQ(leggiWork(QStringLiteral("D.BIN")), QByteArray("vecchio")) << c.sorgente << c.destinazione;
+    }
+    EXPECT_FALSE(QFileInfo::exists(pf.file(QStringLiteral("D.BIN"))));
+    EXPECT_TRUE(QFileInfo::exists(pf.file(QStringLiteral("APPOGGIO"))));
+}
+
+TEST_F(Conversione, WithoutTheConverterTheOldDestinationAndAStaleOutputAreNeverUsed)
+{
+    QFile::remove(pf.file(QStringLiteral("pixpack")));
+    pf.write(QStringLiteral("WORKIMG/SRC.BMP"), figura(tinta(8, 8, Qt::red)));
+    pf.write(QStringLiteral("WORKIMG/D.BIN"), "vecchio");
+    QDir(pf.path()).mkpath(QStringLiteral("APPOGGIO"));
+    pf.write(QStringLiteral("APPOGGIO/TEMP.bin"), QByteArray(640 * 426 * 2, '\x11'));
+
+    qz::CONVERTI_IN_BIN(QStringLiteral("SRC.BMP"), QStringLiteral("D.BIN"), 640, 426);
+    EXPECT_FALSE(QFileInfo::exists(work(QStringLiteral("D.BIN"))));
+    EXPECT_FALSE(QFileInfo::exists(pf.file(QStringLiteral("APPOGGIO/TEMP.bin"))));
+    EXPECT_TRUE(pf.read(QStringLiteral("LOG_TX.TXT")).contains("ERRORE |PIXPACK"));
+}
+
+TEST_F(Conversione, ADisplayFileIsPaintedWithTheSizeOfTheCall)
+{
+    // Header claims 99 x 99; the call's 4 x 2 wins. Words in pixel order.
+    const quint16 parole[] = {0xFFFF, 0xF800, 0x07E0, 0x0000, 0x001F, 0x0821, 0x1234, 0xFFFF};
+    QByteArray bin = QByteArray::fromHex("006300630001");
+    for (quint16 w : parole) {
+        bin += static_cast<char>(w & 0xFF);
+        bin += static_cast<char>(w >> 8);
+    }
+    pf.write(QStringLiteral("ANI007.BIN"), bin);
+    QLabel box;
+    qz::CONVERTI_IN_BMP(&box, pf.file(QStringLiteral("ANI007.BIN")), pf.file(QStringLiteral("ANI007.BMP")), 4, 2);
+    QImage img(pf.file(QStringLiteral("ANI007.BMP")));
+    ASSERT_EQ(img.size(), QSize(4, 2));
+    struct Caso { int x, y; QRgb atteso; };
+    const Caso casi[] = {
+        {0, 0, qRgb(248, 252, 248)}, {1, 0, qRgb(0, 0, 248)}, {2, 0, qRgb(0, 252, 0)}, {3, 0, qRgb(0, 0, 0)},
+        {0, 1, qRgb(248, 0, 0)},     {1, 1, qRgb(8, 4, 8)},   {2, 1, qRgb(160, 68, 16)},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(img.pixel(c.x, c.y) & 0xFFFFFF, c.atteso & 0xFFFFFF) << c.x << "," << c.y;
+    EXPECT_TRUE(box.isHidden());
+    EXPECT_EQ(box.geometry(), QRect(5, 5, 4, 2));
+
+    // A short file: what it does not hold stays white. A missing one writes nothing.
+    pf.write(QStringLiteral("CORTO.BIN"), bin.left(6 + 2));
+    qz::CONVERTI_IN_BMP(&box, pf.file(QStringLiteral("CORTO.BIN")), pf.file(QStringLiteral("CORTO.BMP")), 4, 2);
+    QImage corto(pf.file(QStringLiteral("CORTO.BMP")));
+    ASSERT_EQ(corto.size(), QSize(4, 2));
+    EXPECT_EQ(corto.pixel(3, 1) & 0xFFFFFF, 0xFFFFFFu & 0xFFFFFF);
+    qz::CONVERTI_IN_BMP(&box, pf.file(QStringLiteral("MANCA.BIN")), pf.file(QStringLiteral("MANCA.BMP")), 4, 2);
+    EXPECT_FALSE(QFileInfo::exists(pf.file(QStringLiteral("MANCA.BMP"))));
+}
+
+TEST_F(Conversione, TheAnimationStacksTheNamedFramesInOrder)
+{
+    // Frames 2, 5 and 9: white, black, white.
+    pf.write(QStringLiteral("WORKIMG/ANI102.BMP"), figura(tinta(20, 10, Qt::white)));
+    pf.write(QStringLiteral("WORKIMG/ANI105.BMP"), figura(tinta(30, 30, Qt::black)));
+    pf.write(QStringLiteral("WORKIMG/ANI109.BMP"), figura(tinta(5, 5, Qt::white)));
+    for (QString& s : qz::FotogrammiPubblicita)
+        s.clear();
+    qz::FotogrammiPubblicita[2] = QStringLiteral("ANI102.BMP");
+    qz::FotogrammiPubblicita[5] = QStringLiteral("ANI105.BMP");
+    qz::FotogrammiPubblicita[9] = QStringLiteral("ANI109.BMP");
+    const QString dest = work(QStringLiteral("ANI101.BIN"));
+    QLabel etichetta;
+    qz::GENERA_PUBBLICITA(dest, 650, 430, &etichetta);
+
+    QFile f(dest);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bin = f.readAll();
+    const qint64 fotogramma = 650LL * 430;
+    ASSERT_EQ(bin.size(), 6 + 3 * fotogramma * 2);
+    EXPECT_EQ(bin.left(6).toHex(), QByteArray("028a01ae0003"));
+    EXPECT_EQ(parola(bin, 0), 0xFFFF);
+    EXPECT_EQ(parola(bin, fotogramma), 0x0000);
+    EXPECT_EQ(parola(bin, 2 * fotogramma - 1), 0x0000);
+    EXPECT_EQ(parola(bin, 2 * fotogramma), 0xFFFF);
+    EXPECT_EQ(bin.mid(6), pf.read(QStringLiteral("APPOGGIO/TEMP.bin")));
+    // The frames stay in APPOGGIO at the frame size; the stack is TEMP.bmp.
+    EXPECT_EQ(QImage(pf.file(QStringLiteral("APPOGGIO/ANI105.BMP"))).size(), QSize(650, 430));
+    EXPECT_EQ(QImage(pf.file(QStringLiteral("APPOGGIO/TEMP.bmp"))).size(), QSize(650, 1290));
+    // The last caption: after 1,665,000 of 1,677,000 bytes.
+    EXPECT_EQ(etichetta.text(), QStringLiteral("WRITE 1626 KB IN ") + dest);
+}
+
+TEST_F(Conversione, AnAnimationWithoutFramesLeavesNoFile)
+{
+    for (QString& s : qz::FotogrammiPubblicita)
+        s.clear();
+    const QString dest = work(QStringLiteral("ANI101.BIN"));
+    pf.write(QStringLiteral("WORKIMG/ANI101.BIN"), "vecchio");
+    qz::GENERA_PUBBLICITA(dest, 650, 430, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(dest));
+
+    // A frame that cannot be loaded repeats the one before it.
+    pf.write(QStringLiteral("WORKIMG/ANI101.BMP"), figura(tinta(4, 4, Qt::black)));
+    pf.write(QStringLiteral("WORKIMG/ANI102.BMP"), "non un'immagine");
+    qz::FotogrammiPubblicita[1] = QStringLiteral("ANI101.BMP");
+    qz::FotogrammiPubblicita[2] = QStringLiteral("ANI102.BMP");
+    qz::GENERA_PUBBLICITA(dest, 10, 4, nullptr);
+    const QByteArray bin = leggiWork(QStringLiteral("ANI101.BIN"));
+    ASSERT_EQ(bin.size(), 6 + 2 * 40 * 2);
+    EXPECT_EQ(bin.left(6).toHex(), QByteArray("000a00040002"));
+    EXPECT_EQ(parola(bin, 40), 0x0000);
+    EXPECT_EQ(parola(bin, 79), 0x0000);
+}

@@ -1,0 +1,257 @@
+// The logo sender against a scale of the tests' own: the message format,
+// the picture choice, a whole send, stop, and the connection test.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+#include "ask.h"
+#include "frmtxlogo.h"
+#include "helper_fakescale.h"
+#include "helper_immagini.h"
+#include "state.h"
+
+using namespace imgtest;
+using qz::FrmTXLogo;
+
+namespace {
+
+QByteArray testata(int altezza)
+{
+    return QByteArray("\x04&0001W00530") + QByteArray::number(altezza).rightJustified(5, '0') + "\r\n";
+}
+
+QByteArray riga(int y, const QByteArray& dati)
+{
+    return QByteArray("\x04'0001W") + QByteArray::number(y).rightJustified(5, '0') + dati + "\r\n";
+}
+
+// 66 data bytes: `pieni` bytes of FFh then zeros.
+QByteArray dati(int pieni, char primo = 0)
+{
+    QByteArray d = QByteArray(pieni, '\xFF') + QByteArray(66 - pieni, '\0');
+    if (primo)
+        d[0] = primo;
+    return d;
+}
+
+class Logo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(scala.avvia());
+        QDir(db.cartella.path()).mkpath(QStringLiteral("WORKIMG"));
+        qz::Connessione = {};
+        qz::Connessione.IP = scala.host();
+        qz::Connessione.Porta = QString::number(scala.porta());
+        db.domande.asked.clear();
+    }
+    // Chooses a picture through the window's dialog.
+    void scegli(FrmTXLogo& w, const QImage& img, const char* formato = "BMP")
+    {
+        db.cartella.write(QStringLiteral("logo.img"), figura(img, formato));
+        db.domande.answerFile(db.cartella.file(QStringLiteral("logo.img")));
+        w.scegliImmagine();
+    }
+    int righeLog(const char* tag) const
+    {
+        int n = 0;
+        for (const QByteArray& r : db.righeLogTx())
+            n += r.startsWith(tag);
+        return n;
+    }
+
+    qztest::ArchivioProva db;
+    qztest::FakeScale scala;
+};
+
+} // namespace
+
+TEST(MessaggiLogo, RowsCarry528PixelsAndRowZeroStartsWith01)
+{
+    QImage stretta = tinta(200, 2, Qt::black);           // narrower: the rest reads white
+    QImage larga = tinta(800, 1, Qt::black);             // wider: columns from 528 on are not sent
+    QImage grigia = tinta(530, 1, QColor(1, 1, 1));      // only exact black counts
+    QImage mista = tinta(530, 2, Qt::white);
+    mista.setPixel(8, 1, qRgb(0, 0, 0));
+    mista.setPixel(15, 1, qRgb(0, 0, 0));
+    mista.setPixel(527, 1, qRgb(0, 0, 0));
+    mista.setPixel(528, 1, qRgb(0, 0, 0));
+    QByteArray mistaRiga1(66, '\0');
+    mistaRiga1[1] = char(0x81);
+    mistaRiga1[65] = char(0x01);
+
+    struct Caso { const char* nome; QImage img; QList<QByteArray> attesi; };
+    const Caso casi[] = {
+        {"stretta", stretta, {testata(2), riga(0, dati(25, 1)), riga(1, dati(25))}},
+        {"larga", larga, {testata(1), riga(0, dati(66, 1))}},
+        {"grigia", grigia, {testata(1), riga(0, QByteArray(1, 1) + QByteArray(65, '\0'))}},
+        {"mista", mista, {testata(2), riga(0, QByteArray(1, 1) + QByteArray(65, '\0')), riga(1, mistaRiga1)}},
+    };
+    for (const Caso& c : casi) {
+        const QList<QByteArray> m = FrmTXLogo::messaggiLogo(c.img);
+        EXPECT_EQ(m, c.attesi) << c.nome;
+        for (int i = 1; i < m.size(); ++i)
+            EXPECT_EQ(m[i].size(), 80);
+        EXPECT_EQ(m[0].size(), 19);
+    }
+}
+
+TEST(MessaggiLogo, BlackAndWhiteTakesTheNearerOfTheTwo)
+{
+    struct Caso { QRgb colore; QRgb atteso; };
+    const Caso casi[] = {{qRgb(1, 1, 1), qRgb(0, 0, 0)},       {qRgb(100, 100, 100), qRgb(0, 0, 0)},
+                         {qRgb(200, 200, 200), qRgb(255, 255, 255)}, {qRgb(255, 0, 0), qRgb(0, 0, 0)},
+                         {qRgb(255, 255, 0), qRgb(255, 255, 255)}};
+    for (const Caso& c : casi)
+        EXPECT_EQ(FrmTXLogo::biancoNero(tinta(2, 2, QColor(c.colore))).pixel(1, 1), c.atteso) << std::hex << c.colore;
+}
+
+TEST_F(Logo, AWholeLogoGoesOutOneMessagePerAnswer)
+{
+    FrmTXLogo w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("INVIA LOGO"));
+    EXPECT_EQ(w.TXT_IP()->text(), scala.host());
+    EXPECT_EQ(w.TXT_PORT()->text(), QString::number(scala.porta()));
+    EXPECT_FALSE(w.CmdTX()->isEnabled());
+    EXPECT_TRUE(w.Pannello()->isHidden());
+
+    QImage img = tinta(40, 3, Qt::white);
+    QPainter(&img).fillRect(0, 0, 16, 3, Qt::black);
+    scegli(w, img);
+    const qz::FileRequest r = db.domande.fileRequests.last();
+    EXPECT_EQ(r.fileName, QStringLiteral("*.BMP"));
+    EXPECT_EQ(r.filter, QStringLiteral("All (*.*)| *.*"));
+    ASSERT_TRUE(w.CmdTX()->isEnabled());
+    EXPECT_EQ(w.logo().size(), QSize(530, 3));
+
+    // Any answer releases the next message, "E1" as well as "OK".
+    scala.setScript([](int n, const QByteArray&) {
+        return n == 1 ? qztest::AzioneScala::testo("E1\r\n") : qztest::AzioneScala::ok();
+    });
+    w.CmdTX()->click();
+    EXPECT_FALSE(w.Pannello()->isHidden());
+    ASSERT_TRUE(attendi([&] { return !w.invioInCorso(); }));
+    const QList<QByteArray> attesi = {testata(3), riga(0, dati(2, 1)), riga(1, dati(2)), riga(2, dati(2))};
+    EXPECT_EQ(scala.ricevuti(), attesi[0] + attesi[1] + attesi[2] + attesi[3]);
+    EXPECT_EQ(scala.connessioni(), 1);
+    EXPECT_TRUE(w.Pannello()->isHidden());
+    EXPECT_TRUE(w.LASTERR()->text().isEmpty());
+    EXPECT_EQ(qz::Progresso.Contatore, 5);
+    EXPECT_EQ(righeLog("TX |"), 4);
+    EXPECT_EQ(righeLog("RX |"), 4);
+
+    // A second send after the first runs the same way.
+    scala.azzera();
+    w.CmdTX()->click();
+    ASSERT_TRUE(attendi([&] { return !w.invioInCorso(); }));
+    EXPECT_EQ(scala.messaggi().size(), 4);
+}
+
+TEST_F(Logo, StretchingAndBlackAndWhiteApplyOnlyTogether)
+{
+    FrmTXLogo w;
+    // Stretched sideways to 530, its height kept; saved as TEMPLOGO.BMP.
+    w.CHK(0)->setChecked(true);
+    scegli(w, tinta(265, 100, QColor(100, 100, 100)), "PNG");
+    EXPECT_EQ(w.logo().size(), QSize(530, 100));
+    EXPECT_EQ(QImage(db.cartella.file("WORKIMG/TEMPLOGO.BMP")).size(), QSize(530, 100));
+    EXPECT_EQ(w.logo().pixel(500, 50) & 0xFFFFFF, 0x646464u);
+
+    w.CHK(1)->setChecked(true);
+    scegli(w, tinta(265, 100, QColor(100, 100, 100)));
+    EXPECT_EQ(w.logo().pixel(500, 50) & 0xFFFFFF, 0x000000u);
+
+    // Black and white without stretching does nothing.
+    w.CHK(0)->setChecked(false);
+    scegli(w, tinta(100, 10, QColor(100, 100, 100)));
+    EXPECT_EQ(w.logo().size(), QSize(530, 10));
+    EXPECT_EQ(w.logo().pixel(50, 5) & 0xFFFFFF, 0x646464u);
+    EXPECT_EQ(w.logo().pixel(200, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_TRUE(w.CmdTX()->isEnabled());
+
+    // A cancelled choice keeps the picture and disables "Invia".
+    w.scegliImmagine();
+    EXPECT_FALSE(w.CmdTX()->isEnabled());
+    EXPECT_EQ(w.logo().size(), QSize(530, 10));
+
+    // Unreadable and too tall pictures are refused with a message.
+    db.domande.asked.clear();
+    db.cartella.write(QStringLiteral("rotto.bmp"), "BM rotto");
+    db.domande.answerFile(db.cartella.file(QStringLiteral("rotto.bmp")));
+    w.scegliImmagine();
+    scegli(w, tinta(10, 2000, Qt::black));
+    EXPECT_EQ(db.domande.asked, QStringList({"Immagine non leggibile!", "Immagine troppo alta! Massimo 1999 righe."}));
+    EXPECT_FALSE(w.CmdTX()->isEnabled());
+    EXPECT_EQ(w.logo().size(), QSize(530, 10));
+}
+
+TEST_F(Logo, StopActsAtTheNextAnswer)
+{
+    FrmTXLogo w;
+    scegli(w, tinta(16, 5, Qt::black));
+    // The scale asks for the stop while it holds message 1, before it answers.
+    scala.azione(1, qztest::AzioneScala::ritardata(100));
+    scala.suMessaggio([&](int n, const QByteArray&) {
+        if (n == 1)
+            QMetaObject::invokeMethod(w.CmdStop(), "click", Qt::QueuedConnection);
+    });
+    w.CmdTX()->click();
+    ASSERT_TRUE(attendi([&] { return !w.invioInCorso(); }));
+    EXPECT_EQ(w.LASTERR()->text(), QStringLiteral("INTERROTTO!"));
+    EXPECT_TRUE(w.Pannello()->isHidden());
+    EXPECT_EQ(scala.messaggi().size(), 2);
+
+    // A scale that stops answering: "Interrompi" changes nothing visible.
+    scala.suMessaggio({});
+    scala.azzera();
+    scala.setScript([](int n, const QByteArray&) {
+        return n >= 2 ? qztest::AzioneScala::nessuna() : qztest::AzioneScala::ok();
+    });
+    w.CmdTX()->click();
+    ASSERT_TRUE(attendi([&] { return scala.messaggi().size() == 3; }));
+    w.CmdStop()->click();
+    EXPECT_TRUE(w.invioInCorso());
+    EXPECT_FALSE(w.Pannello()->isHidden());
+    EXPECT_TRUE(w.LASTERR()->text().isEmpty());
+}
+
+TEST_F(Logo, TheConnectionTestSendsBlanksUntilTheScaleAnswers)
+{
+    FrmTXLogo w;
+    w.CmdTest()->click();
+    EXPECT_EQ(w.LOG()->text(), QStringLiteral("TENTATIVO CONNESSIONE"));
+    ASSERT_TRUE(attendi([&] { return db.domande.asked.contains(QStringLiteral("BILANCIA CONNESSA!")); }));
+    EXPECT_TRUE(w.Pannello()->isHidden());
+    ASSERT_TRUE(attendi([&] { return scala.ricevuti() == "  "; }));
+    EXPECT_EQ(righeLog("TX |"), 0);
+
+    // Nobody listening: the test keeps trying until it is stopped.
+    w.TXT_PORT()->setText(QString::number(qztest::FakeScale::portaLibera()));
+    w.CmdTest()->click();
+    ASSERT_TRUE(attendi([&] { return w.LOG()->text() == QStringLiteral("ERR. CONNESSIONE!"); }));
+    EXPECT_TRUE(w.testInCorso());
+    w.CmdStop()->click();
+    EXPECT_FALSE(w.testInCorso());
+    EXPECT_EQ(w.LASTERR()->text(), QStringLiteral("INTERROTTO!"));
+    EXPECT_TRUE(w.Pannello()->isHidden());
+    EXPECT_NE(qz::Connessione.NumErrore, 0);
+
+    // A send after the stopped test runs normally; a port that is no number is refused.
+    w.TXT_PORT()->setText(QString::number(scala.porta()));
+    scegli(w, tinta(8, 2, Qt::black));
+    w.CmdTX()->click();
+    ASSERT_TRUE(attendi([&] { return !w.invioInCorso(); }));
+    EXPECT_EQ(scala.messaggi().size(), 2 + 3);
+    db.domande.asked.clear();
+    w.TXT_PORT()->setText(QStringLiteral("10x"));
+    w.CmdTX()->click();
+    w.CmdTest()->click();
+    EXPECT_EQ(db.domande.asked, QStringList({"Numero porta non valido!", "Numero porta non valido!"}));
+}
