@@ -10,10 +10,8 @@
 #include "menuprincipale.h"
 #include "paths.h"
 #include "startup.h"
-#if __has_include("qtdomande.h")
 #include "qtdomande.h"
-#define QZ_HA_QTDOMANDE 1
-#endif
+#include "registra_immagini.h"
 
 int main(int argc, char** argv)
 {
@@ -30,10 +28,11 @@ int main(int argc, char** argv)
     // Finished reports open in the desktop's PDF viewer.
     qz::installaApriReport();
 
-#ifdef QZ_HA_QTDOMANDE
     qz::QtDomande domande;
     qz::setDomande(&domande);
-#endif
+
+    // The windows the main window opens.
+    qz::REGISTRA_IMMAGINI();
 
     int rc = 0;
     if (qz::F_LOGIN* login = qz::F_LOGIN::apri()) {
