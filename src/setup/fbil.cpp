@@ -1,0 +1,1265 @@
+#include "fbil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+
+#include "ask.h"
+#include "clsdigit2txt.h"
+#include "database.h"
+#include "db.h"
+#include "ftx.h"
+#include "link.h"
+#include "log.h"
+#include "menuprincipale.h"
+#include "registra_fbil.h"
+#include "seleziona_file.h"
+#include "set_info.h"
+#include "state.h"
+#include "util.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+QColor colore(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+void coloraTesto(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+void coloraSfondo(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(ruolo, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+const QColor Giallo(255, 255, 0);
+const QColor Bianco(255, 255, 255);
+
+const QStringList VociAllinea = {QStringLiteral("SINISTRA"), QStringLiteral("CENTRATO"), QStringLiteral("DESTRA")};
+const QStringList VociDimensioni = {QStringLiteral("0 = NO"), QStringLiteral("1 = H1 L1"), QStringLiteral("2 = H2 L1"),
+                                    QStringLiteral("3 = H1 L2"), QStringLiteral("4 = H2 L2")};
+const QStringList VociModello = {QStringLiteral("NESSUNO"), QStringLiteral("VESTRA")};
+
+const char* const Campioni[5] = {"Kg       EURO/Kg      EURO", "10.000    10.00     100.00",
+                                 "PT = 0,000 Kg             ", "NOME ARTICOLO             ",
+                                 "ART(1)   TOTALE     100.00"};
+
+const char* const Opzioni[16] = {"STAMPA LOGO",   "STAMPA NOME OP", "STAMPA BARCODE", "STAMPA STORNO",
+                                 "STAMPA DATA",   "STAMPA TARA",    "STAMPA ARTICOLO", "STAMPA RICETTE",
+                                 "NON USATO",     "STAMPA SCONTO",  "NON USATO",      "NON USATO",
+                                 "STAMPA INTESTAZIONE", "NON USATO", "NON USATO",      "NON USATO"};
+
+// The boxes that take digits through a cash-register entry.
+int indiceCifre(int n)
+{
+    switch (n) {
+    case 0: return 0;
+    case 1: return 1;
+    case 25: return 2;
+    case 26: return 3;
+    default: return -1;
+    }
+}
+
+bool tastoInvio(int k) { return k == Qt::Key_Return || k == Qt::Key_Enter; }
+bool tastoCancella(int k) { return k == Qt::Key_Backspace || k == Qt::Key_Delete; }
+
+// A list's position, -1 when it has no such item.
+int posizione(int valore, int voci) { return valore >= 0 && valore < voci ? valore : -1; }
+
+// The number in a box as a 16-bit field; false when it does not fit.
+bool numeroCorto(const QString& testo, int16_t& valore)
+{
+    const double v = Val(testo);
+    if (v > std::numeric_limits<int16_t>::max() || v < std::numeric_limits<int16_t>::min())
+        return false;
+    valore = static_cast<int16_t>(v);
+    return true;
+}
+
+// A digit text without its leading zeros ("0" when nothing is left).
+QString cifreSenzaZeri(const QString& testo)
+{
+    QString d;
+    for (QChar ch : testo)
+        if (ch.isDigit())
+            d += ch;
+    while (d.size() > 1 && d.startsWith(u'0'))
+        d.remove(0, 1);
+    return d.isEmpty() ? QStringLiteral("0") : d;
+}
+
+bool linkOccupato()
+{
+    return ScaleLink::corrente().occupato();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Picture box
+
+ImmagineBilancia::ImmagineBilancia(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(600, 250);
+    setCursor(Qt::PointingHandCursor);
+    coloraSfondo(this, QPalette::Window, Bianco);
+}
+
+void ImmagineBilancia::setSfondo(const QImage& img)
+{
+    sfondo_ = img;
+    update();
+}
+
+void ImmagineBilancia::setDisegno(const QImage& img)
+{
+    disegno_ = img;
+    update();
+}
+
+void ImmagineBilancia::cancellaDisegno()
+{
+    disegno_ = QImage();
+    update();
+}
+
+void ImmagineBilancia::svuota()
+{
+    sfondo_ = QImage();
+    disegno_ = QImage();
+    update();
+}
+
+void ImmagineBilancia::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Bianco);
+    if (!sfondo_.isNull())
+        p.drawImage(QPoint(0, 0), sfondo_);
+    if (!disegno_.isNull())
+        p.drawImage(QPoint(0, 0), disegno_);
+}
+
+void ImmagineBilancia::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit clicked();
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+FBIL::FBIL(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("GESTIONE BILANCE"));
+    resize(1000, 710);
+    setFont(QFont(QStringLiteral("Arial"), 15));
+    coloraSfondo(this, QPalette::Window, colore(Colori.Colore08));
+
+    paginaCorrente_ = 1;
+    tipoInvio_ = 0;
+    for (auto& c : cifre_) {
+        c = std::make_unique<ClsDigit2Txt>();
+        c->setNumeroDecimali(0);
+        c->setSeparatoreDecimali(QString());
+        c->setCifreRaggruppate(0);
+        c->setSeparatoreRaggruppate(QString());
+    }
+    SVUOTA_BILANCIA(scheda_);
+
+    CREA_CONTROLLI();
+    AZZERA_BILANCIA();
+    CONTA_BILANCE();
+
+    timer1_ = new QTimer(this);
+    timer1_->setSingleShot(true);
+    timer1_->setInterval(100);
+    connect(timer1_, &QTimer::timeout, this, &FBIL::primoGiro);
+    timer1_->start();
+}
+
+FBIL::~FBIL() = default;
+
+QLabel* FBIL::LBL(int i) const { return i >= 0 && i < int(lbl_.size()) ? lbl_[i] : nullptr; }
+QLineEdit* FBIL::TXT(int i) const { return i >= 0 && i < int(txt_.size()) ? txt_[i] : nullptr; }
+QComboBox* FBIL::BOX(int i) const { return i >= 0 && i < int(box_.size()) ? box_[i] : nullptr; }
+QCheckBox* FBIL::CHK(int i) const { return i >= 0 && i < int(chk_.size()) ? chk_[i] : nullptr; }
+QPushButton* FBIL::BT(int i) const { return i >= 0 && i < int(bt_.size()) ? bt_[i] : nullptr; }
+
+ClsDigit2Txt* FBIL::cifre(int n) const
+{
+    const int k = indiceCifre(n);
+    return k < 0 ? nullptr : cifre_[k].get();
+}
+
+void FBIL::primoGiro()
+{
+    timer1_->stop();
+    if (txt_[0])
+        txt_[0]->setFocus();
+    SHOW_BILANCIA();
+    pronta_ = true;
+}
+
+void FBIL::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!posata_) {
+        posata_ = true;
+        if (auto* s = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            s->move(10, 10);
+    }
+}
+
+void FBIL::CREA_CONTROLLI()
+{
+    const QColor testoEtichette = colore(Colori.Colore11);
+    auto etichetta = [&](int i, const QString& testo, const QRect& r, Qt::Alignment a) {
+        auto* l = new QLabel(testo, this);
+        l->setGeometry(r);
+        l->setAlignment(a | Qt::AlignVCenter);
+        coloraTesto(l, testoEtichette);
+        lbl_[i] = l;
+        return l;
+    };
+    auto casella = [&](int i, const QRect& r, int massimo) {
+        auto* t = new QLineEdit(this);
+        t->setGeometry(r);
+        if (massimo > 0)
+            t->setMaxLength(massimo);
+        t->installEventFilter(this);
+        coloraSfondo(t, QPalette::Base, Bianco);
+        txt_[i] = t;
+        return t;
+    };
+    auto lista = [&](int i, const QRect& r, const QStringList& voci) {
+        auto* b = new QComboBox(this);
+        b->setGeometry(r);
+        b->addItems(voci);
+        b->setCurrentIndex(0);
+        b->installEventFilter(this);
+        box_[i] = b;
+        return b;
+    };
+    auto spunta = [&](int i, const QString& testo, const QRect& r, const QFont& f, const QColor& c) {
+        auto* k = new QCheckBox(testo, this);
+        k->setGeometry(r);
+        k->setFont(f);
+        coloraTesto(k, c);
+        k->installEventFilter(this);
+        connect(k, &QCheckBox::clicked, this, [this] { AGGIORNA_ANTEPRIMA(); });
+        chk_[i] = k;
+        return k;
+    };
+    QFont fontPulsanti(QStringLiteral("Arial"), 11);
+    fontPulsanti.setBold(true);
+    auto pulsante = [&](int i, const QString& testo, const QRect& r, int32_t c) {
+        auto* b = new QPushButton(testo, this);
+        b->setGeometry(r);
+        b->setFont(fontPulsanti);
+        coloraSfondo(b, QPalette::Button, colore(c));
+        connect(b, &QPushButton::clicked, this, [this, i] { premuto(i); });
+        bt_[i] = b;
+        return b;
+    };
+    const Qt::Alignment destra = Qt::AlignRight;
+    const Qt::Alignment sinistra = Qt::AlignLeft;
+
+    // The fixed block.
+    etichetta(0, QStringLiteral("Numero Bilancia:"), QRect(10, 10, 190, 32), destra);
+    casella(0, QRect(205, 10, 110, 32), 0);
+    etichetta(1, QStringLiteral("Modello:"), QRect(325, 10, 110, 32), destra);
+    QFont fontModello(QStringLiteral("Arial"), 15);
+    fontModello.setBold(true);
+    lista(0, QRect(440, 10, 200, 32), VociModello)->setFont(fontModello);
+    box_[0]->setCurrentIndex(-1);
+    etichetta(2, QStringLiteral("Numero Porta:"), QRect(10, 50, 190, 32), destra);
+    casella(1, QRect(205, 50, 110, 32), 0);
+    etichetta(3, QStringLiteral("Indirizzo IP:"), QRect(325, 50, 110, 32), destra);
+    casella(2, QRect(440, 50, 200, 32), 15);
+    etichetta(111, QStringLiteral("Associata al banco: "), QRect(700, 10, 280, 32), sinistra);
+    casella(51, QRect(700, 50, 110, 32), 0);
+    txt_[51]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txt_[51]));
+
+    const int pagine[5] = {0, 1, 2, 3, 10};
+    const char* const titoliPagine[5] = {"Intestazione", "Corpo Scontrino", "Opzioni", "Testi Fissi", "Pubblicita'"};
+    for (int k = 0; k < 5; ++k)
+        pulsante(pagine[k], QString::fromLatin1(titoliPagine[k]), QRect(10 + k * 195, 95, 185, 40), Colori.Colore02);
+
+    pulsante(4, QStringLiteral("Salva"), QRect(10, 615, 150, 40), Colori.Colore13);
+    pulsante(5, QStringLiteral("Test connessione"), QRect(170, 615, 170, 40), Colori.Colore14);
+    pulsante(6, QStringLiteral("Annulla"), QRect(350, 615, 150, 40), Colori.Colore02);
+    pulsante(7, QStringLiteral("Elimina bilancia"), QRect(510, 615, 170, 40), Colori.Colore15);
+    pulsante(8, QStringLiteral("Lista"), QRect(690, 615, 90, 40), Colori.Colore07);
+    pulsante(9, QStringLiteral("Trasmetti"), QRect(790, 615, 200, 60), Colori.Colore07);
+    pulsante(11, QStringLiteral("Esci"), QRect(350, 660, 150, 30), Colori.Colore05);
+
+    // Page 1: the header lines.
+    etichetta(4, QStringLiteral("DESCRIZIONE"), QRect(10, 140, 380, 30), sinistra);
+    etichetta(5, QStringLiteral("ALLINEAMENTO"), QRect(400, 140, 160, 30), sinistra);
+    etichetta(6, QStringLiteral("DIMENSIONI"), QRect(720, 140, 170, 30), sinistra);
+    QFont fontSpunta(QStringLiteral("Arial"), 15);
+    fontSpunta.setBold(true);
+    for (int n = 1; n <= 10; ++n) {
+        const int y = 172 + (n - 1) * 36;
+        casella(10 + n, QRect(10, y, 380, 32), 26);
+        lista(10 + n, QRect(400, y, 160, 32), VociAllinea);
+        spunta(10 + n, QStringLiteral("Grassetto"), QRect(570, y, 145, 32), fontSpunta, colore(Colori.Colore12));
+        lista(20 + n, QRect(720, y, 170, 32), VociDimensioni);
+    }
+    etichetta(7, QStringLiteral("Numero linee da stampare:"), QRect(10, 540, 300, 32), destra);
+    casella(25, QRect(315, 540, 80, 32), 0);
+    etichetta(8, QStringLiteral("Numero linee in testa:"), QRect(410, 540, 270, 32), destra);
+    casella(26, QRect(685, 540, 80, 32), 0);
+
+    // Page 2: the receipt body and its preview.
+    etichetta(12, QStringLiteral("DIMENSIONI"), QRect(560, 140, 170, 30), sinistra);
+    for (int n = 1; n <= 5; ++n) {
+        const int y = 175 + (n - 1) * 52;
+        auto* l = etichetta(20 + n, QString::fromLatin1(Campioni[n - 1]), QRect(10, y, 355, 50), destra);
+        QFont f(QStringLiteral("Finto2"), 15);
+        f.setBold(true);
+        l->setFont(f);
+        spunta(50 + n, QStringLiteral("Grassetto"), QRect(380, y + 9, 150, 32), fontSpunta, colore(Colori.Colore12));
+        lista(30 + n, QRect(560, y + 9, 170, 32), VociDimensioni);
+    }
+
+    // Page 3: the print options and the barcode template.
+    QFont fontOpzioni(QStringLiteral("Arial"), 11);
+    fontOpzioni.setBold(true);
+    for (int n = 1; n <= 16; ++n)
+        spunta(30 + n, QString::fromLatin1(Opzioni[n - 1]), QRect(10, 140 + (n - 1) * 29, 320, 27), fontOpzioni,
+               colore(Colori.Colore11));
+    etichetta(9, QStringLiteral("Formato Barcode Scontrino:"), QRect(350, 140, 310, 32), destra);
+    casella(27, QRect(665, 140, 200, 32), 12);
+
+    // Page 4: the labels of the sheets' rows.
+    etichetta(10, QStringLiteral("Descrizioni per la tracciabilita':"), QRect(10, 140, 450, 30), sinistra);
+    etichetta(11, QStringLiteral("Descrizioni valori nutrizionali:"), QRect(500, 140, 450, 30), sinistra);
+    for (int n = 1; n <= 10; ++n) {
+        const int y = 172 + (n - 1) * 36;
+        casella(30 + n, QRect(10, y, 400, 32), 21);
+        casella(40 + n, QRect(500, y, 400, 32), 21);
+    }
+
+    // Page 5: the scale's picture.
+    QFont fontImmagine(QStringLiteral("Arial"), 11.25);
+    fontImmagine.setBold(true);
+    lImmagine_ = new QLabel(QStringLiteral("PUBBLICITA'  (CLICK PER SELEZIONARE IMMAGINE)"), this);
+    lImmagine_->setFont(fontImmagine);
+    coloraTesto(lImmagine_, Bianco);
+    lImmagine_->setGeometry(10, 145, 600, 28);
+    immagine_ = new ImmagineBilancia(this);
+    immagine_->move(10, 178);
+    connect(immagine_, &ImmagineBilancia::clicked, this, &FBIL::scegliImmagine);
+    buttonDelImg_ = new QPushButton(QStringLiteral("Cancella Immagine"), this);
+    buttonDelImg_->setFont(QFont(QStringLiteral("Arial"), 11.25));
+    buttonDelImg_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    coloraSfondo(buttonDelImg_, QPalette::Button, Bianco);
+    buttonDelImg_->setGeometry(625, 178, 220, 44);
+    connect(buttonDelImg_, &QPushButton::clicked, this, &FBIL::cancellaImmagine);
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->setGeometry(0, 690, 1000, 20);
+    statusBar_->addWidget(new QLabel(statusBar_), 1);
+
+    // Only the fixed set and the counter box start visible.
+    NASCONDI_CONTROLLI();
+    txt_[51]->show();
+}
+
+// ---------------------------------------------------------------------------
+// Display
+
+void FBIL::NASCONDI_CONTROLLI()
+{
+    QList<QWidget*> fissi;
+    for (int i = 0; i <= 3; ++i)
+        fissi << lbl_[i];
+    fissi << txt_[0] << txt_[1] << txt_[2] << box_[0] << statusBar_;
+    for (int i : {4, 5, 6, 7, 8, 9, 11})
+        fissi << bt_[i];
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!w->isWindow())
+            w->setVisible(fissi.contains(w));
+    }
+}
+
+void FBIL::SHOW_BILANCIA()
+{
+    NASCONDI_CONTROLLI();
+    if (paginaCorrente_ == -1) {
+        txt_[0]->clear();
+        txt_[1]->clear();
+        txt_[2]->clear();
+        box_[0]->setCurrentIndex(0);
+        txt_[0]->setFocus();
+        return;
+    }
+    const BilanciaCorrenteT& b = scheda_.B;
+    txt_[1]->setText(scheda_.Porta);
+    txt_[2]->setText(scheda_.IP);
+    box_[0]->setCurrentIndex(posizione(b.Modello, box_[0]->count()));
+    lbl_[111]->show();
+    txt_[51]->show();
+    txt_[51]->setText(QString::number(b.NBanco));
+    const int pagine[5] = {0, 1, 2, 3, 10};
+    for (int k = 0; k < 5; ++k) {
+        QPushButton* p = bt_[pagine[k]];
+        coloraSfondo(p, QPalette::Button, colore(k + 1 == paginaCorrente_ ? Colori.Colore05 : Colori.Colore02));
+        p->show();
+    }
+    switch (paginaCorrente_) {
+    case 1:
+        for (int i = 4; i <= 6; ++i)
+            lbl_[i]->show();
+        for (int n = 1; n <= 10; ++n) {
+            txt_[10 + n]->setText(b.TestiFissi[20 + n]);
+            box_[10 + n]->setCurrentIndex(posizione(b.Allinea[20 + n], 3));
+            chk_[10 + n]->setChecked(b.FlgBold[20 + n] != 0);
+            box_[20 + n]->setCurrentIndex(posizione(b.Dimensioni[20 + n], 5));
+            txt_[10 + n]->show();
+            box_[10 + n]->show();
+            chk_[10 + n]->show();
+            box_[20 + n]->show();
+        }
+        lbl_[7]->show();
+        lbl_[8]->show();
+        txt_[25]->setText(QString::number(b.NumLineeInt));
+        txt_[26]->setText(QString::number(b.NumLineeCima));
+        txt_[25]->show();
+        txt_[26]->show();
+        tipoInvio_ = TIPO_INTESTAZIONE;
+        bt_[9]->setText(QStringLiteral("Trasmetti Intestazione"));
+        break;
+    case 2:
+        lbl_[12]->show();
+        for (int n = 1; n <= 5; ++n) {
+            lbl_[20 + n]->show();
+            chk_[50 + n]->setChecked(b.CorpoBold[n] != 0);
+            box_[30 + n]->setCurrentIndex(posizione(b.CorpoDimensioni[n], 5));
+            chk_[50 + n]->show();
+            box_[30 + n]->show();
+        }
+        AGGIORNA_ANTEPRIMA();
+        tipoInvio_ = TIPO_CORPO;
+        bt_[9]->setText(QStringLiteral("Trasmetti Corpo Scont."));
+        break;
+    case 3:
+        for (int n = 1; n <= 16; ++n) {
+            chk_[30 + n]->setChecked(b.FlagBil[n] != 0);
+            chk_[30 + n]->show();
+        }
+        lbl_[9]->show();
+        txt_[27]->setText(b.Barcode);
+        txt_[27]->show();
+        tipoInvio_ = TIPO_OPZIONI;
+        bt_[9]->setText(QStringLiteral("Trasmetti Opzioni"));
+        break;
+    case 4:
+        lbl_[10]->show();
+        lbl_[11]->show();
+        for (int n = 1; n <= 10; ++n) {
+            txt_[30 + n]->setText(b.TestiFissi[n]);
+            txt_[40 + n]->setText(b.TestiFissi[10 + n]);
+            txt_[30 + n]->show();
+            txt_[40 + n]->show();
+        }
+        tipoInvio_ = TIPO_TESTI_FISSI;
+        bt_[9]->setText(QStringLiteral("Trasmetti Testi Fissi"));
+        break;
+    case 5:
+        lImmagine_->show();
+        immagine_->show();
+        buttonDelImg_->show();
+        tipoInvio_ = TIPO_LOGO_BILANCIA;
+        bt_[9]->setText(QStringLiteral("Invia immagine"));
+        break;
+    default:
+        break;
+    }
+}
+
+void FBIL::AZZERA_BILANCIA()
+{
+    tipoInvio_ = 0;
+    bt_[9]->setText(QStringLiteral("Trasmetti"));
+    scheda_.FlgNuova = false;
+    flgCaricata_ = false;
+    paginaCorrente_ = -1;
+    if (scheda_.B.ID > 0)
+        CANCELLA_FILE(FILE_IMMAGINE_BILANCIA(scheda_.B.ID));
+    immagine_->svuota();
+    SVUOTA_BILANCIA(scheda_);
+    for (auto& c : cifre_)
+        c->Clear();
+    pubblica();
+}
+
+void FBIL::RIEMPI_MASCHERA()
+{
+    const BilanciaCorrenteT& b = scheda_.B;
+    for (int n = 1; n <= 10; ++n) {
+        txt_[10 + n]->setText(b.TestiFissi[20 + n]);
+        box_[10 + n]->setCurrentIndex(posizione(b.Allinea[20 + n], 3));
+        chk_[10 + n]->setChecked(b.FlgBold[20 + n] != 0);
+        box_[20 + n]->setCurrentIndex(posizione(b.Dimensioni[20 + n], 5));
+    }
+    txt_[25]->setText(QString::number(b.NumLineeInt));
+    txt_[26]->setText(QString::number(b.NumLineeCima));
+    for (int n = 1; n <= 5; ++n) {
+        chk_[50 + n]->setChecked(b.CorpoBold[n] != 0);
+        box_[30 + n]->setCurrentIndex(posizione(b.CorpoDimensioni[n], 5));
+    }
+    AGGIORNA_ANTEPRIMA();
+    for (int n = 1; n <= 16; ++n)
+        chk_[30 + n]->setChecked(b.FlagBil[n] != 0);
+    txt_[27]->setText(b.Barcode);
+    for (int n = 1; n <= 10; ++n) {
+        txt_[30 + n]->setText(b.TestiFissi[n]);
+        txt_[40 + n]->setText(b.TestiFissi[10 + n]);
+    }
+    box_[0]->setCurrentIndex(posizione(b.Modello, box_[0]->count()));
+    flgCaricata_ = true;
+}
+
+bool FBIL::LEGGI_MASCHERA(bool avvisa)
+{
+    // The numbers first: a value that does not fit its field changes nothing.
+    BilanciaCorrenteT& b = scheda_.B;
+    int16_t id = b.ID, banco = b.NBanco, lineeInt = b.NumLineeInt, lineeCima = b.NumLineeCima;
+    const std::pair<int, int16_t*> numeri[] = {{0, &id}, {51, &banco}, {25, &lineeInt}, {26, &lineeCima}};
+    for (const auto& [n, campo] : numeri) {
+        int16_t letto = 0;
+        if (numeroCorto(txt_[n]->text(), letto)) {
+            *campo = letto;
+        } else if (avvisa) {
+            MsgBox(QStringLiteral("Valore troppo grande!\nDeve essere compreso tra 0 e %1.")
+                       .arg(std::numeric_limits<int16_t>::max()),
+                   vbOKOnly, QStringLiteral("ERRORE"), 3);
+            if (txt_[n]->isVisible())
+                txt_[n]->setFocus();
+            return false;
+        }
+    }
+    b.ID = id;
+    scheda_.Porta = cifreSenzaZeri(txt_[1]->text());
+    scheda_.IP = txt_[2]->text();
+    b.NBanco = banco;
+    if (box_[0]->currentIndex() >= 0)
+        b.Modello = static_cast<int16_t>(box_[0]->currentIndex());
+    for (int n = 1; n <= 5; ++n) {
+        b.CorpoBold[n] = chk_[50 + n]->isChecked() ? 1 : 0;
+        b.CorpoDimensioni[n] = static_cast<int16_t>(qMax(0, box_[30 + n]->currentIndex()));
+    }
+    for (int n = 1; n <= 10; ++n) {
+        b.TestiFissi[20 + n] = txt_[10 + n]->text();
+        b.Allinea[20 + n] = static_cast<int16_t>(qMax(0, box_[10 + n]->currentIndex()));
+        b.FlgBold[20 + n] = chk_[10 + n]->isChecked() ? 1 : 0;
+        b.Dimensioni[20 + n] = static_cast<int16_t>(qMax(0, box_[20 + n]->currentIndex()));
+    }
+    for (int n = 1; n <= 16; ++n)
+        b.FlagBil[n] = chk_[30 + n]->isChecked() ? 1 : 0;
+    b.NumLineeInt = lineeInt;
+    b.NumLineeCima = lineeCima;
+    b.Barcode = txt_[27]->text();
+    for (int n = 1; n <= 10; ++n) {
+        b.TestiFissi[n] = txt_[30 + n]->text();
+        b.TestiFissi[10 + n] = txt_[40 + n]->text();
+    }
+    pubblica();
+    return true;
+}
+
+void FBIL::AGGIORNA_ANTEPRIMA()
+{
+    struct Stile {
+        const char* faccia;
+        int punti;
+        bool grigio;
+    };
+    static const Stile stili[5] = {{"Finto", 15, true}, {"Finto", 15, false}, {"Finto2", 15, false},
+                                   {"Finto", 19, false}, {"Finto2", 19, false}};
+    for (int n = 1; n <= 5; ++n) {
+        QLabel* l = lbl_[20 + n];
+        const int s = qMax(0, box_[30 + n]->currentIndex());
+        const Stile& st = stili[qMin(s, 4)];
+        QFont f(QString::fromLatin1(st.faccia), st.punti);
+        f.setBold(chk_[50 + n]->isChecked());
+        l->setFont(f);
+        coloraTesto(l, colore(st.grigio ? Colori.Colore07 : Colori.Colore12));
+    }
+}
+
+void FBIL::CONTA_BILANCE()
+{
+    try {
+        numeroScale_ = VERIFICA_VUOTO(Archivio.BILANCE) ? 0 : CONTA_RIGHE_BILANCE();
+    } catch (const std::exception&) {
+        numeroScale_ = 0;
+    }
+    if (auto* l = statusBar_->findChild<QLabel*>())
+        l->setText(QStringLiteral("  Bilance Presenti : %1").arg(numeroScale_));
+}
+
+// The shared records follow the window: the scale shown in BilanciaCorrente
+// and its address in Connessione. The address stays as it is while another
+// job holds the link, so a run never changes target under its feet.
+void FBIL::pubblica()
+{
+    BilanciaCorrente = scheda_.B;
+    BilanciaCorrente.IP = scheda_.IP;
+    BilanciaCorrente.Porta = static_cast<int32_t>(Val(scheda_.Porta));
+    if (!linkOccupato()) {
+        Connessione.IP = scheda_.IP;
+        Connessione.Porta = scheda_.Porta;
+    }
+}
+
+void FBIL::erroreDb(const std::exception& e)
+{
+    int numero = db::ErrGeneric;
+    QString testo = QString::fromLocal8Bit(e.what());
+    if (const auto* d = dynamic_cast<const db::Error*>(&e)) {
+        numero = d->numero();
+        testo = d->testo();
+    }
+    MsgBox(QStringLiteral("ERRORE!\n") + testo, vbOKOnly, QStringLiteral("ERR N. %1").arg(numero), 3);
+    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void FBIL::premuto(int n)
+{
+    if (occupata_)
+        return;
+    // "Annulla", "Lista" and "Esci" drop what the window shows: a number
+    // that does not fit must not keep the user from them.
+    const bool scarta = n == 6 || n == 8 || n == 11;
+    if (!LEGGI_MASCHERA(!scarta))
+        return;
+    switch (n) {
+    case 0: pagina(1); break;
+    case 1: pagina(2); break;
+    case 2: pagina(3); break;
+    case 3: pagina(4); break;
+    case 10: pagina(5); break;
+    case 4: salva(); break;
+    case 5: testConnessione(); break;
+    case 6: annulla(); break;
+    case 7: elimina(); break;
+    case 8: lista(); break;
+    case 9: trasmetti(); break;
+    case 11: chiudi(); break;
+    default: break;
+    }
+}
+
+void FBIL::pagina(int16_t p)
+{
+    paginaCorrente_ = p;
+    txt_[2]->setFocus();
+    SHOW_BILANCIA();
+}
+
+bool FBIL::sequenzaSalva()
+{
+    if (scheda_.B.ID == 0) {
+        MsgBox(QStringLiteral("Numero bilancia non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        txt_[0]->setFocus();
+        return false;
+    }
+    const bool salvata = SALVA_BILANCIA(scheda_);
+    // A scale whose row was not written is listed by no counter.
+    if (salvata) {
+        try {
+            ASSOCIA_BANCO(scheda_.B.ID, scheda_.B.NBanco);
+        } catch (const std::exception& e) {
+            erroreDb(e);
+        }
+    }
+    CONTA_BILANCE();
+    AZZERA_BILANCIA();
+    SHOW_BILANCIA();
+    return salvata;
+}
+
+void FBIL::salva()
+{
+    try {
+        if (VERIFICA_IP_DOPPIO(scheda_.B.ID, scheda_.B.NBanco, scheda_.IP)) {
+            MsgBox(QStringLiteral("IP gia' presente!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+            return;
+        }
+    } catch (const std::exception& e) {
+        erroreDb(e);
+        return;
+    }
+    sequenzaSalva();
+}
+
+void FBIL::testConnessione()
+{
+    if (scheda_.B.ID == 0) {
+        MsgBox(QStringLiteral("Numero bilancia non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        txt_[0]->setFocus();
+        return;
+    }
+    if (!CONTROLLA_IP(scheda_.IP)) {
+        MsgBox(QStringLiteral("IP NON CORRETTO!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        return;
+    }
+    LinkJob job;
+    if (!job.ok()) {
+        MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+        return;
+    }
+    // The waits yield: no other command of this window runs meanwhile.
+    occupata_ = true;
+    Connessione.IP = scheda_.IP;
+    Connessione.Porta = scheda_.Porta;
+    APRE_CONNESSIONE();
+    if (Connessione.NumErrore != 0) {
+        occupata_ = false;
+        MsgBox(QStringLiteral("Impossibile connettersi alla bilancia!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        return;
+    }
+    Connessione.Testo = QByteArray(" ");
+    Connessione.Risposta.clear();
+    INVIA_MESSAGGIO();
+    const bool ok = Connessione.NumErrore == 0;
+    CHIUDE_CONNESSIONE();
+    occupata_ = false;
+    if (ok)
+        MsgBox(QStringLiteral("Bilancia correttamente connessa!"), vbOKOnly, QStringLiteral("QZ"), 1);
+    else
+        MsgBox(QStringLiteral("Errore di connessione con la bilancia!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+}
+
+void FBIL::annulla()
+{
+    AZZERA_BILANCIA();
+    SHOW_BILANCIA();
+}
+
+void FBIL::elimina()
+{
+    if (scheda_.B.ID == 0) {
+        MsgBox(QStringLiteral("Bilancia inesistente!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        txt_[0]->setFocus();
+        return;
+    }
+    if (scheda_.FlgNuova) {
+        MsgBox(QStringLiteral("La bilancia è nuova!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        txt_[0]->setFocus();
+        return;
+    }
+    if (scheda_.B.ID == 1) {
+        MsgBox(QStringLiteral("La prima bilancia non è cancellabile!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        txt_[0]->setFocus();
+        return;
+    }
+    try {
+        DISSOCIA_ED_ELIMINA_BILANCIA(scheda_.B.ID);
+    } catch (const std::exception& e) {
+        erroreDb(e);
+    }
+    CONTA_BILANCE();
+    AZZERA_BILANCIA();
+    SHOW_BILANCIA();
+}
+
+void FBIL::lista()
+{
+    if (lista_) {
+        delete lista_;
+        lista_ = nullptr;
+        txt_[0]->setFocus();
+        return;
+    }
+    if (numeroScale_ == 0) {
+        MsgBox(QStringLiteral("Nessun articolo inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        txt_[0]->setFocus();
+        return;
+    }
+    AZZERA_BILANCIA();
+    SHOW_BILANCIA();
+
+    lista_ = new QListWidget(this);
+    lista_->setGeometry(5, 40, 710, 550);
+    QFont f(QStringLiteral("Lucida Console"), 15);
+    f.setBold(true);
+    f.setStyleHint(QFont::Monospace);
+    lista_->setFont(f);
+    QPalette p = lista_->palette();
+    p.setColor(QPalette::Base, Bianco);
+    p.setColor(QPalette::Text, Qt::black);
+    lista_->setPalette(p);
+    // One row per stored scale: number, model, address and counter.
+    try {
+        const QList<QVariantList> righe = Archivio.DB->select(
+            QStringLiteral("SELECT ID, Modello, IP, Porta, NBanco FROM BILANCE ORDER BY ID"));
+        for (const QVariantList& r : righe) {
+            QString modello = Trim(nomeModello(r.value(1).toInt()));
+            if (modello.isEmpty())
+                modello = QStringLiteral("NESSUNO");
+            const QString testo = QStringLiteral("%1 %2 %3 B.%4")
+                                      .arg(r.value(0).toString().rightJustified(5, u' '))
+                                      .arg(modello.leftJustified(11, u' '))
+                                      .arg((r.value(2).toString() + u':' + r.value(3).toString()).leftJustified(21, u' '))
+                                      .arg(r.value(4).toString());
+            auto* riga = new QListWidgetItem(testo, lista_);
+            riga->setData(Qt::UserRole, r.value(0).toInt());
+        }
+    } catch (const std::exception& e) {
+        erroreDb(e);
+    }
+    connect(lista_, &QListWidget::itemClicked, this, &FBIL::listaClick);
+    lista_->raise();
+    lista_->show();
+}
+
+void FBIL::listaClick(QListWidgetItem* riga)
+{
+    if (!riga || occupata_)
+        return;
+    const int numero = riga->data(Qt::UserRole).toInt();
+    txt_[0]->setText(QString::number(numero));
+    lista_->deleteLater();
+    lista_->hide();
+    lista_ = nullptr;
+    confermaCodice();
+}
+
+void FBIL::trasmetti()
+{
+    const int16_t id = scheda_.B.ID;
+    if (id == 0)
+        return;
+    try {
+        if (VERIFICA_IP_DOPPIO(id, scheda_.B.NBanco, scheda_.IP)) {
+            MsgBox(QStringLiteral("IP gia' presente!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+            return;
+        }
+    } catch (const std::exception& e) {
+        erroreDb(e);
+        return;
+    }
+    const int16_t pagina = paginaCorrente_;
+    const int16_t tipo = tipoInvio_;
+    if (flgCaricata_) {
+        if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes)
+            sequenzaSalva();
+        tipoInvio_ = tipo;
+    }
+    if (MsgBox(QStringLiteral("Trasmetto configurazione alla bilancia?"), vbYesNo, QStringLiteral("QZ"), 4) != vbYes)
+        return;
+
+    // Only a page's own kind goes out: without a page shown there is nothing to send.
+    const bool tipoValido = tipo >= TIPO_INTESTAZIONE && tipo <= TIPO_LOGO_BILANCIA;
+    try {
+        const QList<QVariantList> righe =
+            Archivio.DB->select(QStringLiteral("SELECT IP, Porta FROM BILANCE WHERE ID = ?"), {id});
+        const bool indirizzo = !righe.isEmpty() && !righe.first().value(0).isNull() && !righe.first().value(1).isNull();
+        if (indirizzo && tipoValido) {
+            if (linkOccupato()) {
+                MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly,
+                       QStringLiteral("AVVISO"), 1);
+            } else {
+                Connessione.IP = righe.first().value(0).toString();
+                Connessione.Porta = QString::number(righe.first().value(1).toLongLong());
+                Richiesta.Tipo = tipo;
+                Richiesta.IdBilDest = id;
+                QWidget* proprietario = MENUPRINCIPALE::istanza();
+                occupata_ = true;
+                FTX::apri(proprietario ? proprietario : this);
+                occupata_ = false;
+            }
+        }
+    } catch (const std::exception& e) {
+        occupata_ = false;
+        erroreDb(e);
+    }
+
+    txt_[0]->setText(QString::number(id));
+    confermaCodice();
+    if (!flgCaricata_)
+        return;
+    paginaCorrente_ = pagina;
+    SHOW_BILANCIA();
+    switch (pagina) {
+    case 1: txt_[11]->setFocus(); break;
+    case 3: txt_[27]->setFocus(); break;
+    case 4: txt_[31]->setFocus(); break;
+    default: break;
+    }
+}
+
+void FBIL::confermaCodice()
+{
+    QLineEdit* t = txt_[0];
+    const QString testo = t->text();
+    if (!IsNumeric(testo)) {
+        MsgBox(QStringLiteral("CODICE ERRATO!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        t->clear();
+        t->setFocus();
+        return;
+    }
+    const double numero = Val(testo);
+    if (numero > 2000) {
+        MsgBox(QStringLiteral("CODICE TROPPO GRANDE!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        t->clear();
+        t->setFocus();
+        return;
+    }
+    if (numero < 0) {
+        MsgBox(QStringLiteral("CODICE ERRATO!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        t->clear();
+        t->setFocus();
+        return;
+    }
+    try {
+        CARICA_BILANCIA(scheda_, static_cast<int16_t>(numero), -1);
+    } catch (const std::exception& e) {
+        erroreDb(e);
+        return;
+    }
+    if (!scheda_.FlgNuova) {
+        immagine_->svuota();
+        if (scheda_.FlgImmagine)
+            immagine_->setSfondo(QImage(FILE_IMMAGINE_BILANCIA(scheda_.B.ID)));
+    }
+    pubblica();
+    RIEMPI_MASCHERA();
+    if (scheda_.FlgNuova)
+        MsgBox(QStringLiteral("NUOVA BILANCIA!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+    paginaCorrente_ = 1;
+    SHOW_BILANCIA();
+    box_[0]->setFocus();
+}
+
+void FBIL::SELEZIONA_BILANCIA(int16_t CodiceRichiesto, int16_t Banco)
+{
+    if (occupata_)
+        return;
+    if (Banco <= 0)
+        Banco = StatoProgramma.BANCO;
+    SCRIVI_LOG_TX(QStringLiteral("SELEZIONA_BILANCIA"),
+                  QStringLiteral("Bilancia richiesta = %1 Banco = %2").arg(CodiceRichiesto).arg(Banco));
+    try {
+        if (CodiceRichiesto == 0)
+            CodiceRichiesto = TROVA_CODICE();
+        txt_[0]->setText(QString::number(CodiceRichiesto));
+        CARICA_BILANCIA(scheda_, static_cast<int16_t>(Val(txt_[0]->text())), Banco);
+    } catch (const std::exception& e) {
+        erroreDb(e);
+        return;
+    }
+    if (!scheda_.FlgNuova) {
+        immagine_->svuota();
+        if (scheda_.FlgImmagine)
+            immagine_->setSfondo(QImage(FILE_IMMAGINE_BILANCIA(scheda_.B.ID)));
+    }
+    pubblica();
+    RIEMPI_MASCHERA();
+    if (scheda_.FlgNuova)
+        MsgBox(QStringLiteral("NUOVA BILANCIA!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+    paginaCorrente_ = 1;
+    SHOW_BILANCIA();
+    txt_[0]->setText(QString::number(CodiceRichiesto));
+}
+
+void FBIL::chiudi()
+{
+    if (auto* s = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        s->close();
+    else
+        close();
+}
+
+void FBIL::closeEvent(QCloseEvent* e)
+{
+    if (occupata_) {
+        e->ignore();
+        return;
+    }
+    if (Setting.FLG_OBBLIGA_SAVE && flgCaricata_) {
+        MsgBox(QStringLiteral("SALVA o ANNULLA prima di uscire!"), vbOKOnly, QStringLiteral("QZ"), 3);
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Picture
+
+void FBIL::scegliImmagine()
+{
+    if (occupata_)
+        return;
+    const QChar z(0);
+    QString filtro;
+    const char* const coppie[][2] = {
+        {"Image Filess", "*gif;*.bmp;*.jpg;*.jpeg;*.ico;*.cur;*.wmf;*.emf;*.png"},
+        {"Bitmaps", "*.bmp"},
+        {"GIFs", "*.gif"},
+        {"Icons and Cursors", "*.ico;*.cur"},
+        {"JPGs", "*.jpg;*.jpeg"},
+        {"Meta Files", "*.wmf;*.emf"},
+        {"PNGs", "*.png"},
+    };
+    for (const auto& c : coppie)
+        filtro += QString::fromLatin1(c[0]) + z + QString::fromLatin1(c[1]) + z;
+    const QString file = SELEZIONA_FILE(this, false, QStringLiteral("SELEZIONA IMMAGINE"), filtro);
+    if (file.isEmpty()) {
+        immagine_->cancellaDisegno();
+    } else {
+        QImageReader lettore(file);
+        lettore.setAutoTransform(true);
+        const QImage letta = lettore.read();
+        if (!letta.isNull()) {
+            const QImage scalata = letta.scaled(600, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                       .convertToFormat(QImage::Format_RGB888);
+            scalata.save(FILE_IMMAGINE_BILANCIA(scheda_.B.ID), "BMP");
+            immagine_->setDisegno(scalata);
+            scheda_.FlgImmagine = true;
+        }
+    }
+    immagine_->update();
+}
+
+void FBIL::cancellaImmagine()
+{
+    if (occupata_)
+        return;
+    try {
+        CANCELLA_IMMAGINE_DB(scheda_.B.ID, true);
+    } catch (const std::exception& e) {
+        erroreDb(e);
+        return;
+    }
+    CANCELLA_FILE(FILE_IMMAGINE_BILANCIA(scheda_.B.ID));
+    immagine_->svuota();
+}
+
+// ---------------------------------------------------------------------------
+// Keys and focus
+
+bool FBIL::eventFilter(QObject* o, QEvent* e)
+{
+    const QEvent::Type t = e->type();
+    if (t == QEvent::FocusIn || t == QEvent::FocusOut) {
+        const bool dentro = t == QEvent::FocusIn;
+        if (auto* l = qobject_cast<QLineEdit*>(o))
+            coloraSfondo(l, QPalette::Base, dentro ? Giallo : Bianco);
+        else if (auto* c = qobject_cast<QCheckBox*>(o))
+            coloraTesto(c, dentro ? Giallo : colore(Colori.Colore11));
+        return false;
+    }
+    if (t != QEvent::KeyPress)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (auto* l = qobject_cast<QLineEdit*>(o)) {
+        const int n = int(std::find(txt_.begin(), txt_.end(), l) - txt_.begin());
+        return tastoTesto(n, k);
+    }
+    if (auto* c = qobject_cast<QCheckBox*>(o)) {
+        Q_UNUSED(c);
+        AGGIORNA_ANTEPRIMA();
+        return false;
+    }
+    if (auto* b = qobject_cast<QComboBox*>(o)) {
+        if (b == box_[0]) {
+            if (tastoInvio(k->key())) {
+                focusA(1);
+                return true;
+            }
+            return false;
+        }
+        for (int n = 31; n <= 35; ++n)
+            if (b == box_[n])
+                AGGIORNA_ANTEPRIMA();
+        return false;
+    }
+    return false;
+}
+
+void FBIL::focusA(int n)
+{
+    if (QLineEdit* t = TXT(n))
+        t->setFocus();
+}
+
+bool FBIL::tastoTesto(int n, QKeyEvent* k)
+{
+    const int tasto = k->key();
+    const bool su = tasto == Qt::Key_Up;
+    const bool giu = tasto == Qt::Key_Down || tastoInvio(tasto);
+    if (tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab)
+        return false;
+
+    // The digit boxes: every key is theirs.
+    if (ClsDigit2Txt* c = cifre(n)) {
+        if (occupata_)
+            return true;
+        if (tastoCancella(tasto)) {
+            c->Clear();
+            txt_[n]->setText(c->GetTesto());
+            return true;
+        }
+        if (n == 0) {
+            if (giu)
+                confermaCodice();
+            else if (k->text().size() == 1 && k->text().at(0).isDigit() && k->text().at(0).unicode() < 128) {
+                c->Add(k->text());
+                txt_[n]->setText(c->GetTesto());
+            }
+            return true;
+        }
+        if (su || giu) {
+            const int destinazioni[3][3] = {{1, 0, 2}, {25, 20, 26}, {26, 25, 2}};
+            for (const auto& d : destinazioni)
+                if (d[0] == n)
+                    focusA(su ? d[1] : d[2]);
+            return true;
+        }
+        if (k->text().size() == 1 && k->text().at(0).isDigit() && k->text().at(0).unicode() < 128) {
+            c->Add(k->text());
+            txt_[n]->setText(c->GetTesto());
+        }
+        return true;
+    }
+
+    if (n == 2) {
+        if (su) {
+            focusA(1);
+            return true;
+        }
+        if (giu) {
+            focusA(51);
+            return true;
+        }
+        return false;
+    }
+    if (n >= 11 && n <= 20) {
+        if (su) {
+            focusA(n == 11 ? 2 : n - 1);
+            return true;
+        }
+        if (giu) {
+            focusA(n == 20 ? 25 : n + 1);
+            return true;
+        }
+        return false;
+    }
+    if (n == 27) {
+        if (su) {
+            if (chk_[31])
+                chk_[31]->setFocus();
+            return true;
+        }
+        if (giu) {
+            focusA(2);
+            return true;
+        }
+        return false;
+    }
+    if (n >= 31 && n <= 40) {
+        if (su) {
+            focusA(n == 31 ? 2 : n - 1);
+            return true;
+        }
+        if (giu) {
+            focusA(n == 40 ? 41 : n + 1);
+            return true;
+        }
+        return false;
+    }
+    if (n >= 41 && n <= 50) {
+        if (su) {
+            focusA(n == 41 ? 40 : n - 1);
+            return true;
+        }
+        if (giu) {
+            focusA(n == 50 ? 2 : n + 1);
+            return true;
+        }
+        return false;
+    }
+    if (n == 51) {
+        if (su) {
+            focusA(2);
+            return true;
+        }
+        if (giu) {
+            switch (paginaCorrente_) {
+            case 1: focusA(11); break;
+            case 3: focusA(27); break;
+            case 4: focusA(31); break;
+            default: break;
+            }
+            return true;
+        }
+        // Digits only; Backspace too is refused.
+        if (tasto == Qt::Key_Backspace)
+            return true;
+        const QString s = k->text();
+        if (!s.isEmpty() && s.at(0).unicode() >= 32 && !(s.size() == 1 && s.at(0).isDigit() && s.at(0).unicode() < 128))
+            return true;
+        return false;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+FBIL* SELEZIONA_BILANCIA(int16_t CodiceRichiesto, int16_t Banco)
+{
+    FBIL* w = nullptr;
+    if (MENUPRINCIPALE* m = MENUPRINCIPALE::istanza()) {
+        if (!MENUPRINCIPALE::finestraRegistrata(Finestra::FBIL))
+            REGISTRA_FBIL();
+        w = qobject_cast<FBIL*>(m->mostra(Finestra::FBIL));
+    }
+    if (!w) {
+        w = new FBIL;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+    w->SELEZIONA_BILANCIA(CodiceRichiesto, Banco);
+    return w;
+}
+
+} // namespace qz
