@@ -14,8 +14,6 @@
 
 namespace qz {
 
-const QString INDIRIZZO_COSTRUTTORE = QStringLiteral("Via dell'Artigianato, 12");
-const QString CITTA_COSTRUTTORE = QStringLiteral("Milano");
 const QString BARCODE_PREDEFINITO = QStringLiteral("2CCCCC0TTTTT");
 
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+#include "database.h"
 // The scale record: a BILANCE row moved into memory and back, the defaults
 // of a new scale, the scale's place in a counter's slots IDBIL01..IDBIL08,
 // the duplicate-address check and the first free scale number.
@@ -19,9 +20,6 @@ struct SchedaBilancia {
     bool FlgImmagine = false; // the picture working file holds a picture to store
 };
 
-// Header lines 2 and 3 of a new scale.
-extern const QString INDIRIZZO_COSTRUTTORE;
-extern const QString CITTA_COSTRUTTORE;
 // The barcode template of a new scale and of a stored row without one.
 extern const QString BARCODE_PREDEFINITO;
 

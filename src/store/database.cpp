@@ -21,6 +21,9 @@
 
 namespace qz {
 
+const QString INDIRIZZO_COSTRUTTORE = QStringLiteral("Via Roma, 1");
+const QString CITTA_COSTRUTTORE = QStringLiteral("00100 Roma");
+
 namespace {
 
 using schema::TableDef;
@@ -80,7 +83,7 @@ QList<std::pair<QString, QVariant>> counterRow(int idBanco)
 QList<std::pair<QString, QVariant>> firstScaleRow()
 {
     struct Fisso {
-        const char* testo;
+        QString testo;
         int allinea, bold, dimensioni;
     };
     static const Fisso fissi[30] = {
@@ -91,7 +94,7 @@ QList<std::pair<QString, QVariant>> firstScaleRow()
         {"Grassi", 0, 0, 0},          {"Grassi saturi", 0, 0, 0},    {"Carboidrati", 0, 0, 0},
         {"Zuccheri", 0, 0, 0},        {"Proteine", 0, 0, 0},         {"Fibre", 0, 0, 0},
         {"Sale", 0, 0, 0},            {" ", 0, 0, 0},                {"ORBELA Srl", 1, 0, 4},
-        {"Via Roma, 1", 1, 0, 1},       {"00100 Roma", 1, 0, 1},
+        {INDIRIZZO_COSTRUTTORE, 1, 0, 1}, {CITTA_COSTRUTTORE, 1, 0, 1},
         {"Bilance Elettroniche", 1, 0, 1}, {"Grazie per la preferenza", 1, 0, 1},
         {" ", 1, 0, 1},               {" ", 1, 0, 1},                {" ", 1, 0, 1},
         {" ", 1, 0, 1},               {" ", 1, 0, 1}};
@@ -106,7 +109,7 @@ QList<std::pair<QString, QVariant>> firstScaleRow()
     r.append({"IP", QStringLiteral("192.168.1.100")});
     for (int i = 1; i <= 30; ++i) {
         const Fisso& f = fissi[i - 1];
-        r.append({"TestiFissi" + nn(i), QString::fromLatin1(f.testo)});
+        r.append({"TestiFissi" + nn(i), f.testo});
         r.append({"Allinea" + nn(i), f.allinea});
         r.append({"FlgBold" + nn(i), f.bold});
         r.append({"Dimensioni" + nn(i), f.dimensioni});

@@ -7,6 +7,10 @@
 
 namespace qz {
 
+// The maker's address, printed in the receipt header of a new scale.
+extern const QString INDIRIZZO_COSTRUTTORE;
+extern const QString CITTA_COSTRUTTORE;
+
 // Creation and per-counter tables.
 void CREADB();
 void CREA_TABELLE_BANCO(int16_t idBanco);
