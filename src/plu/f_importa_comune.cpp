@@ -1,0 +1,470 @@
+#include "f_importa_comune.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+
+#include "ask.h"
+#include "clsfileopensave.h"
+#include "cp1252.h"
+#include "db.h"
+#include "log.h"
+#include "paths.h"
+#include "state.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+void sfondo(QWidget* w, const QColor& c, QPalette::ColorRole ruolo = QPalette::Window)
+{
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(ruolo, c);
+    w->setPalette(p);
+}
+
+const QString kErrore = QStringLiteral("ERRORE");
+const QString kAvviso = QStringLiteral("AVVISO");
+const QColor kGiallo(255, 255, 0);
+
+void registra(const db::Error& e) { SCRIVI_LOG_TX(kErrore, e.testo()); }
+
+} // namespace
+
+double numeroRegionale(const QString& testo)
+{
+    const QString t = Trim(testo);
+    if (t.startsWith(u'&'))
+        return Val(t);
+    const QLocale loc;
+    QString s = t;
+    const QString gruppo = loc.groupSeparator();
+    const QString decimale = loc.decimalPoint();
+    // The decimal separator first becomes a mark of its own, so that a group
+    // separator equal to "." is not read as the decimal point.
+    s.replace(decimale, QStringLiteral("\x01"));
+    if (!gruppo.isEmpty())
+        s.remove(gruppo);
+    s.replace(QStringLiteral("\x01"), QStringLiteral("."));
+    return Val(s);
+}
+
+ImportaPluBase::ImportaPluBase(const QString& nome, const QString& tabella, const QList<Colonna>& colonne,
+                               QWidget* parent)
+    : QWidget(parent), tabella_(tabella), colonne_(colonne)
+{
+    setObjectName(nome);
+    setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
+    setFont(QFont(QStringLiteral("Arial"), 11));
+    sfondo(this, colore(Colori.Colore08));
+    resize(15000 / 15, 9000 / 15);
+    move(10 / 15, 10 / 15);
+
+    lista_ = new QTableWidget(this);
+    lista_->setObjectName(QStringLiteral("LISTA"));
+    lista_->setGeometry(7, 7, 975, 430);
+    lista_->horizontalHeader()->hide();
+    lista_->verticalHeader()->hide();
+    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lista_->setTabKeyNavigation(false);
+    lista_->installEventFilter(this);
+
+    struct Def {
+        const char* testo;
+        int32_t colore;
+        int x, w;
+    };
+    const Def def[] = {{"Leggi file", Colori.Colore13, 10, 150},     {"Importa nel QZ", Colori.Colore14, 180, 150},
+                       {"Sostituisci", Colori.Colore02, 350, 150},   {"Cancella lista", Colori.Colore15, 545, 150},
+                       {"SI", Colori.Colore07, 755, 90},            {"NO", Colori.Colore01, 865, 90}};
+    QFont fb(QStringLiteral("Arial"), 11);
+    fb.setBold(true);
+    for (int i = 0; i < 6; ++i) {
+        auto* b = new QPushButton(QString::fromLatin1(def[i].testo), this);
+        b->setObjectName(QStringLiteral("BT%1").arg(i));
+        b->setGeometry(def[i].x, 480, def[i].w, 45);
+        b->setFont(fb);
+        sfondo(b, colore(def[i].colore), QPalette::Button);
+        bt_[size_t(i)] = b;
+    }
+    connect(bt_[0], &QPushButton::clicked, this, [this] { leggiFile(); });
+    connect(bt_[1], &QPushButton::clicked, this, [this] { importa(); });
+    connect(bt_[3], &QPushButton::clicked, this, [this] { cancellaLista(); });
+    connect(bt_[4], &QPushButton::clicked, this, [this] { segna(true); });
+    connect(bt_[5], &QPushButton::clicked, this, [this] { segna(false); });
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->setSizeGripEnabled(false);
+    pannello_ = new QLabel(statusBar_);
+    statusBar_->addWidget(pannello_, 1);
+    statusBar_->setGeometry(0, height() - 28, width(), 28);
+}
+
+ImportaPluBase::~ImportaPluBase() = default;
+
+QString ImportaPluBase::testoStato() const { return pannello_->text(); }
+
+void ImportaPluBase::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (!statusBar_)
+        return;
+    const int h = statusBar_->sizeHint().height();
+    statusBar_->setGeometry(0, height() - h, width(), h);
+}
+
+void ImportaPluBase::closeEvent(QCloseEvent* e)
+{
+    if (occupato_) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+QString ImportaPluBase::cella(int riga, int colonna) const
+{
+    const QTableWidgetItem* it = lista_->item(riga, colonna);
+    return it ? it->text() : QString();
+}
+
+void ImportaPluBase::impostaCella(int riga, int colonna, const QString& testo)
+{
+    QTableWidgetItem* it = lista_->item(riga, colonna);
+    if (!it) {
+        it = new QTableWidgetItem;
+        lista_->setItem(riga, colonna, it);
+    }
+    it->setText(testo);
+}
+
+bool ImportaPluBase::leggiRighe(const QString& percorso, QList<QByteArray>& righe)
+{
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray tutto = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    righe = tutto.split('\n');
+    // The line end after the last line opens no further line.
+    if (!righe.isEmpty() && righe.last().isEmpty())
+        righe.removeLast();
+    for (QByteArray& r : righe)
+        if (r.endsWith('\r'))
+            r.chop(1);
+    return true;
+}
+
+QString ImportaPluBase::mostra(const Colonna& c, const QVariant& v) const
+{
+    if (v.isNull())
+        return QString();
+    switch (c.formato) {
+    case Formato::Prezzo: {
+        const float f = v.toFloat();
+        return Format(QString::number(double(f), 'g', 7).toDouble(), QStringLiteral("#0.00"));
+    }
+    case Formato::Numero:
+        return Format(v.toDouble(), QStringLiteral("#0"));
+    case Formato::Testo:
+        break;
+    }
+    return v.toString();
+}
+
+void ImportaPluBase::RIEMPI_LISTA()
+{
+    QTableWidget* t = lista_;
+    t->clear();
+    t->setRowCount(1);
+    t->setColumnCount(int(colonne_.size()));
+    t->setRowHeight(0, 330 / 15);
+    QStringList campi;
+    for (int c = 0; c < colonne_.size(); ++c) {
+        t->setColumnWidth(c, colonne_[c].larghezza / 15);
+        t->setColumnHidden(c, colonne_[c].larghezza == 0);
+        t->setItem(0, c, new QTableWidgetItem(QString::fromLatin1(colonne_[c].intestazione)));
+        campi << QLatin1Char('"') + QString::fromLatin1(colonne_[c].campo) + QLatin1Char('"');
+    }
+    QList<QVariantList> righe;
+    try {
+        if (!Archivio.DB)
+            throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+        righe = Archivio.DB->select(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY \"Cod\", \"Id\"")
+                                        .arg(campi.join(u','), tabella_));
+    } catch (const db::Error& e) {
+        registra(e);
+    }
+    t->setRowCount(1 + int(righe.size()));
+    const bool eraOccupato = occupato_;
+    occupato_ = true;
+    int r = 1;
+    for (const QVariantList& v : righe) {
+        for (int c = 0; c < colonne_.size(); ++c)
+            t->setItem(r, c, new QTableWidgetItem(mostra(colonne_[c], v.value(c))));
+        ++r;
+        // Not while the window is being built: a menu click handled here
+        // would open a second one.
+        if (isVisible())
+            QCoreApplication::processEvents();
+    }
+    occupato_ = eraOccupato;
+    for (int c = 0; c < colonne_.size(); ++c) {
+        QTableWidgetItem* it = t->item(0, c);
+        it->setBackground(colore(Colori.Colore11));
+        it->setForeground(Qt::white);
+    }
+    if (t->rowCount() > 1)
+        t->setCurrentCell(1, 1);
+}
+
+void ImportaPluBase::CONTA_RIGHE()
+{
+    int n = 0;
+    try {
+        if (Archivio.DB)
+            n = Archivio.DB->scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(tabella_)).toInt();
+    } catch (const db::Error&) {
+        n = 0;
+    }
+    numRighe_ = n;
+    pannello_->setText(QStringLiteral(" Righe : ") + QString::number(n));
+}
+
+void ImportaPluBase::sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe)
+{
+    if (!Archivio.DB)
+        throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+    QStringList nomi, segni;
+    for (const QString& c : campi) {
+        nomi << QLatin1Char('"') + c + QLatin1Char('"');
+        segni << QStringLiteral("?");
+    }
+    const QString insert = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                               .arg(tabella_, nomi.join(u','), segni.join(u','));
+    db::Transaction tr(*Archivio.DB);
+    Archivio.DB->execute(QStringLiteral("DELETE FROM \"%1\"").arg(tabella_));
+    for (const QVariantList& r : righe)
+        Archivio.DB->execute(insert, r);
+    tr.commit();
+}
+
+void ImportaPluBase::leggiFile()
+{
+    if (occupato_)
+        return;
+    QString nome = QStringLiteral("*.CSV");
+    clsFileOpenSave dialogo;
+    FileDialogArgs a;
+    a.FileName = nome;
+    a.InitDir = programFolder();
+    a.DlgTitle = QStringLiteral("SELEZIONE FILE ARTICOLI");
+    a.Filter = QStringLiteral("All (*.*)| *.*");
+    a.FileMustExist = true;
+    a.owner = this;
+    if (!dialogo.VBGetOpenFileName(a) || a.FileName.isEmpty() || !QFileInfo(a.FileName).isFile())
+        return;
+    occupato_ = true;
+    const bool ok = leggiNelloStaging(a.FileName);
+    occupato_ = false;
+    if (!ok)
+        MsgBox(QStringLiteral("FILE NON CORRETTO!"), vbOKOnly, kErrore, 3);
+    RIEMPI_LISTA();
+    CONTA_RIGHE();
+    if (ok)
+        MsgBox(QStringLiteral("FINITO!"), vbOKCancel, kAvviso, 1);
+}
+
+void ImportaPluBase::importa()
+{
+    if (occupato_)
+        return;
+    if (MsgBox(QStringLiteral("CONFERMI?"), vbYesNo, kAvviso, 1) != vbYes)
+        return;
+    try {
+        scriviPlu();
+    } catch (const db::Error& e) {
+        // Nothing was written: the list stays for another try.
+        registra(e);
+        MsgBox(QStringLiteral("ERRORE!\r\n") + e.testo(), vbOKOnly,
+               QStringLiteral("ERR N.") + QString::number(e.numero()), 3);
+        return;
+    }
+    if (MsgBox(QStringLiteral("CANCELLO LA LISTA?"), vbYesNo, kAvviso, 1) == vbYes) {
+        try {
+            Archivio.DB->execute(QStringLiteral("DELETE FROM \"%1\"").arg(tabella_));
+        } catch (const db::Error& e) {
+            registra(e);
+        }
+    }
+    RIEMPI_LISTA();
+    CONTA_RIGHE();
+}
+
+void ImportaPluBase::cancellaLista()
+{
+    if (occupato_)
+        return;
+    if (MsgBox(QStringLiteral("CONFERMI CANCELLAZIONE?"), vbYesNo, kAvviso, 1) != vbYes)
+        return;
+    try {
+        if (Archivio.DB)
+            Archivio.DB->execute(QStringLiteral("DELETE FROM \"%1\"").arg(tabella_));
+    } catch (const db::Error& e) {
+        registra(e);
+    }
+    RIEMPI_LISTA();
+    CONTA_RIGHE();
+}
+
+void ImportaPluBase::segna(bool si)
+{
+    if (occupato_)
+        return;
+    const int r = lista_->currentRow();
+    if (r < 1)
+        return;
+    const int c = int(colonne_.size()) - 1;
+    lista_->setCurrentCell(r, c);
+    impostaCella(r, c, si ? QStringLiteral("1") : QStringLiteral("0"));
+    COMMIT_CELLA(r, c);
+}
+
+void ImportaPluBase::COMMIT_CELLA(int riga, int colonna)
+{
+    if (riga < 1 || colonna < 1 || colonna >= colonne_.size())
+        return;
+    const Colonna& c = colonne_[colonna];
+    const QString testo = cella(riga, colonna);
+    QVariant valore;
+    bool scrivi = true;
+    switch (c.tipo) {
+    case Tipo::Id:
+        scrivi = false;
+        break;
+    case Tipo::Numero: {
+        const double v = Val(testo);
+        if (v < -32768.5 || v > 32767.5) {
+            scrivi = false;
+            break;
+        }
+        try {
+            valore = int(CInt(v));
+        } catch (const db::Error&) {
+            scrivi = false;
+        }
+        break;
+    }
+    case Tipo::Prezzo: {
+        // "," is the decimal separator here; a "." ends the number.
+        QString t = testo;
+        t.replace(u'.', u'|');
+        t.replace(u',', u'.');
+        valore = Val(t);
+        break;
+    }
+    case Tipo::Testo:
+        valore = testo;
+        break;
+    }
+    if (scrivi) {
+        const double id = Val(cella(riga, 0));
+        try {
+            if (!Archivio.DB)
+                throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+            Archivio.DB->execute(QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"Id\" = ?")
+                                     .arg(tabella_, QString::fromLatin1(c.campo)),
+                                 {valore, id});
+        } catch (const db::Error& e) {
+            // A value that does not fit its column is simply not stored.
+            if (e.numero() != db::ErrTooLong && e.numero() != db::ErrRange && e.numero() != db::ErrType)
+                registra(e);
+        }
+    }
+    QTableWidgetItem* it = lista_->item(riga, colonna);
+    if (!it) {
+        it = new QTableWidgetItem;
+        lista_->setItem(riga, colonna, it);
+    }
+    it->setBackground(kGiallo);
+}
+
+bool ImportaPluBase::accetta(int colonna, QChar ch) const
+{
+    auto in = [ch](const char* ammessi) { return QString::fromLatin1(ammessi).contains(ch); };
+    switch (colonne_[colonna].filtro) {
+    case Filtro::Nessuno: return false;
+    case Filtro::Cifre: return in("1234567890");
+    case Filtro::CifreVirgola: return in("1234567890,");
+    case Filtro::Barcode: return in("1234567890PTWCVNOK");
+    case Filtro::Importa: return in("10");
+    case Filtro::Testo: {
+        const unsigned char codice = cp1252Code(ch);
+        if (codice == '?' && ch != u'?')
+            return false;
+        return codice >= 32 && codice <= 176;
+    }
+    }
+    return false;
+}
+
+bool ImportaPluBase::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == lista_ && e->type() == QEvent::KeyPress)
+        return tasto(static_cast<QKeyEvent*>(e));
+    return QWidget::eventFilter(o, e);
+}
+
+bool ImportaPluBase::tasto(QKeyEvent* k)
+{
+    switch (k->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false; // the grid moves its current cell
+    default:
+        break;
+    }
+    const int r = lista_->currentRow();
+    const int c = lista_->currentColumn();
+    if (occupato_ || r < 1 || c < 1 || c >= colonne_.size())
+        return true;
+    if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete) {
+        QString t = cella(r, c);
+        t.chop(1);
+        impostaCella(r, c, t);
+        COMMIT_CELLA(r, c);
+        return true;
+    }
+    const QString s = k->text();
+    if (s.size() == 1 && s.at(0).unicode() >= 32 && accetta(c, s.at(0))) {
+        impostaCella(r, c, cella(r, c) + s);
+        COMMIT_CELLA(r, c);
+    }
+    // Every other key edits nothing and does not search the grid.
+    return true;
+}
+
+} // namespace qz

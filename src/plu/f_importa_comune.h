@@ -1,0 +1,107 @@
+#pragma once
+// What the two PLU import windows ("GESTIONE ARTICOLI") share: a staging
+// table shown in a grid of nine columns, edited cell by cell from the
+// keyboard, rows marked with "SI" and "NO", the file choice, the count and
+// the deletion of the list. Each window adds its reader and its import.
+//
+// Reading and importing are all-or-nothing: a file that cannot be read
+// leaves the staged list as it was, and an import that fails writes no PLU.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+
+namespace qz {
+
+class ImportaPluBase : public QWidget {
+    Q_OBJECT
+public:
+    // How a grid column is edited and written back to its staging column.
+    enum class Tipo { Id, Numero, Testo, Prezzo };
+    enum class Filtro { Nessuno, Cifre, CifreVirgola, Testo, Barcode, Importa };
+    enum class Formato { Testo, Numero, Prezzo };
+    struct Colonna {
+        const char* intestazione;
+        int larghezza;       // twips
+        const char* campo;   // staging column
+        Tipo tipo;
+        Filtro filtro;
+        Formato formato;
+        int lunghezza;       // text columns: the column's width
+    };
+
+    ~ImportaPluBase() override;
+
+    QTableWidget* LISTA() const { return lista_; }
+    QPushButton* BT(int i) const { return bt_.at(size_t(i)); }
+    QStatusBar* StatusBar1() const { return statusBar_; }
+    QString testoStato() const;
+    int NumRighe() const { return numRighe_; }
+
+    // The commands, as the buttons run them.
+    void leggiFile();
+    void importa();
+    void cancellaLista();
+    void segna(bool si);
+    // Fills the grid from the staging table, and counts its rows.
+    void RIEMPI_LISTA();
+    void CONTA_RIGHE();
+    // Stores the text of a cell into its staged row and paints it yellow.
+    void COMMIT_CELLA(int riga, int colonna);
+
+    // The lines of a text file, CR LF (or LF) ended; false when it cannot be read.
+    static bool leggiRighe(const QString& percorso, QList<QByteArray>& righe);
+
+protected:
+    ImportaPluBase(const QString& nome, const QString& tabella, const QList<Colonna>& colonne,
+                   QWidget* parent);
+    // Replaces the staged rows with the file's; false when the file is bad
+    // (nothing changed then).
+    virtual bool leggiNelloStaging(const QString& percorso) = 0;
+    // Writes the marked staged rows into the counter's PLU table, in one
+    // transaction. Throws db::Error.
+    virtual void scriviPlu() = 0;
+
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+    const Colonna& colonna(int c) const { return colonne_.at(c); }
+    QPushButton* bottoneSostituisci() const { return bt_[2]; }
+    // The text of a grid cell.
+    QString cella(int riga, int colonna) const;
+    void impostaCella(int riga, int colonna, const QString& testo);
+    // Writes every staged row; the all-or-nothing writer of the readers.
+    void sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe);
+
+    QString tabella_;
+    bool occupato_ = false;
+
+private:
+    bool tasto(QKeyEvent* k);
+    bool accetta(int colonna, QChar c) const;
+    QString mostra(const Colonna& c, const QVariant& v) const;
+
+    QList<Colonna> colonne_;
+    QTableWidget* lista_ = nullptr;
+    std::array<QPushButton*, 6> bt_{};
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* pannello_ = nullptr;
+    int numRighe_ = 0;
+};
+
+// A regional-format number (QLocale(): group separators, decimal
+// separator), as the invoicing program writes it; the caller checked it
+// with IsNumeric.
+double numeroRegionale(const QString& testo);
+
+} // namespace qz

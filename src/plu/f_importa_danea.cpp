@@ -1,0 +1,224 @@
+#include "f_importa_danea.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "ask.h"
+#include "cp1252.h"
+#include "db.h"
+#include "fsostituisci.h"
+#include "log.h"
+#include "plu_record.h"
+#include "state.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int kSeparatori = 15;
+constexpr int kMaxId = 32767;
+constexpr int kTasti = 60;
+constexpr int kFormatoBcr = 12;
+
+QList<ImportaPluBase::Colonna> colonneGriglia()
+{
+    using C = ImportaPluBase::Colonna;
+    using T = ImportaPluBase::Tipo;
+    using F = ImportaPluBase::Filtro;
+    using M = ImportaPluBase::Formato;
+    return {C{"ID", 0, "Id", T::Id, F::Nessuno, M::Numero, 0},
+            C{"CODICE", 1300, "Cod", T::Numero, F::Cifre, M::Numero, 0},
+            C{"NOME", 4000, "Descrizione1", T::Testo, F::Testo, M::Testo, 50},
+            C{"PREZZO", 1500, "Prezzo", T::Prezzo, F::CifreVirgola, M::Prezzo, 0},
+            C{"CATEGORIA", 2000, "Categoria", T::Testo, F::Testo, M::Testo, 50},
+            C{"REP.", 1100, "Reparto", T::Numero, F::Cifre, M::Numero, 0},
+            C{"BARCODE", 2300, "Barcode", T::Testo, F::Barcode, M::Testo, 20},
+            C{"N.TAS.", 1100, "NumTasto", T::Numero, F::Cifre, M::Numero, 0},
+            C{"IMP.", 1000, "FlgImporta", T::Numero, F::Importa, M::Numero, 0}};
+}
+
+// A text field: an empty one stages one blank.
+QString testo(const QString& campo) { return campo.isEmpty() ? QStringLiteral(" ") : campo; }
+
+} // namespace
+
+F_IMPORTAPLU_DANEA::F_IMPORTAPLU_DANEA(QWidget* parent)
+    : ImportaPluBase(QStringLiteral("F_IMPORTAPLU_DANEA"), QStringLiteral("IMPORTAPLU"), colonneGriglia(), parent)
+{
+    connect(bottoneSostituisci(), &QPushButton::clicked, this, [this] { sostituisci(); });
+    RIEMPI_LISTA();
+    CONTA_RIGHE();
+}
+
+bool F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(const QString& percorso, QList<QVariantList>& righe)
+{
+    righe.clear();
+    QList<QByteArray> linee;
+    if (!leggiRighe(percorso, linee))
+        return false;
+    int id = 0;
+    for (const QByteArray& b : linee) {
+        const QString linea = fromCp1252(b);
+        if (linea.count(u';') < kSeparatori)
+            continue;
+        const QStringList f = linea.split(u';');
+        // A header line or any other line whose numbers are not numbers.
+        if (!IsNumeric(f.at(0)) || !IsNumeric(f.at(6)) || !IsNumeric(f.at(7)))
+            continue;
+        if (++id > kMaxId)
+            return false;
+        int cod = 0, reparto = 0;
+        try {
+            cod = CInt(numeroRegionale(f.at(0)));
+            reparto = CInt(numeroRegionale(f.at(6)));
+        } catch (const db::Error&) {
+            return false;
+        }
+        const double prezzo = numeroRegionale(f.at(7));
+        const QString descrizione = testo(f.at(1));
+        const QString categoria = testo(f.at(3));
+        const QString barcode = testo(f.at(14));
+        if (!std::isfinite(prezzo) || std::fabs(prezzo) > double(FLT_MAX) || descrizione.size() > 50 ||
+            categoria.size() > 50 || barcode.size() > 20)
+            return false;
+        righe << QVariantList{id, cod, descrizione, prezzo, categoria, reparto, barcode, 0, 0, 0, 1};
+    }
+    // Keys 1 to 60 for the lowest codes.
+    QList<int> ordine;
+    for (int i = 0; i < righe.size(); ++i)
+        ordine << i;
+    std::stable_sort(ordine.begin(), ordine.end(),
+                     [&](int a, int b) { return righe[a].at(1).toInt() < righe[b].at(1).toInt(); });
+    for (int k = 0; k < ordine.size() && k < kTasti; ++k)
+        righe[ordine[k]][9] = k + 1;
+    return true;
+}
+
+bool F_IMPORTAPLU_DANEA::leggiNelloStaging(const QString& percorso)
+{
+    QList<QVariantList> righe;
+    if (!LEGGI_ARTICOLI(percorso, righe))
+        return false;
+    try {
+        sostituisciStaging({QStringLiteral("Id"), QStringLiteral("Cod"), QStringLiteral("Descrizione1"),
+                            QStringLiteral("Prezzo"), QStringLiteral("Categoria"), QStringLiteral("Reparto"),
+                            QStringLiteral("Barcode"), QStringLiteral("ModoVEN"), QStringLiteral("GGScad"),
+                            QStringLiteral("NumTasto"), QStringLiteral("FlgImporta")},
+                           righe);
+    } catch (const db::Error&) {
+        return false;
+    }
+    return true;
+}
+
+void F_IMPORTAPLU_DANEA::sostituisci()
+{
+    if (occupato_)
+        return;
+    QTableWidget* l = LISTA();
+    const int r = l->currentRow();
+    const int c = l->currentColumn();
+    if (r < 1 || c < 1)
+        return;
+    const QString campo = QString::fromLatin1(colonna(c).campo);
+    bool numero = false;
+    if (campo == QLatin1String("Prezzo") || campo == QLatin1String("Reparto") || campo == QLatin1String("FlgImporta"))
+        numero = true;
+    else if (campo != QLatin1String("Descrizione1") && campo != QLatin1String("Categoria") &&
+             campo != QLatin1String("Barcode"))
+        return;
+    FSOSTITUISCI d(this);
+    d.ORIGINE = cella(r, c);
+    d.DESTINAZIONE = d.ORIGINE;
+    d.SCELTA = 0;
+    d.TUTTI = 0;
+    d.FLGNUMERO = numero;
+    d.exec();
+    if (d.SCELTA != 1)
+        return;
+    for (int i = 1; i < l->rowCount(); ++i) {
+        if (d.TUTTI == 1 || cella(i, c) == d.ORIGINE) {
+            impostaCella(i, c, d.DESTINAZIONE);
+            COMMIT_CELLA(i, c);
+        }
+    }
+}
+
+void F_IMPORTAPLU_DANEA::scriviPlu()
+{
+    db::Cursor* plu = Archivio.PLU.get();
+    if (!Archivio.DB || !plu)
+        throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+    const auto righe = Archivio.DB->select(
+        QStringLiteral("SELECT \"Cod\", \"Descrizione1\", \"Prezzo\", \"Categoria\", \"Reparto\", \"Barcode\", "
+                       "\"ModoVEN\", \"GGScad\", \"NumTasto\", \"FlgImporta\" FROM \"IMPORTAPLU\" ORDER BY \"Id\""));
+    QList<QPair<int, QString>> categorie;
+    if (Archivio.CATEGORIE) {
+        for (const QVariantList& c : Archivio.DB->select(QStringLiteral("SELECT \"Id\", \"Descrizione\" FROM \"%1\" "
+                                                                         "ORDER BY \"Id\"")
+                                                              .arg(Archivio.CATEGORIE->table())))
+            categorie << qMakePair(c.value(0).toInt(), Trim(c.value(1).toString()));
+    }
+    // All marked rows or none; nothing else may write in between, so the
+    // loop does not yield.
+    db::Transaction tr(*Archivio.DB);
+    try {
+        for (const QVariantList& r : righe) {
+            const QVariant segno = r.value(9);
+            const QVariant cod = r.value(0);
+            if (segno.isNull() || segno.toInt() != 1 || cod.isNull() || cod.toInt() <= 0)
+                continue;
+            const QString categoria = Trim(r.value(3).toString());
+            int codMer = 0;
+            for (const auto& c : categorie) {
+                if (c.second == categoria) {
+                    codMer = c.first;
+                    break;
+                }
+            }
+            const QString barcode = Trim(r.value(5).toString());
+            if (plu->seek(cod.toInt())) {
+                plu->edit();
+            } else {
+                plu->addNew();
+                plu->set(QStringLiteral("Cod"), cod.toInt());
+            }
+            const QString blank = QStringLiteral(" ");
+            plu->set(QStringLiteral("Descrizione1"), Trim(r.value(1).toString()));
+            plu->set(QStringLiteral("Descrizione2"), blank);
+            plu->set(QStringLiteral("FlgPrezzo"), 1);
+            plu->set(QStringLiteral("CodMer"), codMer);
+            plu->set(QStringLiteral("Prezzo"), r.value(2));
+            plu->set(QStringLiteral("Reparto"), r.value(4));
+            plu->set(QStringLiteral("Tara"), 0);
+            plu->set(QStringLiteral("ModoVEN"), r.value(6));
+            plu->set(QStringLiteral("Sconto"), 0);
+            plu->set(QStringLiteral("NumTasto"), r.value(8));
+            plu->set(QStringLiteral("TestoGenerico"), blank);
+            plu->set(QStringLiteral("GGScad"), r.value(7));
+            plu->set(QStringLiteral("ModoScad"), 0);
+            plu->set(QStringLiteral("FormatoBCR"), (barcode + QString(kFormatoBcr, u' ')).left(kFormatoBcr));
+            plu->set(QStringLiteral("IdTracciabilita"), 0);
+            plu->set(QStringLiteral("IdRicetta"), 0);
+            plu->set(QStringLiteral("IDEtichetta"), 0);
+            plu->set(QStringLiteral("IdNutrizionali"), 0);
+            plu->set(QStringLiteral("Lotto"), blank);
+            plu->set(QStringLiteral("TipoLotto"), 0);
+            plu->set(QStringLiteral("TipoBCR"), 0);
+            plu->set(QStringLiteral("FlgVariato"), 1);
+            plu->set(QStringLiteral("CampiModificati"), mascheraPiena());
+            plu->update();
+        }
+    } catch (...) {
+        if (plu->editing())
+            plu->cancelUpdate();
+        throw;
+    }
+    tr.commit();
+}
+
+} // namespace qz

@@ -1,0 +1,193 @@
+#include "f_importa_qz.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <cfloat>
+#include <cmath>
+
+#include "cp1252.h"
+#include "db.h"
+#include "plu_record.h"
+#include "state.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+// How each field of an export line is read.
+enum class Modo { Numero, Byte, Testo, Decimale };
+struct Campo {
+    const char* colonna;
+    Modo modo;
+    int misura; // text: the column's width; decimal: the places kept
+};
+// In file order, which is also the staging table's order.
+constexpr Campo campi[] = {
+    {"Cod", Modo::Numero, 0},           {"Descrizione1", Modo::Testo, 50},  {"Descrizione2", Modo::Testo, 50},
+    {"Prezzo", Modo::Decimale, 2},      {"ModoVEN", Modo::Numero, 0},       {"Tara", Modo::Decimale, 3},
+    {"GGScad", Modo::Numero, 0},        {"ModoScad", Modo::Numero, 0},      {"CodMer", Modo::Numero, 0},
+    {"FormatoBCR", Modo::Testo, 12},    {"IdTracciabilita", Modo::Numero, 0}, {"NumTasto", Modo::Numero, 0},
+    {"IdRicetta", Modo::Numero, 0},     {"IDEtichetta", Modo::Numero, 0},   {"FlgPrezzo", Modo::Byte, 0},
+    {"TestoGenerico", Modo::Testo, 50}, {"TipoBCR", Modo::Numero, 0},       {"Sconto", Modo::Decimale, 2},
+    {"Reparto", Modo::Numero, 0},       {"IdNutrizionali", Modo::Numero, 0}, {"Lotto", Modo::Testo, 50},
+    {"TipoLotto", Modo::Numero, 0},     {"Glassatura", Modo::Numero, 0},    {"GlassaturaTipo", Modo::Numero, 0},
+};
+constexpr int kCampi = 24;
+constexpr int kMaxId = 32767;
+
+// One field into its column's value; false when it does not fit.
+bool leggiCampo(const Campo& c, const QString& testo, QVariant& valore)
+{
+    switch (c.modo) {
+    case Modo::Numero:
+    case Modo::Byte: {
+        const double v = Val(testo);
+        try {
+            valore = c.modo == Modo::Byte ? int(CByte(v)) : int(CInt(v));
+        } catch (const db::Error&) {
+            return false;
+        }
+        return true;
+    }
+    case Modo::Testo:
+        if (testo.size() > c.misura)
+            return false;
+        valore = testo;
+        return true;
+    case Modo::Decimale: {
+        // Both separators read as the decimal one: 0012.50 and 0012,50 alike.
+        QString t = testo;
+        t.replace(u'.', u',');
+        static const QRegularExpression forma(QStringLiteral("^ *[+-]?(\\d+(,\\d*)?|,\\d+) *$"));
+        if (!forma.match(t).hasMatch())
+            return false;
+        t.remove(u' ');
+        t.replace(u',', u'.');
+        bool ok = false;
+        double v = t.toDouble(&ok);
+        if (!ok || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX))
+            return false;
+        const double scala = std::pow(10.0, c.misura);
+        v = std::round(v * scala) / scala;
+        valore = v;
+        return true;
+    }
+    }
+    return false;
+}
+
+QList<ImportaPluBase::Colonna> colonneGriglia()
+{
+    using C = ImportaPluBase::Colonna;
+    using T = ImportaPluBase::Tipo;
+    using F = ImportaPluBase::Filtro;
+    using M = ImportaPluBase::Formato;
+    return {C{"ID", 0, "Id", T::Id, F::Nessuno, M::Numero, 0},
+            C{"CODICE", 1300, "Cod", T::Numero, F::Cifre, M::Numero, 0},
+            C{"NOME", 4000, "Descrizione1", T::Testo, F::Testo, M::Testo, 50},
+            C{"PREZZO", 1500, "Prezzo", T::Prezzo, F::CifreVirgola, M::Prezzo, 0},
+            C{"SCADENZA", 1500, "GGScad", T::Numero, F::Testo, M::Numero, 0},
+            C{"REP.", 1100, "Reparto", T::Numero, F::Cifre, M::Numero, 0},
+            C{"FORMATO BCR", 2300, "FormatoBCR", T::Testo, F::Barcode, M::Testo, 12},
+            C{"N.TAS.", 1100, "NumTasto", T::Numero, F::Cifre, M::Numero, 0},
+            C{"IMP.", 1000, "FlgImporta", T::Numero, F::Importa, M::Numero, 0}};
+}
+
+} // namespace
+
+F_IMPORTAPLU::F_IMPORTAPLU(QWidget* parent)
+    : ImportaPluBase(QStringLiteral("F_IMPORTAPLU"), QStringLiteral("IMPORTADAQZ"), colonneGriglia(), parent)
+{
+    // No replace command here.
+    bottoneSostituisci()->hide();
+    BT(3)->move(350, BT(3)->y());
+    RIEMPI_LISTA();
+    CONTA_RIGHE();
+}
+
+bool F_IMPORTAPLU::LEGGI_ESPORTAZIONE(const QString& percorso, QList<QVariantList>& righe)
+{
+    righe.clear();
+    QList<QByteArray> linee;
+    // The first line holds the column labels: a file without it is bad.
+    if (!leggiRighe(percorso, linee) || linee.isEmpty())
+        return false;
+    int id = 0;
+    for (qsizetype n = 1; n < linee.size(); ++n) {
+        const QString linea = fromCp1252(linee.at(n));
+        if (linea.count(u';') < kCampi || ++id > kMaxId)
+            return false;
+        const QStringList parti = linea.split(u';');
+        QVariantList riga;
+        riga << id;
+        for (int i = 0; i < kCampi; ++i) {
+            QVariant v;
+            if (!leggiCampo(campi[i], parti.at(i), v))
+                return false;
+            riga << v;
+        }
+        riga << 1 << mascheraPiena() << 1;
+        righe << riga;
+    }
+    return true;
+}
+
+bool F_IMPORTAPLU::leggiNelloStaging(const QString& percorso)
+{
+    QList<QVariantList> righe;
+    if (!LEGGI_ESPORTAZIONE(percorso, righe))
+        return false;
+    QStringList nomi{QStringLiteral("Id")};
+    for (const Campo& c : campi)
+        nomi << QString::fromLatin1(c.colonna);
+    nomi << QStringLiteral("FlgVariato") << QStringLiteral("CampiModificati") << QStringLiteral("FlgImporta");
+    try {
+        sostituisciStaging(nomi, righe);
+    } catch (const db::Error&) {
+        return false;
+    }
+    return true;
+}
+
+void F_IMPORTAPLU::scriviPlu()
+{
+    db::Cursor* plu = Archivio.PLU.get();
+    if (!Archivio.DB || !plu)
+        throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+    QStringList nomi;
+    for (const Campo& c : campi)
+        nomi << QLatin1Char('"') + QString::fromLatin1(c.colonna) + QLatin1Char('"');
+    const auto righe = Archivio.DB->select(
+        QStringLiteral("SELECT %1, \"FlgImporta\" FROM \"IMPORTADAQZ\" ORDER BY \"Id\"").arg(nomi.join(u',')));
+    // All marked rows or none; nothing else may write in between, so the
+    // loop does not yield.
+    db::Transaction tr(*Archivio.DB);
+    try {
+        for (const QVariantList& r : righe) {
+            const QVariant segno = r.value(kCampi);
+            const QVariant cod = r.value(0);
+            if (segno.isNull() || segno.toInt() != 1 || cod.isNull() || cod.toInt() <= 0)
+                continue;
+            if (plu->seek(cod.toInt())) {
+                plu->edit();
+            } else {
+                plu->addNew();
+                plu->set(QStringLiteral("Cod"), cod.toInt());
+            }
+            // NumeroANI is not in the file: an article keeps its picture.
+            for (int i = 1; i < kCampi; ++i)
+                plu->set(QString::fromLatin1(campi[i].colonna), r.value(i));
+            plu->set(QStringLiteral("FlgVariato"), 1);
+            plu->set(QStringLiteral("CampiModificati"), mascheraPiena());
+            plu->update();
+        }
+    } catch (...) {
+        if (plu->editing())
+            plu->cancelUpdate();
+        throw;
+    }
+    tr.commit();
+}
+
+} // namespace qz

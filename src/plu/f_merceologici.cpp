@@ -1,0 +1,488 @@
+#include "f_merceologici.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "ask.h"
+#include "db.h"
+#include "log.h"
+#include "state.h"
+#include "util.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+void sfondo(QWidget* w, const QColor& c, QPalette::ColorRole ruolo = QPalette::Window)
+{
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(ruolo, c);
+    w->setPalette(p);
+}
+
+// No rows now: counted afresh, since other windows add rows through
+// statements of their own.
+bool vuota(db::Cursor* c) { return !c || c->recordCount() == 0; }
+
+const QString kErrore = QStringLiteral("ERRORE");
+constexpr int kMaxDescrizione = 21;
+constexpr int kMaxCodice = 2000;
+constexpr int kMaxRicerca = 30000;
+
+// Yellow while the box has the focus, white when it loses it.
+void giallo(QLineEdit* t, bool acceso)
+{
+    t->setStyleSheet(acceso ? QStringLiteral("background-color: rgb(255,255,0);")
+                            : QStringLiteral("background-color: rgb(255,255,255);"));
+}
+
+} // namespace
+
+F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("F_MERCEOLIGICI"));
+    setWindowTitle(QStringLiteral("CATEGORIE MERCEOLOGICHE"));
+    setFont(QFont(QStringLiteral("Arial"), 11));
+    sfondo(this, colore(Colori.Colore08));
+    resize(930, 580);
+    numero_.setNumeroDecimali(0);
+    numero_.setCifreRaggruppate(0);
+    numero_.setSeparatoreDecimali(QString());
+    numero_.setSeparatoreRaggruppate(QString());
+    numero_.Clear();
+
+    lbl0_ = new QLabel(QStringLiteral("Numero merc.:"), this);
+    lbl0_->setObjectName(QStringLiteral("LBL0"));
+    lbl0_->setGeometry(5, 8, 150, 25);
+    lbl0_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    {
+        QPalette p = lbl0_->palette();
+        p.setColor(QPalette::WindowText, colore(Colori.Colore11));
+        lbl0_->setPalette(p);
+    }
+    txt0_ = new QLineEdit(this);
+    txt0_->setObjectName(QStringLiteral("TXT0"));
+    txt0_->setGeometry(165, 5, 80, 25);
+    txt2_ = new QLineEdit(this);
+    txt2_->setObjectName(QStringLiteral("TXT2"));
+    txt2_->setGeometry(165, 90, 300, 25);
+    txt2_->setMaxLength(kMaxDescrizione);
+    txt2_->hide();
+    for (QLineEdit* t : {txt0_, txt2_}) {
+        giallo(t, false);
+        t->installEventFilter(this);
+    }
+
+    struct Def {
+        const char* testo;
+        int32_t colore;
+        int x, w;
+    };
+    const Def def[] = {{"Salva", Colori.Colore13, 5, 150},
+                       {"Salva && Duplica", Colori.Colore14, 175, 150},
+                       {"Annulla", Colori.Colore02, 345, 150},
+                       {"Elimina", Colori.Colore15, 540, 150},
+                       {"Lista", Colori.Colore07, 730, 180}};
+    QFont fb(QStringLiteral("Arial"), 11);
+    fb.setBold(true);
+    for (int i = 0; i < 5; ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(def[i].testo), this);
+        b->setObjectName(QStringLiteral("BT%1").arg(i));
+        b->setGeometry(def[i].x, 510, def[i].w, 35);
+        b->setFont(fb);
+        sfondo(b, colore(def[i].colore), QPalette::Button);
+        connect(b, &QPushButton::clicked, this, [this, i] { comando(i); });
+        bt_[size_t(i)] = b;
+    }
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->setSizeGripEnabled(false);
+    pannello_ = new QLabel(statusBar_);
+    statusBar_->addWidget(pannello_, 1);
+    statusBar_->setGeometry(0, height() - 24, width(), 24);
+
+    pulisci();
+    mostraModo(false);
+    contaCategorie();
+    QTimer::singleShot(100, this, [this] { txt0_->setFocus(); });
+}
+
+F_MERCEOLIGICI::~F_MERCEOLIGICI() = default;
+
+QString F_MERCEOLIGICI::testoStato() const { return pannello_->text(); }
+
+void F_MERCEOLIGICI::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (!statusBar_)
+        return;
+    const int h = statusBar_->sizeHint().height();
+    statusBar_->setGeometry(0, height() - h, width(), h);
+}
+
+void F_MERCEOLIGICI::closeEvent(QCloseEvent* e)
+{
+    // A list fill or a free-number search still runs on this window.
+    if (occupato_) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+bool F_MERCEOLIGICI::eventFilter(QObject* o, QEvent* e)
+{
+    auto* t = qobject_cast<QLineEdit*>(o);
+    if (!t)
+        return QWidget::eventFilter(o, e);
+    if (e->type() == QEvent::FocusIn)
+        giallo(t, true);
+    else if (e->type() == QEvent::FocusOut)
+        giallo(t, false);
+    if (e->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (t == txt0_) {
+        switch (k->key()) {
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            numero_.Clear();
+            txt0_->setText(numero_.GetTesto());
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down:
+            confermaCodice();
+            return true;
+        default:
+            break;
+        }
+        const QString s = k->text();
+        if (s.size() == 1 && s.at(0).unicode() >= 32) {
+            if (s.at(0).isDigit() && s.at(0).unicode() < 128) {
+                numero_.Add(s);
+                txt0_->setText(numero_.GetTesto());
+            }
+            return true;
+        }
+        return false;
+    }
+    // The description: printable characters while it holds fewer than 21.
+    const QString s = k->text();
+    if (!s.isEmpty() && s.at(0).unicode() >= 32 && txt2_->text().size() >= kMaxDescrizione)
+        return true;
+    return false;
+}
+
+void F_MERCEOLIGICI::errore(const QString& testo)
+{
+    MsgBox(testo, vbOKOnly, kErrore, 3);
+    txt0_->setFocus();
+}
+
+void F_MERCEOLIGICI::pulisci()
+{
+    flgNuovo_ = false;
+    mostrata_ = false;
+    caricato_ = 0;
+    Scheda.Id = 0;
+    for (QString& d : Scheda.D)
+        d.clear();
+    numero_.Clear();
+}
+
+void F_MERCEOLIGICI::mostraModo(bool mostrata)
+{
+    mostrata_ = mostrata;
+    txt2_->hide();
+    if (!mostrata) {
+        txt0_->clear();
+        txt0_->setFocus();
+    } else {
+        txt2_->show();
+        txt2_->setFocus();
+    }
+}
+
+void F_MERCEOLIGICI::contaCategorie()
+{
+    int n = 0;
+    try {
+        if (!vuota(Archivio.CATEGORIE.get())) {
+            Archivio.CATEGORIE->moveLast();
+            n = Archivio.CATEGORIE->recordCount();
+        }
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(kErrore, e.testo());
+    }
+    numCategorie_ = n;
+    pannello_->setText(QStringLiteral("  Merceologici presenti : ") + QString::number(n));
+}
+
+void F_MERCEOLIGICI::confermaCodice()
+{
+    const QString testo = txt0_->text();
+    if (!IsNumeric(testo) || Val(testo) > kMaxCodice) {
+        MsgBox(IsNumeric(testo) ? QStringLiteral("CODICE TROPPO GRANDE!") : QStringLiteral("CODICE ERRATO!"),
+               vbOKOnly, kErrore, 3);
+        txt0_->clear();
+        txt0_->setFocus();
+        return;
+    }
+    const int32_t n = static_cast<int32_t>(Val(testo));
+    try {
+        db::Cursor* c = Archivio.CATEGORIE.get();
+        if (!c)
+            throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+        if (c->seek(n)) {
+            flgNuovo_ = false;
+            Scheda.Id = static_cast<int32_t>(c->number(QStringLiteral("Id")));
+            Scheda.D[1] = c->text(QStringLiteral("Descrizione"));
+        } else {
+            flgNuovo_ = true;
+            Scheda.Id = n;
+            for (int i = 1; i <= 9; ++i)
+                Scheda.D[size_t(i)].clear();
+        }
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(kErrore, e.testo());
+        return;
+    }
+    caricato_ = Scheda.Id;
+    txt2_->setText(Scheda.D[1]);
+    if (flgNuovo_)
+        MsgBox(QStringLiteral("NUOVO MERCEOLOGICO!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+    mostraModo(true);
+}
+
+void F_MERCEOLIGICI::leggiFinestra()
+{
+    const double v = Val(txt0_->text());
+    Scheda.Id = (v >= 0 && v <= 2147483647.0) ? static_cast<int32_t>(v) : -1;
+    Scheda.D[1] = txt2_->text();
+}
+
+bool F_MERCEOLIGICI::codiceNonConfermato() const { return !mostrata_ || Scheda.Id != caricato_; }
+
+void F_MERCEOLIGICI::comando(int i)
+{
+    if (occupato_)
+        return;
+    leggiFinestra();
+    switch (i) {
+    case 0: salva(); break;
+    case 1: salvaDuplica(); break;
+    case 2:
+        pulisci();
+        mostraModo(false);
+        break;
+    case 3: elimina(); break;
+    case 4: lista(); break;
+    default: break;
+    }
+}
+
+void F_MERCEOLIGICI::salva()
+{
+    if (Scheda.Id == 0 || codiceNonConfermato()) {
+        errore(QStringLiteral("Codice non inserito!"));
+        return;
+    }
+    SALVA_MERCEOLOGICO();
+    contaCategorie();
+    pulisci();
+    mostraModo(false);
+}
+
+void F_MERCEOLIGICI::salvaDuplica()
+{
+    if (Scheda.Id == 0 || codiceNonConfermato()) {
+        errore(QStringLiteral("Codice non inserito!"));
+        return;
+    }
+    SALVA_MERCEOLOGICO();
+    contaCategorie();
+    flgNuovo_ = true;
+    occupato_ = true;
+    const int32_t libero = TROVA_CODICE_MERCEOLOGICO();
+    occupato_ = false;
+    Scheda.Id = libero;
+    caricato_ = libero;
+    numero_.SetImporto(QString::number(libero));
+    txt0_->setText(QString::number(libero));
+    mostraModo(true);
+}
+
+void F_MERCEOLIGICI::elimina()
+{
+    if (Scheda.Id == 0) {
+        errore(QStringLiteral("Codice non inserito!"));
+        return;
+    }
+    if (flgNuovo_) {
+        errore(QStringLiteral("Impossibile ora. Nuova scheda!"));
+        return;
+    }
+    // A number typed over the category shown would delete another one.
+    if (mostrata_ && Scheda.Id != caricato_) {
+        errore(QStringLiteral("Codice non inserito!"));
+        return;
+    }
+    try {
+        db::Cursor* c = Archivio.CATEGORIE.get();
+        if (c && Scheda.Id > 0 && Scheda.Id <= 32767 && c->seek(Scheda.Id))
+            c->remove();
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(kErrore, e.testo());
+    }
+    contaCategorie();
+    pulisci();
+    mostraModo(false);
+}
+
+bool F_MERCEOLIGICI::SALVA_MERCEOLOGICO()
+{
+    db::Cursor* c = Archivio.CATEGORIE.get();
+    try {
+        if (!c)
+            throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+        // The row of the category that was loaded, found by its number; one
+        // deleted elsewhere meanwhile is written again as a new row.
+        if (flgNuovo_ || !c->seek(caricato_))
+            c->addNew();
+        else
+            c->edit();
+        c->set(QStringLiteral("Id"), Scheda.Id);
+        c->set(QStringLiteral("Descrizione"), Scheda.D[1]);
+        c->update();
+        return true;
+    } catch (const db::Error& e) {
+        if (c && c->editing())
+            c->cancelUpdate();
+        MsgBox(QStringLiteral("ERRORE!\r\n") + e.testo(), vbOKOnly, QStringLiteral("ERR N.") + QString::number(e.numero()),
+               3);
+        SCRIVI_LOG_TX(kErrore, e.testo());
+        return false;
+    }
+}
+
+int32_t F_MERCEOLIGICI::TROVA_CODICE_MERCEOLOGICO()
+{
+    for (int n = 1; n <= kMaxRicerca; ++n) {
+        db::Cursor* c = Archivio.CATEGORIE.get();
+        if (!c)
+            return 0;
+        try {
+            if (!c->seek(n))
+                return n;
+        } catch (const db::Error& e) {
+            SCRIVI_LOG_TX(kErrore, e.testo());
+            return 0;
+        }
+        QCoreApplication::processEvents();
+    }
+    return 0;
+}
+
+void F_MERCEOLIGICI::lista()
+{
+    if (lista_) {
+        chiudiLista();
+        txt0_->setFocus();
+        return;
+    }
+    if (numCategorie_ == 0) {
+        errore(QStringLiteral("Nessun merceologico inserito!"));
+        return;
+    }
+    pulisci();
+    mostraModo(false);
+
+    auto* l = new QTableWidget(this);
+    l->setObjectName(QStringLiteral("LISTA1"));
+    l->setGeometry(5, 40, 710, 550);
+    l->setColumnCount(1);
+    l->horizontalHeader()->hide();
+    l->verticalHeader()->hide();
+    l->setColumnWidth(0, 15000 / 15);
+    l->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    l->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    QFont f(QStringLiteral("Lucida Console"), 12);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; }"
+                                    "QTableWidget::item { background-color: white; color: black; }"
+                                    "QTableWidget::item:selected { background-color: rgb(255,255,0); color: black; }")
+                         .arg(colore(Colori.Colore04).name()));
+    connect(l, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { doppioClicLista(r); });
+    lista_ = l;
+    l->show();
+    l->raise();
+    bt_[4]->raise();
+
+    QList<QVariantList> righe;
+    try {
+        if (vuota(Archivio.CATEGORIE.get())) {
+            MsgBox(QStringLiteral("Nessuna scheda presente!"), vbOKOnly, QStringLiteral("QZ"), 3);
+            return;
+        }
+        // Read at once: the shared cursor may move while the list yields.
+        righe = Archivio.DB->select(QStringLiteral("SELECT \"Id\", \"Descrizione\" FROM \"%1\" ORDER BY \"Id\"")
+                                        .arg(Archivio.CATEGORIE->table()));
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(kErrore, e.testo());
+        return;
+    }
+    occupato_ = true;
+    for (const QVariantList& r : righe) {
+        if (!lista_)
+            break;
+        const int id = r.value(0).toInt();
+        const int riga = l->rowCount();
+        l->insertRow(riga);
+        auto* it = new QTableWidgetItem(QString::number(id).rightJustified(5, u' ') + QStringLiteral("  ") +
+                                        r.value(1).toString());
+        it->setData(Qt::UserRole, id);
+        l->setItem(riga, 0, it);
+        QCoreApplication::processEvents();
+    }
+    occupato_ = false;
+}
+
+void F_MERCEOLIGICI::chiudiLista()
+{
+    if (!lista_)
+        return;
+    QTableWidget* l = lista_;
+    lista_ = nullptr;
+    l->hide();
+    l->deleteLater();
+}
+
+void F_MERCEOLIGICI::doppioClicLista(int riga)
+{
+    if (!lista_ || occupato_ || riga < 0 || riga >= lista_->rowCount() || !lista_->item(riga, 0))
+        return;
+    const int id = lista_->item(riga, 0)->data(Qt::UserRole).toInt();
+    numero_.Clear();
+    numero_.SetImporto(QString::number(id));
+    txt0_->setText(QString::number(id));
+    chiudiLista();
+    confermaCodice();
+}
+
+} // namespace qz

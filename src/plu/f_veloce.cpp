@@ -1,0 +1,439 @@
+#include "f_veloce.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QStatusBar>
+#include <QTableWidget>
+
+#include "ask.h"
+#include "cp1252.h"
+#include "db.h"
+#include "ftx.h"
+#include "log.h"
+#include "menuprincipale.h"
+#include "plu_record.h"
+#include "state.h"
+#include "util.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+void sfondo(QWidget* w, const QColor& c, QPalette::ColorRole ruolo = QPalette::Window)
+{
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(ruolo, c);
+    w->setPalette(p);
+}
+
+// No rows now: counted afresh, since other windows add rows through
+// statements of their own.
+bool vuota(db::Cursor* c) { return !c || c->recordCount() == 0; }
+
+const QString kErrore = QStringLiteral("ERRORE");
+const QColor kGiallo(255, 255, 0);
+constexpr int kLunghezzaTesto = 50;
+// Highest price the cell takes: beyond it a single-precision price no
+// longer holds every cent.
+constexpr double kPrezzoMax = 99999.99;
+
+F_VELOCE::ApriTrasmissione& apriTrasmissione()
+{
+    static F_VELOCE::ApriTrasmissione apri;
+    return apri;
+}
+
+QString tabellaPlu() { return QStringLiteral("PLU_") + suffissoBanco(StatoProgramma.BANCO); }
+
+// A single-precision price from its own seven significant digits.
+double daSingolo(const QVariant& v)
+{
+    const float f = v.isNull() ? 0.0f : v.toFloat();
+    return QString::number(static_cast<double>(f), 'g', 7).toDouble();
+}
+
+QString testoCella(const QTableWidget* t, int r, int c)
+{
+    const QTableWidgetItem* it = t->item(r, c);
+    return it ? it->text() : QString();
+}
+
+// Characters the description and batch cells take: codes 32 to 176 of the
+// Windows code page.
+bool carattereTesto(QChar c)
+{
+    const unsigned char codice = cp1252Code(c);
+    if (codice == '?' && c != u'?')
+        return false;
+    return codice >= 32 && codice <= 176;
+}
+
+} // namespace
+
+void F_VELOCE::setApriTrasmissione(ApriTrasmissione apri) { apriTrasmissione() = std::move(apri); }
+
+F_VELOCE::F_VELOCE(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("F_VELOCE"));
+    setWindowTitle(QStringLiteral("CAMBIO PREZZI RAPIDO"));
+    setFont(QFont(QStringLiteral("Arial"), 11));
+    sfondo(this, colore(Colori.Colore08));
+    resize(800, 580);
+
+    prezzo_.setNumeroDecimali(2);
+    prezzo_.setSeparatoreDecimali(QStringLiteral(","));
+    prezzo_.setCifreRaggruppate(3);
+    prezzo_.setSeparatoreRaggruppate(QStringLiteral("."));
+    prezzo_.Clear();
+
+    lista_ = new QTableWidget(this);
+    lista_->setObjectName(QStringLiteral("LISTA"));
+    lista_->setGeometry(5, 5, 790, 470);
+    lista_->horizontalHeader()->hide();
+    lista_->verticalHeader()->hide();
+    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lista_->setTabKeyNavigation(false);
+    lista_->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; }").arg(colore(Colori.Colore08).name()));
+    lista_->installEventFilter(this);
+
+    QFont fb(QStringLiteral("Arial"), 11);
+    fb.setBold(true);
+    struct Def {
+        const char* testo;
+        int32_t colore;
+        int x, w;
+    };
+    const Def def[] = {{"Salva", Colori.Colore13, 5, 150},
+                       {"Annulla Mod.", Colori.Colore02, 320, 150},
+                       {"Trasmetti", Colori.Colore07, 595, 200}};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(def[i].testo), this);
+        b->setObjectName(QStringLiteral("BT%1").arg(i));
+        b->setGeometry(def[i].x, 485, def[i].w, 40);
+        b->setFont(fb);
+        sfondo(b, colore(def[i].colore), QPalette::Button);
+        bt_[size_t(i)] = b;
+    }
+    connect(bt_[0], &QPushButton::clicked, this, [this] { salva(); });
+    connect(bt_[1], &QPushButton::clicked, this, [this] { annulla(); });
+    connect(bt_[2], &QPushButton::clicked, this, [this] { trasmetti(); });
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->setSizeGripEnabled(false);
+    pannello_ = new QLabel(statusBar_);
+    statusBar_->addWidget(pannello_, 1);
+    statusBar_->setGeometry(0, 550, 800, 28);
+
+    contaArticoli();
+    CARICA_LISTA();
+}
+
+F_VELOCE::~F_VELOCE() = default;
+
+QString F_VELOCE::testoStato() const { return pannello_->text(); }
+
+void F_VELOCE::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (!statusBar_)
+        return;
+    const int h = statusBar_->sizeHint().height();
+    statusBar_->setGeometry(0, height() - h, width(), h);
+}
+
+void F_VELOCE::closeEvent(QCloseEvent* e)
+{
+    if (occupato_) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+void F_VELOCE::contaArticoli()
+{
+    int n = 0;
+    try {
+        if (!vuota(Archivio.PLU.get())) {
+            Archivio.PLU->moveLast();
+            n = Archivio.PLU->recordCount();
+        }
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(kErrore, e.testo());
+    }
+    numArticoli_ = n;
+    pannello_->setText(QStringLiteral("  Articoli inseriti : ") + QString::number(n));
+}
+
+void F_VELOCE::CARICA_LISTA()
+{
+    QTableWidget* t = lista_;
+    t->clear();
+    t->setRowCount(1);
+    t->setColumnCount(4);
+    t->setRowHeight(0, 500 / 15);
+    const int larghezze[] = {2000, 3500, 2300, 3500};
+    const char* intestazioni[] = {"CODICE", "DESCRIZIONE", "PREZZO", "LOTTO"};
+    for (int c = 0; c < 4; ++c) {
+        t->setColumnWidth(c, larghezze[c] / 15);
+        t->setItem(0, c, new QTableWidgetItem(QString::fromLatin1(intestazioni[c])));
+    }
+    caricati_.clear();
+    caricati_.append(Caricato{});
+
+    QList<QVariantList> righe;
+    try {
+        if (!Archivio.DB)
+            throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+        Archivio.DB->execute(QStringLiteral("DELETE FROM \"VARIATI\""));
+        if (!vuota(Archivio.PLU.get()))
+            righe = Archivio.DB->select(
+                QStringLiteral("SELECT \"Cod\", \"Descrizione1\", \"Prezzo\", \"Lotto\", \"TipoLotto\" FROM \"%1\" "
+                               "ORDER BY \"Cod\"")
+                    .arg(tabellaPlu()));
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(kErrore, e.testo());
+    }
+
+    t->setRowCount(1 + int(righe.size()));
+    occupato_ = true;
+    int r = 1;
+    for (const QVariantList& v : righe) {
+        Caricato c;
+        c.descrizione = v.value(1).toString();
+        c.prezzo = Format(daSingolo(v.value(2)), QStringLiteral("#0.00"));
+        c.lotto = v.value(4).toInt() == 3 ? Trim(v.value(3).toString()) : QString();
+        t->setItem(r, 0, new QTableWidgetItem(QString::number(v.value(0).toLongLong())));
+        t->setItem(r, 1, new QTableWidgetItem(c.descrizione));
+        t->setItem(r, 2, new QTableWidgetItem(c.prezzo));
+        t->setItem(r, 3, new QTableWidgetItem(c.lotto));
+        caricati_.append(c);
+        ++r;
+        // Not while the window is being built: a menu click handled here
+        // would open a second one.
+        if (isVisible())
+            QCoreApplication::processEvents();
+    }
+    occupato_ = false;
+    for (int c = 0; c < 4; ++c) {
+        QTableWidgetItem* it = t->item(0, c);
+        it->setBackground(colore(Colori.Colore11));
+        it->setForeground(Qt::white);
+    }
+    if (t->rowCount() > 1)
+        t->setCurrentCell(1, 1);
+}
+
+bool F_VELOCE::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == lista_ && e->type() == QEvent::KeyPress)
+        return tasto(static_cast<QKeyEvent*>(e));
+    return QWidget::eventFilter(o, e);
+}
+
+bool F_VELOCE::tasto(QKeyEvent* k)
+{
+    switch (k->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false; // the grid moves its current cell
+    default:
+        break;
+    }
+    const int r = lista_->currentRow();
+    const int c = lista_->currentColumn();
+    const bool cancella = k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete;
+    const QString s = k->text();
+    const bool carattere = !cancella && s.size() == 1 && s.at(0).unicode() >= 32;
+    if (occupato_ || r < 1 || c < 1 || c > 3 || r >= caricati_.size())
+        return true;
+    QTableWidgetItem* it = lista_->item(r, c);
+    if (!it) {
+        it = new QTableWidgetItem;
+        lista_->setItem(r, c, it);
+    }
+    if (c == 2) {
+        if (cancella) {
+            prezzo_.Clear();
+            it->setText(Format(0, QStringLiteral("#0.00")));
+            notaVariato(r);
+        } else if (carattere) {
+            const QChar ch = s.at(0);
+            if (ch >= u'0' && ch <= u'9') {
+                ClsDigit2Txt prova = prezzo_;
+                prova.Clear();
+                prova.SetImporto(it->text());
+                prova.Add(QString(ch));
+                const double v = Val(prova.GetTesto().replace(u',', u'.'));
+                if (v <= kPrezzoMax) {
+                    prezzo_ = prova;
+                    it->setText(Format(v, QStringLiteral("#0.00")));
+                }
+            }
+            notaVariato(r);
+        }
+        return true;
+    }
+    if (cancella) {
+        QString t = it->text();
+        t.chop(1);
+        it->setText(t);
+        notaVariato(r);
+    } else if (carattere && carattereTesto(s.at(0))) {
+        it->setText(it->text() + s);
+        notaVariato(r);
+    }
+    // Every other key: no editing, and no search through the grid either.
+    return true;
+}
+
+void F_VELOCE::notaVariato(int riga)
+{
+    bool ok = false;
+    const int codice = testoCella(lista_, riga, 0).toInt(&ok);
+    if (ok) {
+        try {
+            if (!Archivio.DB->scalar(QStringLiteral("SELECT 1 FROM \"VARIATI\" WHERE \"Codice\" = ?"), {codice}).isValid())
+                Archivio.DB->execute(QStringLiteral("INSERT INTO \"VARIATI\" (\"Codice\", \"Nota1\", \"Nota2\", "
+                                                    "\"Valore1\", \"Valore2\") VALUES (?, ' ', ' ', 0, 0)"),
+                                     {codice});
+        } catch (const db::Error& e) {
+            SCRIVI_LOG_TX(kErrore, e.testo());
+        }
+    }
+    for (int c = 1; c <= 3; ++c) {
+        QTableWidgetItem* it = lista_->item(riga, c);
+        if (!it) {
+            it = new QTableWidgetItem;
+            lista_->setItem(riga, c, it);
+        }
+        it->setBackground(kGiallo);
+    }
+}
+
+bool F_VELOCE::APPLICA_MODIFICHE()
+{
+    db::Cursor* plu = Archivio.PLU.get();
+    try {
+        if (!Archivio.DB || !plu)
+            throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+        QSet<int> variati;
+        for (const QVariantList& v : Archivio.DB->select(QStringLiteral("SELECT \"Codice\" FROM \"VARIATI\"")))
+            variati.insert(v.value(0).toInt());
+        QString maschera = mascheraVuota();
+        for (int pos : {MASK_DESCRIZIONE1, MASK_FLGPREZZO, MASK_PREZZO, MASK_LOTTO, MASK_TIPOLOTTO})
+            maschera[pos - 1] = u'1';
+
+        // All rows or none.
+        db::Transaction tr(*Archivio.DB);
+        for (int r = 1; r < lista_->rowCount() && r < caricati_.size(); ++r) {
+            const double codice = Val(testoCella(lista_, r, 0));
+            if (codice < 1 || codice > 32767 || !plu->seek(int(codice)))
+                continue;
+            const bool modificato = variati.contains(int(codice));
+            const Caricato& prima = caricati_.at(r);
+            plu->edit();
+            if (modificato) {
+                // Only the cells changed here are written: an untouched cell
+                // keeps what is stored (a change made meanwhile in the
+                // article editor, a sign, a third decimal).
+                const QString descrizione = testoCella(lista_, r, 1);
+                if (descrizione != prima.descrizione)
+                    plu->set(QStringLiteral("Descrizione1"), Trim(descrizione).left(kLunghezzaTesto));
+                const QString prezzo = testoCella(lista_, r, 2);
+                if (prezzo != prima.prezzo) {
+                    ClsDigit2Txt entrata = prezzo_;
+                    entrata.Clear();
+                    entrata.SetImporto(prezzo);
+                    const double v = Val(entrata.GetTesto().replace(u',', u'.'));
+                    plu->set(QStringLiteral("Prezzo"), v);
+                }
+                const QString lotto = testoCella(lista_, r, 3);
+                if (plu->number(QStringLiteral("TipoLotto")) == 3 && lotto != prima.lotto)
+                    plu->set(QStringLiteral("Lotto"), Trim(lotto).left(kLunghezzaTesto));
+                plu->set(QStringLiteral("FlgVariato"), 1);
+                plu->set(QStringLiteral("CampiModificati"), maschera);
+            } else {
+                plu->set(QStringLiteral("FlgVariato"), 0);
+                plu->set(QStringLiteral("CampiModificati"), mascheraVuota());
+            }
+            plu->update();
+        }
+        tr.commit();
+        return true;
+    } catch (const db::Error& e) {
+        if (plu && plu->editing())
+            plu->cancelUpdate();
+        SCRIVI_LOG_TX(kErrore, e.testo());
+        MsgBox(QStringLiteral("ERRORE!\r\n") + e.testo(), vbOKOnly, QStringLiteral("ERR N.") + QString::number(e.numero()),
+               3);
+        return false;
+    }
+}
+
+void F_VELOCE::salva()
+{
+    if (occupato_)
+        return;
+    if (MsgBox(QStringLiteral("Applico le modifiche?"), vbYesNo, QStringLiteral("QZ"), 1) != vbYes)
+        return;
+    APPLICA_MODIFICHE();
+}
+
+void F_VELOCE::annulla()
+{
+    if (occupato_)
+        return;
+    if (MsgBox(QStringLiteral("Annulla le modifiche?"), vbYesNo, QStringLiteral("QZ"), 1) != vbYes)
+        return;
+    CARICA_LISTA();
+}
+
+void F_VELOCE::trasmetti()
+{
+    if (occupato_)
+        return;
+    if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes) {
+        if (!APPLICA_MODIFICHE())
+            return;
+    }
+    Richiesta.Selezione = SEL_TUTTI;
+    const int scelta = domande().chiedi(QStringLiteral("Trasmetto PLU..."), QStringLiteral("QZ"), 4, 1,
+                                        {QStringLiteral("Tutti"), QStringLiteral("Solo Variati"),
+                                         QStringLiteral("Annulla")});
+    // A box closed without an answer sends nothing, as in the article editor.
+    if (scelta == 2)
+        Richiesta.Selezione = SEL_PLU_VARIATI;
+    else if (scelta != 1)
+        return;
+    Richiesta.Tipo = TIPO_PLU;
+    // The current scale, never the target scale of an earlier request.
+    Richiesta.IdBilDest = 0;
+    QWidget* proprietario =
+        MENUPRINCIPALE::istanza() ? static_cast<QWidget*>(MENUPRINCIPALE::istanza()) : window();
+    if (apriTrasmissione())
+        apriTrasmissione()(proprietario);
+    else
+        FTX::apri(proprietario);
+}
+
+} // namespace qz

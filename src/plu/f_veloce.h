@@ -1,0 +1,71 @@
+#pragma once
+// "CAMBIO PREZZI RAPIDO": every article of the current counter in one grid,
+// description, price and batch text edited in place, applied with the change
+// marks that a "Solo Variati" transmission needs, and handed to the
+// transmit window. VARIATI notes the articles edited since the last loading.
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "clsdigit2txt.h"
+
+class QPushButton;
+class QLabel;
+class QStatusBar;
+class QTableWidget;
+
+namespace qz {
+
+class F_VELOCE : public QWidget {
+    Q_OBJECT
+public:
+    explicit F_VELOCE(QWidget* parent = nullptr);
+    ~F_VELOCE() override;
+
+    // Shows the transmit window modally once Richiesta is filled
+    // (FTX::apri unless a test replaces it).
+    using ApriTrasmissione = std::function<void(QWidget* proprietario)>;
+    static void setApriTrasmissione(ApriTrasmissione apri);
+
+    QTableWidget* LISTA() const { return lista_; }
+    QPushButton* BT(int i) const { return bt_.at(size_t(i)); }
+    QStatusBar* StatusBar1() const { return statusBar_; }
+    QString testoStato() const;
+    int NumArticoli() const { return numArticoli_; }
+
+    // Loads the grid from the table and empties VARIATI.
+    void CARICA_LISTA();
+    // Writes the grid back; false when the write failed (nothing written).
+    bool APPLICA_MODIFICHE();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void salva();
+    void annulla();
+    void trasmetti();
+    bool tasto(QKeyEvent* k);
+    void notaVariato(int riga);
+    void contaArticoli();
+
+    QTableWidget* lista_ = nullptr;
+    std::array<QPushButton*, 3> bt_{};
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* pannello_ = nullptr;
+    ClsDigit2Txt prezzo_;
+    int numArticoli_ = 0;
+    // Each grid row's cells as loaded: a cell still holding its loaded text
+    // leaves its column as stored.
+    struct Caricato {
+        QString descrizione, prezzo, lotto;
+    };
+    QList<Caricato> caricati_;
+    bool occupato_ = false;
+};
+
+} // namespace qz

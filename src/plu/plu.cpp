@@ -1,0 +1,1359 @@
+#include "plu.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "ask.h"
+#include "db.h"
+#include "ftx.h"
+#include "ini.h"
+#include "link.h"
+#include "log.h"
+#include "menuprincipale.h"
+#include "plu_record.h"
+#include "report.h"
+#include "state.h"
+#include "util.h"
+#include "vb.h"
+
+// The recipe and sheet editors and the picture grid live in their own
+// subsystems; the editor wires them when they are part of the build.
+#define QZ_PLU_SCHEDE 1
+#define QZ_PLU_GRIGLIA 1
+#if QZ_PLU_SCHEDE
+#include "sheets_api.h"
+#endif
+#if QZ_PLU_GRIGLIA
+#include "uclistaimmaggini.h"
+#endif
+
+namespace qz {
+
+namespace {
+
+QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+const QColor kGiallo(255, 255, 0);
+const QColor kBianco(255, 255, 255);
+
+Plu::ApriTrasmissione& apriTrasmissione()
+{
+    static Plu::ApriTrasmissione apri;
+    return apri;
+}
+
+void sfondoPulsante(QPushButton* b, int32_t rgb)
+{
+    QPalette p = b->palette();
+    p.setColor(QPalette::Button, colore(rgb));
+    b->setPalette(p);
+    b->setAutoFillBackground(true);
+}
+
+void sfondoTesto(QLineEdit* t, const QColor& c)
+{
+    QPalette p = t->palette();
+    p.setColor(QPalette::Base, c);
+    t->setPalette(p);
+}
+
+void coloreTesto(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    w->setPalette(p);
+}
+
+// Numeric fields: their accumulator's digits, no decimals.
+bool numerico(int i) { return (i >= 5 && i <= 10) || i == 12 || (i >= 14 && i <= 18); }
+
+// Limit of the typed text of a text field (0: none).
+int limite(int i)
+{
+    switch (i) {
+    case 1:
+    case 2:
+    case 3: return LUNGHEZZA_DESCRIZIONE;
+    case 11: return 12;
+    case 13: return 16;
+    default: return 0;
+    }
+}
+
+// Where Up goes from each field (-1: nowhere).
+constexpr int kSu[19] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 1, 10, 11, 11, 13, 14, 15, 16, 1};
+
+// A number shown with the system's separator, as Val reads it.
+double numeroDa(QString t)
+{
+    t.replace(QLocale().decimalPoint(), QStringLiteral("."));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return Val(t);
+}
+
+QString testoPrezzo(const ClsDigit2Txt& c)
+{
+    return Format(numeroDa(c.GetTesto()), QStringLiteral("#0.00"));
+}
+
+int16_t leggiIntero(const QLineEdit* t) { return CInt(Val(t->text())); }
+int32_t leggiLungo(const QLineEdit* t) { return CLng(Val(t->text())); }
+
+int16_t posizione(const QListWidget* b, int16_t attuale)
+{
+    const QList<QListWidgetItem*> sel = b->selectedItems();
+    if (sel.isEmpty())
+        return attuale;
+    const QString testo = sel.first()->text();
+    for (int k = 0; k < b->count(); ++k)
+        if (b->item(k)->text() == testo)
+            return int16_t(k);
+    return attuale;
+}
+
+void seleziona(QListWidget* b, int valore)
+{
+    // A value without an item selects nothing, so that reading back keeps it.
+    if (valore >= 0 && valore < b->count())
+        b->setCurrentRow(valore);
+    else
+        b->clearSelection(), b->setCurrentItem(nullptr);
+}
+
+QPixmap immagineInvio()
+{
+    QPixmap p(40, 44);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(Qt::black, 2));
+    g.setBrush(QColor(235, 235, 235));
+    g.drawRoundedRect(QRectF(2, 2, 36, 40), 5, 5);
+    g.drawText(QRectF(2, 2, 36, 40), Qt::AlignCenter, QString(QChar(0x21B5)));
+    return p;
+}
+
+} // namespace
+
+void Plu::setApriTrasmissione(ApriTrasmissione apri) { apriTrasmissione() = std::move(apri); }
+
+bool Plu::schedeDisponibili() { return QZ_PLU_SCHEDE != 0; }
+bool Plu::grigliaDisponibile() { return QZ_PLU_GRIGLIA != 0; }
+
+Plu::Plu(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Plu"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
+    resize(15000 / 15, 10000 / 15);
+    setMinimumSize(size());
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(15);
+    f.setBold(false);
+    setFont(f);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colore(Colori.Colore08));
+    setPalette(pal);
+
+    // Element 0 of each array is the pattern of the others.
+    QFont fLbl(QStringLiteral("Arial"));
+    fLbl.setPointSizeF(11.25);
+    fLbl.setBold(true);
+    for (int i = 0; i < 24; ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("LBL%1").arg(i));
+        l->setFont(fLbl);
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        coloreTesto(l, colore(Colori.Colore11));
+        l->installEventFilter(this);
+        l->hide();
+        lbl_[size_t(i)] = l;
+    }
+    for (int i = 0; i < 19; ++i) {
+        auto* t = new QLineEdit(this);
+        t->setObjectName(QStringLiteral("TXT%1").arg(i));
+        t->setFixedHeight(25);
+        t->installEventFilter(this);
+        sfondoTesto(t, kBianco);
+        t->hide();
+        txt_[size_t(i)] = t;
+    }
+    QFont fBox(QStringLiteral("Arial"));
+    fBox.setPointSize(15);
+    fBox.setBold(true);
+    for (int i = 0; i < 5; ++i) {
+        auto* b = new QListWidget(this);
+        b->setObjectName(QStringLiteral("BOX%1").arg(i));
+        b->setFixedHeight(25);
+        b->setFont(fBox);
+        b->setSelectionMode(QAbstractItemView::SingleSelection);
+        b->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        b->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        b->installEventFilter(this);
+        b->hide();
+        box_[size_t(i)] = b;
+    }
+    chk_ = new QCheckBox(this);
+    chk_->setObjectName(QStringLiteral("CHK0"));
+    chk_->installEventFilter(this);
+    chk_->hide();
+    for (int i = 0; i < 11; ++i) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("BT%1").arg(i));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->hide();
+        connect(b, &QPushButton::clicked, this, [this, i] { comando(i); });
+        bt_[size_t(i)] = b;
+    }
+    QFont fInfo(QStringLiteral("Arial"));
+    fInfo.setPointSize(9);
+    fInfo.setBold(true);
+    for (int i = 0; i < 6; ++i) {
+        auto* l = new QLabel(QStringLiteral("(PREMI INVIO PER PROSSIMO CAMPO)"), this);
+        l->setObjectName(QStringLiteral("INFOTASTO%1").arg(i));
+        l->setFont(fInfo);
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        coloreTesto(l, colore(Colori.Colore11));
+        l->adjustSize();
+        l->installEventFilter(this);
+        l->hide();
+        infotasto_[size_t(i)] = l;
+    }
+    const char* suggerimenti[3] = {"Apri la ricetta", "Apri la scheda di tracciabilita'",
+                                   "Apri la scheda dei dati nutrizionali"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("SELEZIONA%1").arg(i));
+        b->setFixedSize(29, 29);
+        b->setText(QStringLiteral("..."));
+        b->setToolTip(QLatin1String(suggerimenti[i]));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setEnabled(schedeDisponibili());
+        b->hide();
+        connect(b, &QToolButton::clicked, this, [this, i] { selezionaScheda(i); });
+        seleziona_[size_t(i)] = b;
+    }
+    info_ = new QLabel(this);
+    info_->setObjectName(QStringLiteral("INFO"));
+    QFont fI(QStringLiteral("Arial"));
+    fI.setPointSizeF(12.75);
+    fI.setBold(true);
+    info_->setFont(fI);
+    info_->setAlignment(Qt::AlignCenter);
+    info_->setAttribute(Qt::WA_TranslucentBackground);
+    coloreTesto(info_, Qt::white);
+    info_->installEventFilter(this);
+    info_->hide();
+    infoKeyRet_ = new QLabel(this);
+    infoKeyRet_->setObjectName(QStringLiteral("InfoKeyRet"));
+    infoKeyRet_->setPixmap(immagineInvio());
+    infoKeyRet_->setFixedSize(40, 44);
+    infoKeyRet_->installEventFilter(this);
+    infoKeyRet_->hide();
+    helpEan_ = new QLabel(this);
+    helpEan_->setObjectName(QStringLiteral("HELP_EAN"));
+    helpEan_->setText(QStringLiteral("Formato Ean:\nEAN13: 12 cifre (senza controllo)\nEAN8: 7 cifre (senza controllo)\n"
+                                     "Le lettere indicano i campi variabili (es. 2CCCCCPPPPP0)"));
+    QFont fH(QStringLiteral("Arial"));
+    fH.setPointSize(9);
+    helpEan_->setFont(fH);
+    helpEan_->setFrameShape(QFrame::Box);
+    helpEan_->setAutoFillBackground(true);
+    QPalette ph = helpEan_->palette();
+    ph.setColor(QPalette::Window, QColor(255, 255, 225));
+    ph.setColor(QPalette::WindowText, Qt::black);
+    helpEan_->setPalette(ph);
+    helpEan_->setMargin(4);
+    helpEan_->adjustSize();
+    helpEan_->hide();
+
+#if QZ_PLU_GRIGLIA
+    auto* griglia = new UcListaImmaggini(this);
+    griglia->setObjectName(QStringLiteral("LISTIMG"));
+    griglia->hide();
+    connect(griglia, &UcListaImmaggini::PressImmagine, this, [this](int k) { pressImmagine(k); });
+    listimg_ = griglia;
+#endif
+
+    cmdStampa_ = new QPushButton(QStringLiteral("Stampa"), this);
+    cmdStampa_->setObjectName(QStringLiteral("CmdSTAMPA"));
+    cmdStampa_->setAutoDefault(false);
+    cmdStampa_->setFocusPolicy(Qt::NoFocus);
+    cmdStampa_->resize(120, 35);
+    cmdStampa_->hide();
+    connect(cmdStampa_, &QPushButton::clicked, this, [this] { esegui([this] { STAMPA_LISTA_PLU(); }); });
+
+    mn_ = new QMenu(this);
+    mn_->setObjectName(QStringLiteral("MN"));
+    const char* voci[3] = {"Apri e modifica", "Elimina", "Chiude Lista"};
+    for (int i = 0; i < 3; ++i) {
+        voce_[size_t(i)] = mn_->addAction(QLatin1String(voci[i]));
+        voce_[size_t(i)]->setObjectName(QStringLiteral("VOCE%1").arg(i));
+        connect(voce_[size_t(i)], &QAction::triggered, this, [this, i] { vocePopup(i); });
+    }
+    connect(mn_, &QMenu::aboutToShow, helpEan_, &QWidget::hide);
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->setSizeGripEnabled(false);
+    pannello_ = new QLabel(statusBar_);
+    statusBar_->addWidget(pannello_, 1);
+    statusBar_->setGeometry(0, height() - 28, width(), 28);
+
+    timer1_ = new QTimer(this);
+    timer1_->setSingleShot(true);
+    connect(timer1_, &QTimer::timeout, this, [this] { TXT(0)->setFocus(); });
+
+    // The window's loading.
+    flgNuovo_ = flgCaricato_ = flgLista_ = false;
+    paginaCorrente_ = 1;
+    filtroDescrizione_.clear();
+    prezzo_.setNumeroDecimali(2);
+    prezzo_.setSeparatoreDecimali(QStringLiteral(","));
+    prezzo_.Clear();
+    for (ClsDigit2Txt& c : cifre_) {
+        c.setNumeroDecimali(0);
+        c.setSeparatoreDecimali(QString());
+        c.setSeparatoreRaggruppate(QString());
+        c.Clear();
+    }
+#if QZ_PLU_GRIGLIA
+    griglia->DISEGNA(false);
+#endif
+    CREA_CONTROLLI();
+    esegui([this] { AZZERA_PLU(); });
+    info_->show();
+    infoKeyRet_->show();
+    esegui([this] { CONTA_PLU(); });
+    timer1_->start(100);
+}
+
+Plu::~Plu() = default;
+
+QTreeWidget* Plu::LISTA() const { return lista_; }
+
+QString Plu::testoStato() const { return pannello_->text(); }
+
+void Plu::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!posizionata_) {
+        posizionata_ = true;
+        if (auto* s = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            s->move(10, 10);
+    }
+}
+
+void Plu::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    statusBar_->setGeometry(0, height() - 28, width(), 28);
+}
+
+void Plu::CREA_CONTROLLI()
+{
+    // Header line.
+    LBL(0)->setText(QStringLiteral("Codice Articolo:"));
+    LBL(0)->adjustSize();
+    LBL(0)->move(5, 8);
+    LBL(0)->show();
+    TXT(0)->setGeometry(LBL(0)->x() + LBL(0)->width() + 5, 5, 100, 25);
+    TXT(0)->clear();
+    TXT(0)->show();
+    LBL(1)->setText(QStringLiteral("Descrizione Rigo 1:"));
+    LBL(1)->adjustSize();
+    LBL(1)->move(TXT(0)->x() + TXT(0)->width() + 20, 8);
+    LBL(1)->show();
+    TXT(1)->setGeometry(LBL(1)->x() + LBL(1)->width() + 5, 5, 300, 25);
+    TXT(1)->clear();
+    TXT(1)->show();
+
+    // Search hint.
+    info_->setText(QStringLiteral("Inserisci il codice PLU oppure una descrizione anche parziale\r\n"
+                                  "Poi premi invio            sulla tastiera."));
+    info_->adjustSize();
+    info_->move(15, 50);
+    info_->hide();
+    infoKeyRet_->move(240, 70);
+    infoKeyRet_->hide();
+
+    // Command buttons.
+    struct Pulsante {
+        const char* testo;
+        int x, y, w;
+        int32_t colore;
+    };
+    const Pulsante pulsanti[11] = {
+        {"Generali", 5, 40, 150, Colori.Colore02},
+        {"Etichetta", 195, 40, 150, Colori.Colore02},
+        {"Immagine", 395, 40, 150, Colori.Colore02},
+        {"Salva", 5, 500, 150, Colori.Colore13},
+        {"Salva && Duplica", 175, 500, 150, Colori.Colore14},
+        {"Annulla", 345, 500, 150, Colori.Colore02},
+        {"Elimina articolo", 540, 500, 150, Colori.Colore15},
+        {"Lista", 730, 500, 180, Colori.Colore07},
+        {"Trasmetti", 730, 550, 180, Colori.Colore07},
+        {"Invia Immagini", 540, 550, 180, Colori.Colore04},
+        {"Esci", 345, 550, 150, Colori.Colore05},
+    };
+    QFont fBt(QStringLiteral("Arial"));
+    fBt.setPointSize(11);
+    fBt.setBold(true);
+    for (int i = 0; i < 11; ++i) {
+        const Pulsante& p = pulsanti[i];
+        BT(i)->setText(QLatin1String(p.testo));
+        BT(i)->setGeometry(p.x, p.y, p.w, 35);
+        BT(i)->setFont(fBt);
+        sfondoPulsante(BT(i), p.colore);
+        BT(i)->setVisible(i >= 3);
+    }
+
+    auto riga = [this](int l, const char* etichetta, int t, int top, int larghezza) {
+        LBL(l)->setText(QLatin1String(etichetta));
+        LBL(l)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        LBL(l)->setGeometry(5, top + 3, 150, LBL(l)->sizeHint().height());
+        LBL(l)->hide();
+        if (t >= 0) {
+            TXT(t)->setGeometry(160, top, larghezza, 25);
+            TXT(t)->clear();
+            TXT(t)->hide();
+        }
+    };
+    auto lista = [this](int n, const QStringList& voci, int x, int top, int larghezza) {
+        BOX(n)->clear();
+        BOX(n)->addItems(voci);
+        BOX(n)->setGeometry(x, top, larghezza, 25);
+        BOX(n)->hide();
+    };
+
+    // Page "Generali".
+    riga(2, "Descrizione rigo 2:", 2, 90, 300);
+    riga(3, "Testo libero:", 3, 120, 300);
+    riga(4, "Prezzo di vendita:", 4, 150, 130);
+    chk_->setText(QStringLiteral("Albilita variazione prezzo"));
+    QFont fChk(QStringLiteral("Arial"));
+    fChk.setPointSize(15);
+    fChk.setBold(true);
+    chk_->setFont(fChk);
+    chk_->setGeometry(150, 180, 300, 25);
+    chk_->setAutoFillBackground(true);
+    QPalette pc = chk_->palette();
+    pc.setColor(QPalette::Window, colore(Colori.Colore08));
+    chk_->setPalette(pc);
+    coloreTesto(chk_, colore(Colori.Colore11));
+    chk_->hide();
+    riga(5, "Tipo Vendita:", -1, 210, 0);
+    lista(0, {QStringLiteral("PESATO"), QStringLiteral("CONFEZIONATO")}, 160, 210, 200);
+    INFOTASTO(1)->move(370, 215);
+    riga(6, "Cod. Merceologico:", 5, 240, 130);
+    riga(7, "Tasto associato:", 6, 270, 130);
+    riga(8, "Tara g.:", 7, 300, 130);
+    riga(9, "Reparto Iva:", 8, 330, 130);
+    riga(10, "Sconto:", 9, 360, 130);
+
+    // Page "Etichetta".
+    riga(11, "Layout Etichetta:", 10, 90, 100);
+    riga(12, "Formato Ean:", 11, 120, 250);
+    helpEan_->move(158, 148);
+    helpEan_->hide();
+    riga(13, "Tipo Barcode:", -1, 150, 0);
+    lista(1, {QStringLiteral("EAN13"), QStringLiteral("EAN8")}, 160, 150, 200);
+    INFOTASTO(2)->move(370, 155);
+    riga(14, "Giorni di scadenza:", 12, 180, 100);
+    LBL(15)->setText(QStringLiteral("Modo stampa:"));
+    LBL(15)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    LBL(15)->adjustSize();
+    LBL(15)->move(280, 183);
+    LBL(15)->hide();
+    lista(2, {QStringLiteral("Scadenza & Confezione"), QStringLiteral("Solo data di Scadenza"),
+              QStringLiteral("Solo data di Confezione")},
+          LBL(15)->x() + LBL(15)->width() + 10, 180, 300);
+    INFOTASTO(3)->move(BOX(2)->x() + 310, 185);
+    riga(16, "Testo Lotto:", 13, 240, 300);
+    riga(17, "Tipo lotto:", -1, 210, 0);
+    lista(3, {QStringLiteral("Senza lotto"), QStringLiteral("Lotto formato data"), QStringLiteral("Lotto formato auto"),
+              QStringLiteral("Lotto come testo")},
+          160, 210, 300);
+    INFOTASTO(4)->move(470, 215);
+    riga(18, "Ricetta n.:", 14, 270, 100);
+    SELEZIONA(0)->move(268, 268);
+    SELEZIONA(1)->move(268, 300);
+    SELEZIONA(2)->move(268, 332);
+    riga(19, "Tracciabilita n.:", 15, 300, 100);
+    riga(20, "Dati nutrizionali n.:", 16, 330, 100);
+    riga(21, "Glassatura Perc.%:", 17, 360, 100);
+    riga(22, "Glassatura come:", -1, 390, 0);
+    lista(4, {QStringLiteral("Peso sgocciolato"), QStringLiteral("Tara")}, 160, 390, 300);
+    INFOTASTO(5)->move(470, 395);
+
+    // Page "Immagine".
+    riga(23, "Numero immagine:", 18, 90, 100);
+}
+
+void Plu::MOSTRA_PAGINA()
+{
+    for (QToolButton* s : seleziona_)
+        s->hide();
+    for (int i = 2; i < 19; ++i)
+        TXT(i)->hide();
+    for (int i = 2; i < 24; ++i)
+        LBL(i)->hide();
+    chk_->hide();
+    for (QListWidget* b : box_)
+        b->hide();
+    for (int i = 0; i < 3; ++i)
+        BT(i)->hide();
+    for (QLabel* l : infotasto_)
+        l->hide();
+    if (listimg_)
+        listimg_->hide();
+
+    if (paginaCorrente_ == -1) {
+        TXT(0)->clear();
+        TXT(1)->clear();
+        TXT(0)->setFocus();
+        info_->show();
+        infoKeyRet_->show();
+        return;
+    }
+    info_->hide();
+    infoKeyRet_->hide();
+    for (int n = 0; n < 3; ++n) {
+        sfondoPulsante(BT(n), paginaCorrente_ == n + 1 ? Colori.Colore05 : Colori.Colore02);
+        BT(n)->show();
+    }
+    if (paginaCorrente_ == 1) {
+        for (int i = 2; i <= 10; ++i)
+            LBL(i)->show();
+        for (int i = 2; i <= 9; ++i)
+            TXT(i)->show();
+        chk_->show();
+        BOX(0)->show();
+    } else if (paginaCorrente_ == 2) {
+        for (int i = 11; i <= 22; ++i)
+            LBL(i)->show();
+        for (int i = 10; i <= 17; ++i)
+            TXT(i)->show();
+        for (int n = 1; n <= 4; ++n)
+            BOX(n)->show();
+        for (QToolButton* s : seleziona_)
+            s->show();
+    } else if (paginaCorrente_ == 3) {
+        TXT(18)->show();
+        LBL(23)->show();
+#if QZ_PLU_GRIGLIA
+        auto* griglia = static_cast<UcListaImmaggini*>(listimg_);
+        griglia->move(300, 90);
+        griglia->show();
+        for (int n = 1; n <= 100; ++n)
+            griglia->CARICA(n);
+#endif
+    }
+}
+
+void Plu::AZZERA_PLU()
+{
+    AZZERA_DATIPLU();
+    flgNuovo_ = false;
+    flgCaricato_ = false;
+    paginaCorrente_ = -1;
+    filtroDescrizione_.clear();
+    prezzo_.Clear();
+    for (ClsDigit2Txt& c : cifre_)
+        c.Clear();
+}
+
+void Plu::RIEMPI_MASCHERA()
+{
+    const DatiPluT& d = DatiPlu;
+    TXT(1)->setText(d.Descrizione1);
+    TXT(2)->setText(d.Descrizione2);
+    TXT(3)->setText(d.TestoGenerico);
+    prezzo_.SetImporto(Format(d.Prezzo, QStringLiteral("#0.00")));
+    TXT(4)->setText(prezzo_.GetTesto());
+    chk_->setChecked(d.FlgPrezzo == 1);
+    seleziona(BOX(0), d.ModoVEN);
+    TXT(5)->setText(QString::number(d.CodMer));
+    TXT(6)->setText(QString::number(d.NumTasto));
+    TXT(7)->setText(CStrSng(d.Tara));
+    TXT(8)->setText(QString::number(d.Reparto));
+    TXT(9)->setText(CStrSng(d.Sconto));
+    TXT(10)->setText(QString::number(d.IDEtichetta));
+    TXT(11)->setText(d.FormatoBCR);
+    seleziona(BOX(1), d.TipoBCR);
+    TXT(12)->setText(QString::number(d.GGScad));
+    seleziona(BOX(2), d.ModoScad);
+    seleziona(BOX(3), d.TipoLotto);
+    TXT(13)->setText(d.Lotto);
+    TXT(14)->setText(QString::number(d.IdRicetta));
+    TXT(15)->setText(QString::number(d.IdTracciabilita));
+    TXT(16)->setText(QString::number(d.IdNutrizionali));
+    TXT(17)->setText(QString::number(d.Glassatura));
+    seleziona(BOX(4), d.GlassaturaTipo);
+    TXT(18)->setText(QString::number(d.NumeroANI));
+    flgCaricato_ = true;
+}
+
+void Plu::LEGGI_MASCHERA()
+{
+    // Everything is read first, so that a value that does not fit its
+    // field leaves the record as it was.
+    DatiPluT d = DatiPlu;
+    d.Descrizione1 = TXT(1)->text();
+    d.Descrizione2 = TXT(2)->text();
+    d.TestoGenerico = TXT(3)->text();
+    d.Prezzo = float(numeroDa(prezzo_.GetTesto()));
+    d.FlgPrezzo = chk_->isChecked() ? 1 : 0;
+    d.ModoVEN = posizione(BOX(0), d.ModoVEN);
+    d.CodMer = leggiIntero(TXT(5));
+    d.NumTasto = leggiIntero(TXT(6));
+    // Tare and discount are shown with the system's separator: read back
+    // the same way, so a stored fraction survives a save.
+    d.Tara = float(numeroDa(TXT(7)->text()));
+    d.Reparto = leggiIntero(TXT(8));
+    d.Sconto = float(numeroDa(TXT(9)->text()));
+    d.IDEtichetta = leggiLungo(TXT(10));
+    d.FormatoBCR = TXT(11)->text();
+    d.TipoBCR = posizione(BOX(1), d.TipoBCR);
+    d.GGScad = leggiIntero(TXT(12));
+    d.ModoScad = posizione(BOX(2), d.ModoScad);
+    d.TipoLotto = posizione(BOX(3), d.TipoLotto);
+    d.Lotto = TXT(13)->text();
+    d.IdRicetta = leggiLungo(TXT(14));
+    d.IdTracciabilita = leggiLungo(TXT(15));
+    d.IdNutrizionali = leggiLungo(TXT(16));
+    d.Glassatura = leggiIntero(TXT(17));
+    d.GlassaturaTipo = posizione(BOX(4), int16_t(d.GlassaturaTipo));
+    d.NumeroANI = leggiIntero(TXT(18));
+    DatiPlu = d;
+}
+
+void Plu::CONTA_PLU()
+{
+    numArticoli_ = int16_t(CONTA_RIGHE_PLU());
+    pannello_->setText(QStringLiteral("  Articoli inseriti : ") + QString::number(numArticoli_));
+}
+
+void Plu::esegui(const std::function<void()>& azione)
+{
+    // The shared record holds this window's article for the action only:
+    // other windows load their own rows into it in between.
+    DatiPlu = record_;
+    QPointer<Plu> io(this);
+    try {
+        azione();
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    } catch (const std::exception& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QString::fromLocal8Bit(e.what()));
+    }
+    if (io)
+        record_ = DatiPlu;
+}
+
+void Plu::comando(int i)
+{
+    if (occupato_)
+        return;
+    helpEan_->hide();
+    esegui([this, i] {
+        LEGGI_MASCHERA();
+        switch (i) {
+        case 0:
+        case 1:
+        case 2:
+            paginaCorrente_ = int16_t(i + 1);
+            TXT(1)->setFocus();
+            MOSTRA_PAGINA();
+            break;
+        case 3: salva(); break;
+        case 4: salvaDuplica(); break;
+        case 5:
+            AZZERA_PLU();
+            MOSTRA_PAGINA();
+            break;
+        case 6: eliminaArticolo(); break;
+        case 7: lista(); break;
+        case 8: trasmetti(); break;
+        case 9:
+            if (MENUPRINCIPALE* m = MENUPRINCIPALE::istanza())
+                m->mostra(Finestra::F_IMMAGINI);
+            break;
+        case 10: esci(); break;
+        default: break;
+        }
+    });
+}
+
+void Plu::salva()
+{
+    if (DatiPlu.Cod == 0) {
+        MsgBox(QStringLiteral("Articolo non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        TXT(0)->setFocus();
+        return;
+    }
+    SALVA_PLU(flgNuovo_);
+    CONTA_PLU();
+    AZZERA_PLU();
+    MOSTRA_PAGINA();
+}
+
+void Plu::salvaDuplica()
+{
+    if (DatiPlu.Cod == 0) {
+        MsgBox(QStringLiteral("Articolo non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        TXT(0)->setFocus();
+        return;
+    }
+    SALVA_PLU(flgNuovo_);
+    CONTA_PLU();
+    flgNuovo_ = true;
+    int16_t proposto = 0;
+    // The search lets other windows run: the copy is taken from what was saved.
+    const DatiPluT salvato = DatiPlu;
+    {
+        occupato_ = true;
+        QPointer<Plu> io(this);
+        try {
+            proposto = TROVA_CODICE_PLU(DatiPlu.Cod, [] { QCoreApplication::processEvents(); });
+        } catch (...) {
+            if (io)
+                occupato_ = false;
+            throw;
+        }
+        if (!io)
+            return;
+        occupato_ = false;
+    }
+    DatiPlu = salvato;
+    DatiPlu.Cod = proposto;
+    if (DatiPlu.Cod > CODICE_PLU_MAX) {
+        MsgBox(QStringLiteral("Codice dopo il 2000 non consentito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        AZZERA_PLU();
+        MOSTRA_PAGINA();
+        return;
+    }
+    KeypadRequest r;
+    r.Testo = QStringLiteral("NUOVO CONDICE PLU");
+    r.CifreDecimali = 0;
+    r.MaxValore = CODICE_PLU_MAX;
+    r.FlgCheckMax = true;
+    r.Valore = DatiPlu.Cod;
+    domande().tastierino(r);
+    if (r.SCELTA == 0) {
+        AZZERA_PLU();
+        MOSTRA_PAGINA();
+        return;
+    }
+    DatiPlu.Cod = CInt(r.Valore);
+    TXT(0)->setText(QString::number(DatiPlu.Cod));
+    paginaCorrente_ = 1;
+    MOSTRA_PAGINA();
+}
+
+void Plu::eliminaArticolo()
+{
+    if (DatiPlu.Cod == 0) {
+        MsgBox(QStringLiteral("Articolo non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        TXT(0)->setFocus();
+        return;
+    }
+    if (flgNuovo_) {
+        MsgBox(QStringLiteral("Articolo nuovo!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        TXT(0)->setFocus();
+        return;
+    }
+    ELIMINA_PLU();
+    CONTA_PLU();
+    AZZERA_PLU();
+    MOSTRA_PAGINA();
+}
+
+void Plu::distruggiLista()
+{
+    if (!lista_)
+        return;
+    QTreeWidget* l = lista_;
+    lista_ = nullptr;
+    l->hide();
+    l->deleteLater();
+}
+
+void Plu::chiudiLista()
+{
+    if (occupato_)
+        return;
+    flgLista_ = false;
+    cmdStampa_->hide();
+    distruggiLista();
+}
+
+void Plu::lista()
+{
+    if (lista_) {
+        flgLista_ = false;
+        cmdStampa_->hide();
+        distruggiLista();
+        filtroDescrizione_.clear();
+        TXT(0)->setFocus();
+        return;
+    }
+    if (numArticoli_ == 0) {
+        MsgBox(QStringLiteral("Nessun articolo inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        TXT(0)->setFocus();
+        return;
+    }
+    const QString filtro = filtroDescrizione_;
+    AZZERA_PLU();
+    filtroDescrizione_ = filtro;
+    MOSTRA_PAGINA();
+
+    cmdStampa_->move(760, 42);
+    cmdStampa_->show();
+    auto* l = new QTreeWidget(this);
+    l->setObjectName(QStringLiteral("LISTA1"));
+    l->setGeometry(5, 40, 740, 550);
+    QFont fl(QStringLiteral("Lucida Console"));
+    fl.setPointSize(11);
+    fl.setBold(true);
+    l->setFont(fl);
+    QPalette pl = l->palette();
+    pl.setColor(QPalette::Base, colore(Colori.Colore04));
+    pl.setColor(QPalette::Text, Qt::black);
+    l->setPalette(pl);
+    l->setRootIsDecorated(false);
+    l->setUniformRowHeights(true);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l->setColumnCount(6);
+    l->setHeaderLabels({QStringLiteral("CODICE"), QStringLiteral("NOME"), QStringLiteral("PREZZO"),
+                        QStringLiteral("ETI"), QStringLiteral("BARCODE"), QStringLiteral("TASTO")});
+    const int larghezze[6] = {100, 250, 100, 50, 150, 80};
+    for (int c = 0; c < 6; ++c)
+        l->setColumnWidth(c, larghezze[c]);
+    l->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    l->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    l->headerItem()->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+    l->viewport()->installEventFilter(this);
+    connect(l, &QTreeWidget::itemDoubleClicked, this, [this] { doppioClicLista(); });
+    l->hide();
+    l->raise();
+    lista_ = l;
+
+    if (VERIFICA_VUOTO(Archivio.PLU)) {
+        MsgBox(QStringLiteral("Nessun articolo presente!"), vbOKOnly, QStringLiteral("QZ"), 3);
+        return;
+    }
+
+    // The rows are read in one go: the window's events run between the rows
+    // added, and another window may move the shared cursor meanwhile.
+    const QString tabella = Archivio.PLU->table();
+    if (!db::isIdentifier(tabella))
+        throw db::Error(db::ErrBadName, tabella);
+    const QList<QVariantList> righe = Archivio.DB->select(
+        QStringLiteral("SELECT Cod, Descrizione1, Prezzo, IDEtichetta, FormatoBCR, NumTasto FROM %1 ORDER BY Cod")
+            .arg(tabella));
+    l->clear();
+    occupato_ = true;
+    QPointer<Plu> io(this);
+    for (const QVariantList& r : righe) {
+        const QString nome = r.at(1).toString();
+        if (filtro.isEmpty() || nome.contains(filtro, Qt::CaseSensitive)) {
+            auto* it = new QTreeWidgetItem(l);
+            it->setText(0, QString::number(r.at(0).toLongLong()));
+            it->setText(1, nome);
+            it->setText(2, Format(float(r.at(2).toDouble()), QStringLiteral("#0.00")));
+            it->setText(3, Format(r.at(3).toDouble(), QStringLiteral("#00")));
+            it->setText(4, r.at(4).toString());
+            it->setText(5, QString::number(r.at(5).toLongLong()));
+            for (int c : {2, 3, 5})
+                it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        QCoreApplication::processEvents();
+        if (!io)
+            return;
+    }
+    occupato_ = false;
+    l->show();
+    flgLista_ = true;
+}
+
+void Plu::trasmetti()
+{
+    if (flgCaricato_) {
+        Richiesta.Selezione = DatiPlu.Cod;
+        if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes)
+            salva();
+    } else {
+        Richiesta.Selezione = SEL_TUTTI;
+    }
+    if (Richiesta.Selezione != 0) {
+        if (MsgBox(QStringLiteral("Trasmetto PLU n.") + QString::number(Richiesta.Selezione) +
+                       QStringLiteral(" alla bilancia?"),
+                   vbYesNo, QStringLiteral("QZ"), 4) != vbYes)
+            return;
+    } else {
+        const int scelta = domande().chiedi(QStringLiteral("Trasmetto PLU..."), QStringLiteral("QZ"), 4, 1,
+                                            {QStringLiteral("Tutti"), QStringLiteral("Solo Variati"),
+                                             QStringLiteral("Annulla")});
+        // A box closed without an answer sends nothing, like "Annulla".
+        if (scelta == 1)
+            Richiesta.Selezione = SEL_TUTTI;
+        else if (scelta == 2)
+            Richiesta.Selezione = SEL_PLU_VARIATI;
+        else
+            return;
+    }
+
+    const QString attuale = LEGGI_INI(QStringLiteral("ATTUALEBIL"));
+    if (!IsNumeric(attuale))
+        throw db::Error(13, QStringLiteral("Tipo non corrispondente."));
+    StatoProgramma.ATTUALEBIL = CInt(Val(attuale));
+
+    db::Cursor* bilance = Archivio.BILANCE.get();
+    if (bilance && bilance->seek(StatoProgramma.ATTUALEBIL)) {
+        if (ScaleLink::corrente().occupato()) {
+            // Another job holds the link: its address must not change under it.
+            MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+            return;
+        }
+        Connessione.IP = bilance->text(QStringLiteral("IP"));
+        Connessione.Porta = QString::number(bilance->number(QStringLiteral("Porta")));
+        Richiesta.Tipo = TIPO_PLU;
+        // The current scale, never the target of an earlier request.
+        Richiesta.IdBilDest = 0;
+        QWidget* proprietario = MENUPRINCIPALE::istanza() ? static_cast<QWidget*>(MENUPRINCIPALE::istanza())
+                                                          : window();
+        if (apriTrasmissione())
+            apriTrasmissione()(proprietario);
+        else
+            FTX::apri(proprietario);
+    }
+    AZZERA_PLU();
+    MOSTRA_PAGINA();
+}
+
+void Plu::esci()
+{
+    if (auto* s = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        s->close();
+    else
+        close();
+}
+
+void Plu::closeEvent(QCloseEvent* e)
+{
+    if (occupato_) {
+        e->ignore();
+        return;
+    }
+    if (Setting.FLG_OBBLIGA_SAVE && flgCaricato_) {
+        MsgBox(QStringLiteral("SALVA o ANNULLA prima di uscire!"), vbOKOnly, QStringLiteral("QZ"), 3);
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void Plu::codiceInserito()
+{
+    if (!CONTROLLA_VALORE(TXT(0)->text(), 1, CODICE_PLU_MAX)) {
+        TXT(0)->clear();
+        TXT(0)->setFocus();
+        return;
+    }
+    CARICA_PLU(CInt(Val(TXT(0)->text())), flgNuovo_);
+    RIEMPI_MASCHERA();
+    if (flgNuovo_)
+        MsgBox(QStringLiteral("ARTICOLO NUOVO!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+    paginaCorrente_ = 1;
+    MOSTRA_PAGINA();
+    TXT(1)->setFocus();
+}
+
+void Plu::selezionaScheda(int i)
+{
+    if (occupato_)
+        return;
+    esegui([this, i] {
+        LEGGI_MASCHERA();
+        const DatiPluT& d = DatiPlu;
+        switch (i) {
+        case 0:
+            if (CONTROLLA_VALORE(QString::number(d.IdRicetta), 1, Setting.NUM_RICETTE)) {
+#if QZ_PLU_SCHEDE
+                VISUALIZZA_RICETTA(int16_t(d.IdRicetta), d.Descrizione1);
+#endif
+            }
+            break;
+        case 1:
+            if (CONTROLLA_VALORE(QString::number(d.IdTracciabilita), 1, 500)) {
+#if QZ_PLU_SCHEDE
+                VISUALIZZA_NUTRIZIONALI(TipoScheda::Tracciabilita, int16_t(d.IdTracciabilita), d.Descrizione1);
+#endif
+            }
+            break;
+        case 2:
+            if (CONTROLLA_VALORE(QString::number(d.IdNutrizionali), 1, 500)) {
+#if QZ_PLU_SCHEDE
+                VISUALIZZA_NUTRIZIONALI(TipoScheda::Nutrizionali, int16_t(d.IdNutrizionali), d.Descrizione1);
+#endif
+            }
+            break;
+        default: break;
+        }
+    });
+}
+
+void Plu::pressImmagine(int indice) { TXT(18)->setText(QString::number(indice)); }
+
+void Plu::doppioClicLista()
+{
+    if (occupato_ || !lista_)
+        return;
+    helpEan_->hide();
+    for (int k = 0; k < lista_->topLevelItemCount(); ++k) {
+        if (lista_->topLevelItem(k)->isSelected()) {
+            TXT(0)->setText(lista_->topLevelItem(k)->text(0));
+            break;
+        }
+    }
+    chiudiLista();
+    esegui([this] { codiceInserito(); });
+}
+
+void Plu::vocePopup(int i)
+{
+    helpEan_->hide();
+    if (occupato_ || !lista_)
+        return;
+    switch (i) {
+    case 0: doppioClicLista(); break;
+    case 1:
+        esegui([this] {
+            if (MsgBox(QStringLiteral("CONFERMI?"), vbYesNo, QStringLiteral("QZ"), 4) != vbYes)
+                return;
+            if (!lista_)
+                return;
+            QTreeWidgetItem* scelta = nullptr;
+            for (int k = 0; k < lista_->topLevelItemCount() && !scelta; ++k)
+                if (lista_->topLevelItem(k)->isSelected())
+                    scelta = lista_->topLevelItem(k);
+            if (!scelta)
+                return;
+            DatiPlu.Cod = CInt(Val(scelta->text(0)));
+            ELIMINA_PLU();
+            CONTA_PLU();
+            AZZERA_PLU();
+            MOSTRA_PAGINA();
+            chiudiLista();
+        });
+        break;
+    case 2: chiudiLista(); break;
+    default: break;
+    }
+}
+
+void Plu::STAMPA_LISTA_PLU()
+{
+    if (occupato_ || !Archivio.DB)
+        return;
+    Archivio.DB->execute(QStringLiteral("DELETE FROM STAMPE"));
+    occupato_ = true;
+    QPointer<Plu> io(this);
+    QPointer<QTreeWidget> l(lista_);
+    try {
+        for (int k = 0; l && k < l->topLevelItemCount(); ++k) {
+            const QTreeWidgetItem* it = l->topLevelItem(k);
+            const QString rigo = RIGA_STAMPA_PLU(it->text(0), it->text(1), it->text(2), it->text(3), it->text(4),
+                                                 it->text(5));
+            Archivio.DB->execute(QStringLiteral("INSERT INTO STAMPE (Rigo, Valore) VALUES (?, ?)"), {rigo, 0});
+            QCoreApplication::processEvents();
+            if (!io)
+                return;
+        }
+    } catch (...) {
+        if (io)
+            occupato_ = false;
+        throw;
+    }
+    occupato_ = false;
+    for (QString& r : PiedeStampa.Rigo)
+        r.clear();
+    STAMPA_REPORT(QStringLiteral("LISTA DEI PLU"), INTESTAZIONE_STAMPA_PLU(), 0);
+}
+
+// Keys and focus.
+
+bool Plu::eventFilter(QObject* o, QEvent* e)
+{
+    const QEvent::Type t = e->type();
+    if (t == QEvent::FocusIn || t == QEvent::FocusOut) {
+        if (auto* w = qobject_cast<QWidget*>(o)) {
+            if (t == QEvent::FocusIn)
+                focusEntrata(w);
+            else
+                focusUscita(w);
+        }
+        return false;
+    }
+    if (t == QEvent::MouseButtonPress) {
+        if (lista_ && o == lista_->viewport()) {
+            helpEan_->hide();
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::RightButton && !occupato_)
+                mn_->popup(m->globalPosition().toPoint());
+        } else if (qobject_cast<QLabel*>(o)) {
+            helpEan_->hide();
+        }
+        return false;
+    }
+    if (t != QEvent::KeyPress)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    for (int i = 0; i < 19; ++i)
+        if (o == txt_[size_t(i)])
+            return tastoTesto(i, k);
+    for (int n = 0; n < 5; ++n)
+        if (o == box_[size_t(n)])
+            return tastoBox(n, k);
+    if (o == chk_)
+        return tastoChk(k);
+    return false;
+}
+
+void Plu::focusEntrata(QWidget* w)
+{
+    if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t)) {
+        sfondoTesto(t, kGiallo);
+        if (flgLista_)
+            chiudiLista();
+        if (t == TXT(11))
+            helpEan_->show(), helpEan_->raise();
+        return;
+    }
+    for (int n = 0; n < 5; ++n) {
+        if (w == box_[size_t(n)]) {
+            helpEan_->hide();
+            if (flgLista_)
+                chiudiLista();
+            INFOTASTO(n + 1)->show();
+            return;
+        }
+    }
+    if (w == chk_) {
+        coloreTesto(chk_, kGiallo);
+        if (flgLista_)
+            chiudiLista();
+    }
+}
+
+void Plu::focusUscita(QWidget* w)
+{
+    helpEan_->hide();
+    if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t)) {
+        sfondoTesto(t, kBianco);
+        return;
+    }
+    for (int n = 0; n < 5; ++n)
+        if (w == box_[size_t(n)])
+            INFOTASTO(n + 1)->hide();
+    if (w == chk_)
+        coloreTesto(chk_, colore(Colori.Colore11));
+}
+
+void Plu::aggiornaNumerico(int i)
+{
+    if (i == 4)
+        TXT(4)->setText(testoPrezzo(prezzo_));
+    else
+        TXT(i)->setText(Format(numeroDa(cifre_[size_t(i)].GetTesto()), QStringLiteral("#0")));
+}
+
+void Plu::rifiuta(int i)
+{
+    TXT(i)->clear();
+    TXT(i)->setFocus();
+    cifre_[size_t(i)].Clear();
+    TXT(i)->setText(cifre_[size_t(i)].GetTesto());
+}
+
+void Plu::accetta(int i)
+{
+    struct Limiti {
+        bool controlla;
+        float minimo, massimo;
+    };
+    auto limiti = [](int i) -> Limiti {
+        switch (i) {
+        case 5: return {true, 0, 10};
+        case 6: return {true, 0, 70};
+        case 8: return {true, 0, 10};
+        case 9: return {true, 0, 100};
+        case 10: return {true, 0, 50};
+        case 12: return {true, 0, 999};
+        case 14: return {true, 0, float(Setting.NUM_RICETTE)};
+        case 15:
+        case 16: return {true, 0, 500};
+        case 17: return {true, 0, 99};
+        case 18: return {true, 1, 100};
+        default: return {false, 0, 0};
+        }
+    };
+    const Limiti lim = limiti(i);
+    if (lim.controlla && !CONTROLLA_VALORE(TXT(i)->text(), lim.minimo, lim.massimo)) {
+        rifiuta(i);
+        return;
+    }
+    switch (i) {
+    case 1:
+        if (record_.Cod == 0) {
+            filtroDescrizione_ = TXT(1)->text();
+            comando(7);
+        } else if (paginaCorrente_ == 1) {
+            TXT(2)->setFocus();
+        } else if (paginaCorrente_ == 2) {
+            TXT(10)->setFocus();
+        }
+        break;
+    case 4: chk_->setFocus(); break;
+    case 9:
+    case 17: TXT(1)->setFocus(); break;
+    case 11: BOX(1)->setFocus(); break;
+    case 12: BOX(2)->setFocus(); break;
+    case 18: break;
+    default: TXT(i + 1)->setFocus(); break;
+    }
+}
+
+bool Plu::tastoTesto(int i, QKeyEvent* k)
+{
+    // While the window yields to a long step, typing waits.
+    if (occupato_)
+        return k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab;
+    const int tasto = k->key();
+    if (tasto == Qt::Key_Up) {
+        if (kSu[i] >= 0)
+            TXT(kSu[i])->setFocus();
+        return true;
+    }
+    if (tasto == Qt::Key_Down || tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {
+        if (i == 0)
+            esegui([this] { codiceInserito(); });
+        else
+            accetta(i);
+        return true;
+    }
+    const bool cifre = i == 4 || numerico(i);
+    if (cifre && (tasto == Qt::Key_Backspace || tasto == Qt::Key_Delete)) {
+        if (i == 4)
+            prezzo_.Clear();
+        else
+            cifre_[size_t(i)].Clear();
+        TXT(i)->setText(i == 4 ? prezzo_.GetTesto() : cifre_[size_t(i)].GetTesto());
+        return true;
+    }
+    if (tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab)
+        return false;
+    const QString testo = k->text();
+    if (testo.isEmpty())
+        return false;
+    const QChar c = testo.at(0);
+    if (cifre) {
+        // Digits enter at the right of the field's accumulator; nothing
+        // typed reaches the box itself.
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (i == 4)
+                prezzo_.Add(QString(c));
+            else
+                cifre_[size_t(i)].Add(QString(c));
+            aggiornaNumerico(i);
+        }
+        return true;
+    }
+    if (c.unicode() <= 31)
+        return false;
+    if (i == 0)
+        return !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    const int max = limite(i);
+    return max > 0 && TXT(i)->text().size() >= max;
+}
+
+bool Plu::tastoBox(int n, QKeyEvent* k)
+{
+    if (occupato_)
+        return true;
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+        return false;
+    switch (n) {
+    case 0: TXT(5)->setFocus(); break;
+    case 1: {
+        const QList<QListWidgetItem*> sel = BOX(1)->selectedItems();
+        const QString scelto = sel.isEmpty() ? QString() : sel.first()->text();
+        const int lunghezza = Trim(TXT(11)->text()).size();
+        int attesi = 0;
+        if (scelto == QLatin1String("EAN8"))
+            attesi = 7;
+        else if (scelto == QLatin1String("EAN13"))
+            attesi = 12;
+        if (attesi > 0 && lunghezza != attesi) {
+            MsgBox(QStringLiteral("FORMATO BARCODE NON CORRETTO!\r\nINSERIRE %1 CARATTERI!").arg(attesi), vbOKOnly,
+                   QStringLiteral("AVVISO"), 3);
+            TXT(11)->setFocus();
+        } else {
+            TXT(12)->setFocus();
+        }
+        break;
+    }
+    case 2: BOX(3)->setFocus(); break;
+    case 3:
+        esegui([this] {
+            LEGGI_MASCHERA();
+            TXT(13)->setFocus();
+        });
+        break;
+    case 4:
+        esegui([this] {
+            LEGGI_MASCHERA();
+            TXT(1)->setFocus();
+        });
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool Plu::tastoChk(QKeyEvent* k)
+{
+    if (occupato_)
+        return true;
+    switch (k->key()) {
+    case Qt::Key_Up: TXT(4)->setFocus(); return true;
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: BOX(0)->setFocus(); return true;
+    default: return false;
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,641 @@
+#include "f_schede.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <cmath>
+
+#include "ask.h"
+#include "comune_schede.h"
+#include "log.h"
+#include "db.h"
+#include "state.h"
+#include "util.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+void sfondo(QWidget* w, const QColor& c)
+{
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Button, c);
+    w->setPalette(p);
+}
+
+const QString kErrore = QStringLiteral("ERRORE");
+
+// Keeps a counter up while a step yields to the event loop.
+struct Occupato {
+    explicit Occupato(int& n) : n_(n) { ++n_; }
+    ~Occupato() { --n_; }
+    int& n_;
+};
+
+} // namespace
+
+F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent) : QWidget(parent), nutrizione_(nutrizione)
+{
+    setObjectName(nutrizione ? QStringLiteral("F_NUTRIZIONALI") : QStringLiteral("F_TRACCIABILITA"));
+    setWindowTitle(nutrizione ? QStringLiteral("SCHEDE NUTRIZIONALI") : QStringLiteral("SCHEDE TRACCIABILITA"));
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    resize(15000 / 15, 10650 / 15);
+    sfondo(this, colore(Colori.Colore08));
+    codice_.setNumeroDecimali(0);
+    codice_.setCifreRaggruppate(0);
+    codice_.setSeparatoreDecimali(QString());
+    codice_.setSeparatoreRaggruppate(QString());
+    codice_.Clear();
+    creaControlli();
+    pulisci();
+    aggiornaFinestra();
+    contaSchede();
+    QTimer::singleShot(100, this, [this] { txt0_->setFocus(); });
+}
+
+db::Cursor* F_SCHEDA::cursore() const
+{
+    return nutrizione_ ? Archivio.NUTRIZIONALI.get() : Archivio.TRACCIABILITA.get();
+}
+
+QLineEdit* F_SCHEDA::TXT(int i) const
+{
+    if (i == 0)
+        return txt0_;
+    if (i == 1)
+        return txt1_;
+    if (i >= 41 && i <= 50)
+        return righe_[static_cast<size_t>(i - 40)];
+    return nullptr;
+}
+
+QLabel* F_SCHEDA::LBL(int i) const
+{
+    return i >= 0 && i <= 40 ? lbl_[static_cast<size_t>(i)] : nullptr;
+}
+
+void F_SCHEDA::creaControlli()
+{
+    auto* giallo = new schede::FocusGiallo(this);
+    auto etichetta = [this](const QString& t, int x, int y, int w, int h) {
+        auto* l = new QLabel(t, this);
+        l->setGeometry(x, y, w, h);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, colore(Colori.Colore11));
+        l->setPalette(p);
+        QFont f(QStringLiteral("Arial"));
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    auto casella = [this, giallo](const QString& nome, int x, int y, int w) {
+        auto* t = new QLineEdit(this);
+        t->setObjectName(nome);
+        t->setGeometry(x, y, w, 25);
+        t->installEventFilter(this);
+        giallo->segui(t);
+        return t;
+    };
+    lbl_[0] = etichetta(nutrizione_ ? QStringLiteral("Nutrizionale n.:") : QStringLiteral("Tracciabilita n. :"), 5, 8,
+                        150, 25);
+    txt0_ = casella(QStringLiteral("TXT0"), 165, 5, 80);
+    lbl_[1] = etichetta(QStringLiteral("Descrizione:"), 300, 8, 200, 25);
+    txt1_ = casella(QStringLiteral("TXT1"), 520, 5, 250);
+
+    // Row labels: the fixed texts of scale 1.
+    std::array<QString, 11> testi;
+    testi.fill(QStringLiteral(" "));
+    if (db::Cursor* b = Archivio.BILANCE.get()) {
+        try {
+            if (b->seek(1)) {
+                for (int k = 1; k <= 10; ++k) {
+                    const QString col = QStringLiteral("TestiFissi%1").arg(nutrizione_ ? 10 + k : k, 2, 10, QLatin1Char('0'));
+                    const QString t = b->text(col);
+                    testi[static_cast<size_t>(k)] = t.isEmpty() ? QStringLiteral(" ") : t;
+                }
+            }
+        } catch (const db::Error&) {
+        }
+    }
+    for (int k = 1; k <= 10; ++k) {
+        lbl_[static_cast<size_t>(30 + k)] = etichetta(testi[static_cast<size_t>(k)], 10, 93 + 29 * (k - 1), 250, 25);
+        righe_[static_cast<size_t>(k)] =
+            casella(QStringLiteral("TXT%1").arg(40 + k), 270, 90 + 29 * (k - 1), nutrizione_ ? 400 : 200);
+    }
+
+    if (nutrizione_) {
+        const char* testo[] = {"10 CARATTERI", "40 CARATTERI"};
+        for (int i = 0; i < 2; ++i) {
+            auto* o = new QRadioButton(QString::fromLatin1(testo[i]), this);
+            o->setObjectName(QStringLiteral("OPZ%1").arg(i));
+            o->setGeometry(270, 400 + 30 * i, 150, 30);
+            sfondo(o, colore(Colori.Colore08));
+            connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
+                if (on)
+                    larghezza(i);
+            });
+            opz_[static_cast<size_t>(i)] = o;
+        }
+        avviso_ = new QLabel(this);
+        avviso_->setObjectName(QStringLiteral("PAVVISO"));
+        avviso_->setGeometry(430, 410, 209, 53);
+        avviso_->setWordWrap(true);
+        avviso_->setText(QStringLiteral("\u26A0 IL TESTO DEI NUTRIZIONALI PUO' ESSERE DI 40 CARATTERI SOLO SULLE "
+                                        "BRENDO MAX VER. 24 O SUPERIORE!"));
+        QFont f = avviso_->font();
+        f.setBold(true);
+        f.setPointSize(7);
+        avviso_->setFont(f);
+        avviso_->hide();
+        opz_[0]->setChecked(true);
+    }
+
+    const struct { const char* testo; int x, y, w; int32_t col; } pulsanti[] = {
+        {"Salva", 5, 510, 150, Colori.Colore13},     {"Salva && Duplica", 175, 510, 150, Colori.Colore14},
+        {"Annulla", 345, 510, 150, Colori.Colore02}, {"Elimina scheda", 540, 510, 150, Colori.Colore15},
+        {"Lista", 730, 510, 180, Colori.Colore07},   {"Trasmetti", 730, 560, 180, Colori.Colore07}};
+    for (size_t i = 0; i < bt_.size(); ++i) {
+        auto* b = new QPushButton(QString::fromLatin1(pulsanti[i].testo), this);
+        b->setObjectName(QStringLiteral("BT%1").arg(i));
+        b->setGeometry(pulsanti[i].x, pulsanti[i].y, pulsanti[i].w, 35);
+        QFont f = b->font();
+        f.setBold(true);
+        f.setPointSize(11);
+        b->setFont(f);
+        sfondo(b, colore(pulsanti[i].col));
+        bt_[i] = b;
+    }
+    // A click that arrives while a search yields waits for it to end.
+    auto guardia = [this](void (F_SCHEDA::*f)()) {
+        return [this, f] {
+            if (!occupato())
+                (this->*f)();
+        };
+    };
+    connect(bt_[0], &QPushButton::clicked, this, guardia(&F_SCHEDA::clickSalva));
+    connect(bt_[1], &QPushButton::clicked, this, guardia(&F_SCHEDA::clickDuplica));
+    connect(bt_[2], &QPushButton::clicked, this, guardia(&F_SCHEDA::clickAnnulla));
+    connect(bt_[3], &QPushButton::clicked, this, guardia(&F_SCHEDA::clickElimina));
+    connect(bt_[4], &QPushButton::clicked, this, guardia(&F_SCHEDA::clickLista));
+    connect(bt_[5], &QPushButton::clicked, this, guardia(&F_SCHEDA::clickTrasmetti));
+
+    status_ = new QStatusBar(this);
+    status_->setSizeGripEnabled(false);
+    status_->setGeometry(0, height() - 24, width(), 24);
+}
+
+void F_SCHEDA::pulisci()
+{
+    flgNuova_ = false;
+    flgCaricata_ = false;
+    stato_ = InAttesa;
+    codiceCaricato_ = 0;
+    schede::pulisciScheda(s_);
+    if (avviso_)
+        avviso_->hide();
+    codice_.Clear();
+}
+
+void F_SCHEDA::carica(int codice)
+{
+    if (nutrizione_)
+        pulisci();
+    db::Cursor* cur = cursore();
+    if (!cur)
+        throw db::Error(db::ErrNoTable, QStringLiteral("Archivio schede non aperto"));
+    const bool trovata = schede::caricaScheda(*cur, nutrizione_, s_, codice);
+    flgNuova_ = !trovata;
+    codiceCaricato_ = trovata ? codice : 0;
+}
+
+void F_SCHEDA::mostraScheda()
+{
+    txt1_->setText(s_.Descrizione);
+    for (int k = 1; k <= 10; ++k)
+        righe_[static_cast<size_t>(k)]->setText(s_.D[static_cast<size_t>(k)]);
+    if (nutrizione_) {
+        if (s_.LenRigo == 40) {
+            opz_[1]->setChecked(true);
+            avviso_->show();
+        } else {
+            opz_[0]->setChecked(true);
+            avviso_->hide();
+        }
+    }
+    flgCaricata_ = true;
+}
+
+void F_SCHEDA::leggiScheda()
+{
+    s_.Id = CLng(std::trunc(Val(txt0_->text())));
+    s_.Descrizione = txt1_->text();
+    for (int k = 1; k <= 10; ++k)
+        s_.D[static_cast<size_t>(k)] = righe_[static_cast<size_t>(k)]->text();
+    if (nutrizione_)
+        s_.LenRigo = opz_[1]->isChecked() && !opz_[0]->isChecked() ? 40 : 10;
+}
+
+void F_SCHEDA::aggiornaFinestra()
+{
+    QList<QWidget*> dettaglio{lbl_[1], txt1_};
+    for (int k = 1; k <= 10; ++k)
+        dettaglio << lbl_[static_cast<size_t>(30 + k)] << righe_[static_cast<size_t>(k)];
+    if (nutrizione_)
+        dettaglio << opz_[0] << opz_[1];
+    for (QWidget* w : dettaglio)
+        w->hide();
+    if (avviso_)
+        avviso_->hide();
+    if (stato_ == InAttesa) {
+        txt0_->clear();
+        txt0_->setFocus();
+        return;
+    }
+    for (QWidget* w : dettaglio)
+        w->show();
+    if (avviso_ && opz_[1]->isChecked())
+        avviso_->show();
+    txt1_->setFocus();
+}
+
+void F_SCHEDA::contaSchede()
+{
+    numeroSchede_ = schede::contaSchede(cursore());
+    status_->showMessage(QStringLiteral("  Schede inserite : ") + QString::number(numeroSchede_));
+}
+
+void F_SCHEDA::erroreFocus(const QString& testo)
+{
+    MsgBox(testo, vbOKOnly, kErrore, 3);
+    txt0_->setFocus();
+}
+
+int F_SCHEDA::limiteRiga() const { return nutrizione_ && s_.LenRigo == 40 ? 40 : 10; }
+
+void F_SCHEDA::larghezza(int k)
+{
+    if (k == 1) {
+        s_.LenRigo = 40;
+        avviso_->show();
+        return;
+    }
+    s_.LenRigo = 10;
+    avviso_->hide();
+    for (int r = 1; r <= 10; ++r) {
+        if (righe_[static_cast<size_t>(r)]->text().size() <= 10)
+            continue;
+        if (MsgBox(QStringLiteral("Nutrizionale troppo lungo!\nTronco le descrizioni a 10 caratteri?"), vbYesNo,
+                   QStringLiteral("AVVISO"), 1) == vbYes) {
+            for (int j = r; j <= 10; ++j) {
+                QLineEdit* t = righe_[static_cast<size_t>(j)];
+                if (t->text().size() > 10)
+                    t->setText(t->text().left(10));
+            }
+        }
+        break;
+    }
+}
+
+bool F_SCHEDA::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    const int key = k->key();
+    const bool invio = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (o == txt0_) {
+        if (invio || key == Qt::Key_Down) {
+            if (!occupato())
+                invioCodice();
+            return true;
+        }
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            codice_.Clear();
+            txt0_->setText(codice_.GetTesto());
+            return true;
+        }
+        const QString t = k->text();
+        if (!t.isEmpty() || (k->modifiers() & Qt::ControlModifier)) {
+            if (t.size() == 1 && t.at(0).unicode() >= '0' && t.at(0).unicode() <= '9') {
+                codice_.Add(t);
+                txt0_->setText(codice_.GetTesto());
+            }
+            return true;
+        }
+        return false;
+    }
+    if (o == txt1_) {
+        if (key == Qt::Key_Up) {
+            txt0_->setFocus();
+            return true;
+        }
+        if (invio || key == Qt::Key_Down) {
+            righe_[1]->setFocus();
+            return true;
+        }
+        return false;
+    }
+    for (int r = 1; r <= 10; ++r) {
+        if (o != righe_[static_cast<size_t>(r)])
+            continue;
+        if (key == Qt::Key_Up) {
+            righe_[static_cast<size_t>(r == 1 ? 10 : r - 1)]->setFocus();
+            return true;
+        }
+        if (invio || key == Qt::Key_Down) {
+            righe_[static_cast<size_t>(r == 10 ? 1 : r + 1)]->setFocus();
+            return true;
+        }
+        const QString t = k->text();
+        if (t.size() == 1 && t.at(0).unicode() >= 32 && !(k->modifiers() & Qt::ControlModifier) &&
+            righe_[static_cast<size_t>(r)]->text().size() >= limiteRiga())
+            return true;
+        return false;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void F_SCHEDA::invioCodice()
+{
+    const QString t = txt0_->text();
+    if (!IsNumeric(t)) {
+        MsgBox(QStringLiteral("CODICE ERRATO!"), vbOKOnly, kErrore, 3);
+        txt0_->clear();
+        txt0_->setFocus();
+        return;
+    }
+    const double v = Val(t);
+    if (v > 2000) {
+        MsgBox(QStringLiteral("CODICE TROPPO GRANDE!"), vbOKOnly, kErrore, 3);
+        txt0_->clear();
+        txt0_->setFocus();
+        return;
+    }
+    try {
+        carica(CInt(v));
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return;
+    }
+    mostraScheda();
+    if (flgNuova_)
+        MsgBox(QStringLiteral("NUOVA SCHEDA!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+    stato_ = Mostrata;
+    aggiornaFinestra();
+}
+
+void F_SCHEDA::VISUALIZZA_NUTRIZIONALI(int16_t NScheda, const QString& NomeScheda)
+{
+    flgDaPlu_ = true;
+    txt0_->setText(QString::number(NScheda));
+    try {
+        carica(NScheda);
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return;
+    }
+    mostraScheda();
+    if (flgNuova_)
+        txt1_->setText(NomeScheda);
+    stato_ = Mostrata;
+    aggiornaFinestra();
+    QTimer::singleShot(300, this, [this] {
+        if (txt1_->isVisible())
+            txt1_->setFocus();
+    });
+}
+
+void F_SCHEDA::salva()
+{
+    db::Cursor* cur = cursore();
+    try {
+        if (!cur)
+            throw db::Error(db::ErrNoTable, QStringLiteral("Archivio schede non aperto"));
+        // Nothing loaded (a code typed without Enter): a new row, so no
+        // other sheet is overwritten.
+        schede::salvaScheda(*cur, nutrizione_, s_, flgNuova_ || codiceCaricato_ == 0, codiceCaricato_);
+    } catch (const db::Error& e) {
+        schede::erroreSalvataggio(e.numero(), e.testo());
+    }
+}
+
+void F_SCHEDA::clickSalva()
+{
+    try {
+        leggiScheda();
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return;
+    }
+    if (s_.Id == 0) {
+        erroreFocus(QStringLiteral("Numero scheda non inserito!"));
+    } else {
+        salva();
+        contaSchede();
+        pulisci();
+        aggiornaFinestra();
+    }
+    if (flgDaPlu_)
+        schede::chiudiFinestra(this);
+}
+
+void F_SCHEDA::clickDuplica()
+{
+    try {
+        leggiScheda();
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return;
+    }
+    if (s_.Id == 0) {
+        erroreFocus(QStringLiteral("Numero scheda non inserito!"));
+        return;
+    }
+    salva();
+    contaSchede();
+    flgNuova_ = true;
+    codiceCaricato_ = 0;
+    {
+        Occupato o(occupato_);
+        s_.Id = schede::cercaCodiceLibero(cursore(), s_.Id, 30000);
+    }
+    if (s_.Id > 500) {
+        if (!nutrizione_)
+            MsgBox(QStringLiteral("Codice superiore a 500 non ammesso!"), vbOKOnly, kErrore, 3);
+        pulisci();
+        aggiornaFinestra();
+        txt0_->setFocus();
+        return;
+    }
+    txt0_->setText(QString::number(s_.Id));
+    aggiornaFinestra();
+}
+
+void F_SCHEDA::clickAnnulla()
+{
+    pulisci();
+    aggiornaFinestra();
+    if (flgDaPlu_)
+        schede::chiudiFinestra(this);
+}
+
+void F_SCHEDA::clickElimina()
+{
+    try {
+        leggiScheda();
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return;
+    }
+    if (s_.Id == 0) {
+        erroreFocus(QStringLiteral("Numero scheda non inserito!"));
+        return;
+    }
+    if (flgNuova_) {
+        erroreFocus(QStringLiteral("Impossibile ora. Nuova scheda!"));
+        return;
+    }
+    try {
+        if (db::Cursor* cur = cursore())
+            schede::eliminaScheda(*cur, s_.Id);
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return;
+    }
+    contaSchede();
+    pulisci();
+    aggiornaFinestra();
+}
+
+void F_SCHEDA::clickLista()
+{
+    if (lista_) {
+        delete lista_;
+        lista_ = nullptr;
+        txt0_->setFocus();
+        return;
+    }
+    if (numeroSchede_ == 0) {
+        erroreFocus(QStringLiteral("Nessuna scheda inserita!"));
+        return;
+    }
+    pulisci();
+    aggiornaFinestra();
+    lista_ = new QListWidget(this);
+    lista_->setObjectName(QStringLiteral("LISTA1"));
+    lista_->setGeometry(5, 40, 710, 550);
+    QFont f(QStringLiteral("Lucida Console"), 12);
+    f.setStyleHint(QFont::Monospace);
+    f.setBold(true);
+    lista_->setFont(f);
+    lista_->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"
+                                         "QListWidget::item:selected { background: rgb(245, 245, 245); color: black; }"));
+    connect(lista_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* it) { sceltaLista(lista_->row(it)); });
+    lista_->show();
+    lista_->raise();
+    bt_[4]->raise();
+    bt_[5]->raise();
+    db::Cursor* cur = cursore();
+    if (cur)
+        cur->moveFirst();
+    if (VERIFICA_VUOTO(cur)) {
+        MsgBox(QStringLiteral("Nessuna scheda presente!"), vbOKOnly, QStringLiteral("QZ"), 3);
+        return;
+    }
+    Occupato o(occupato_);
+    QPointer<QListWidget> lista = lista_;
+    try {
+        for (cur->moveFirst(); !cur->eof(); cur->moveNext()) {
+            const qint64 id = cur->number(QStringLiteral("Id"));
+            QString testo = QString::number(id).rightJustified(5, u' ') + QStringLiteral("  ");
+            if (!cur->isNull(QStringLiteral("Descrizione")))
+                testo += cur->text(QStringLiteral("Descrizione"));
+            auto* it = new QListWidgetItem(testo);
+            it->setData(Qt::UserRole, id);
+            lista->addItem(it);
+            QCoreApplication::processEvents();
+            if (!lista)
+                return;
+        }
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    }
+}
+
+void F_SCHEDA::sceltaLista(int riga)
+{
+    if (!lista_ || riga < 0 || riga >= lista_->count())
+        return;
+    const QVariant dato = lista_->item(riga)->data(Qt::UserRole);
+    txt0_->setText(QString::number(dato.isValid() ? dato.toLongLong() : 0));
+    delete lista_;
+    lista_ = nullptr;
+    invioCodice();
+}
+
+void F_SCHEDA::clickTrasmetti()
+{
+    try {
+        leggiScheda();
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return;
+    }
+    int32_t selezione = 0;
+    if (flgCaricata_) {
+        selezione = s_.Id;
+        if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes) {
+            if (s_.Id == 0) {
+                erroreFocus(QStringLiteral("Numero scheda non inserito!"));
+            } else {
+                salva();
+                contaSchede();
+                pulisci();
+                aggiornaFinestra();
+            }
+        }
+    }
+    QString domanda;
+    if (selezione != 0)
+        domanda = (nutrizione_ ? QStringLiteral("Trasmetto scheda n.") : QStringLiteral("Trasmetto il lotto n.")) +
+                  QString::number(selezione) + QStringLiteral(" alla bilancia?");
+    else
+        domanda = nutrizione_ ? QStringLiteral("Trasmetto tutte le schede nutrizionali alla bilancia?")
+                              : QStringLiteral("Trasmetto tutti i lotti alla bilancia?");
+    if (MsgBox(domanda, vbYesNo, QStringLiteral("QZ"), 4) != vbYes)
+        return;
+    if (!schede::consegnaAFtx(nutrizione_ ? TIPO_NUTRIZIONALI : TIPO_LOTTI, selezione))
+        return;
+    schede::chiudiFinestra(this);
+}
+
+void F_SCHEDA::closeEvent(QCloseEvent* e)
+{
+    if (occupato()) {
+        e->ignore();
+        return;
+    }
+    if (Setting.FLG_OBBLIGA_SAVE && flgCaricata_) {
+        MsgBox(QStringLiteral("SALVA o ANNULLA prima di uscire!"), vbOKOnly, QStringLiteral("QZ"), 3);
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+} // namespace qz

@@ -1,0 +1,602 @@
+// The two PLU imports on a real database and real CSV files: reading into
+// the staging tables (also a round trip of the program's own export), the
+// grid keys, "SI"/"NO", "Sostituisci" with the real replace dialog, the
+// import with its marks and categories, and the all-or-nothing failures.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "cp1252.h"
+#include "database.h"
+#include "esportaplu.h"
+#include "f_importa_danea.h"
+#include "f_importa_qz.h"
+#include "fsostituisci.h"
+#include "helper_archivio.h"
+#include "state.h"
+
+// Readable failures for Qt strings.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
+QT_END_NAMESPACE
+
+namespace {
+
+const QString kUni(30, u'1');
+
+class Importa : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        qz::IMPOSTA_COLORI();
+        db.domande.asked.clear();
+    }
+    QString file(const QString& nome, const QByteArray& contenuto)
+    {
+        db.cartella.write(nome, contenuto);
+        return db.cartella.file(nome);
+    }
+    QVariant plu(int cod, const char* colonna) const
+    {
+        return qz::Archivio.DB->scalar(
+            QStringLiteral("SELECT %1 FROM %2 WHERE Cod = ?").arg(colonna, db.tabellaBanco("PLU_")), {cod});
+    }
+    int quantiPlu() const
+    {
+        return qz::Archivio.DB->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db.tabellaBanco("PLU_"))).toInt();
+    }
+    QVariant staged(const char* tabella, int id, const char* colonna) const
+    {
+        return qz::Archivio.DB->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?").arg(colonna, tabella), {id});
+    }
+    int quanti(const char* tabella) const
+    {
+        return qz::Archivio.DB->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabella)).toInt();
+    }
+    static QString cella(qz::ImportaPluBase& w, int r, int c)
+    {
+        auto* it = w.LISTA()->item(r, c);
+        return it ? it->text() : QString();
+    }
+    static void tasto(qz::ImportaPluBase& w, int r, int c, Qt::Key k)
+    {
+        w.LISTA()->setCurrentCell(r, c);
+        QTest::keyClick(w.LISTA(), k);
+    }
+    static void carattere(qz::ImportaPluBase& w, int r, int c, QChar ch)
+    {
+        w.LISTA()->setCurrentCell(r, c);
+        QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w.LISTA(), &e);
+    }
+    // Reads a file through "Leggi file" as the user picks it.
+    void leggi(qz::ImportaPluBase& w, const QString& percorso)
+    {
+        db.domande.answerFile(percorso);
+        db.domande.answer(qz::vbOK);
+        w.BT(0)->click();
+    }
+
+    qztest::ArchivioProva db;
+};
+
+// ---------------------------------------------------------------- own export
+
+// One export line from its 24 fields.
+QByteArray rigaQz(const QStringList& campi)
+{
+    QByteArray b;
+    for (const QString& c : campi)
+        b += qz::toCp1252(c) + ';';
+    return b;
+}
+QStringList campiQz(const QString& cod = "00007", const QString& prezzo = "0012,50")
+{
+    return {cod, "UVA", "BIANCA", prezzo, "0001", "000,125", "0010", "0002", "0003", "2CCCCC", "0004", "0000009",
+            "0012", "0002", "0001", "LIBERO", "0001", "0001,50", "0003", "0005", "L1", "0003", "0015", "0001"};
+}
+const QByteArray kIntestazione = "Cod. ;Descrizione 1 ;...;\r\n";
+
+TEST_F(Importa, OwnExportRoundTrip)
+{
+    const QString tabella = db.tabellaBanco("PLU_");
+    db.inserisci(tabella, {{"Cod", 1}, {"Descrizione1", QString::fromUtf8("CAFFÈ MACINATO")}, {"Descrizione2", "EXTRA"},
+                           {"Prezzo", 12.5}, {"ModoVEN", 1}, {"Tara", 0.125}, {"GGScad", 30}, {"ModoScad", 2},
+                           {"CodMer", 3}, {"FormatoBCR", "2CCCCC000000"}, {"IdTracciabilita", 4}, {"NumTasto", 9},
+                           {"IdRicetta", 12}, {"IDEtichetta", 2}, {"FlgPrezzo", 1}, {"TestoGenerico", "OFFERTA"},
+                           {"TipoBCR", 1}, {"Sconto", 1.5}, {"Reparto", 3}, {"IdNutrizionali", 5}, {"Lotto", "L7"},
+                           {"TipoLotto", 3}, {"Glassatura", 15}, {"GlassaturaTipo", 1}, {"NumeroANI", 7},
+                           {"FlgVariato", 0}, {"CampiModificati", QString(30, u'0')}});
+    db.inserisci(tabella, {{"Cod", 2500}, {"Descrizione1", "PANE"}, {"Descrizione2", " "}, {"Prezzo", 3.2},
+                           {"ModoVEN", 0}, {"Tara", 0}, {"GGScad", 0}, {"ModoScad", 0}, {"CodMer", 0},
+                           {"FormatoBCR", "0"}, {"IdTracciabilita", 0}, {"NumTasto", 0}, {"IdRicetta", 0},
+                           {"IDEtichetta", 0}, {"FlgPrezzo", 0}, {"TestoGenerico", " "}, {"TipoBCR", 0},
+                           {"Sconto", 0}, {"Reparto", 1}, {"IdNutrizionali", 0}, {"Lotto", "0"}, {"TipoLotto", 0},
+                           {"Glassatura", 0}, {"GlassaturaTipo", 0}});
+    const QString percorso = db.cartella.file("EXPPLU.CSV");
+    ASSERT_EQ(qz::scriviEsportaPlu(*qz::Archivio.DB, 1, percorso), 2);
+    const QList<QVariantList> prima =
+        qz::Archivio.DB->select(QStringLiteral("SELECT * FROM %1 ORDER BY Cod").arg(tabella));
+    // On the other installation: article 1 differs, 2500 is missing.
+    qz::Archivio.DB->execute(QStringLiteral("UPDATE %1 SET Prezzo = 99, Descrizione1 = 'X' WHERE Cod = 1").arg(tabella));
+    qz::Archivio.DB->execute(QStringLiteral("DELETE FROM %1 WHERE Cod = 2500").arg(tabella));
+
+    qz::F_IMPORTAPLU w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "GESTIONE ARTICOLI");
+    EXPECT_FALSE(w.BT(2)->isVisible()) << "no replace command here";
+    leggi(w, percorso);
+    EXPECT_EQ(db.domande.asked, QStringList{"FINITO!"});
+    EXPECT_EQ(w.testoStato(), " Righe : 2");
+    ASSERT_EQ(w.LISTA()->rowCount(), 3);
+    const char* intestazioni[] = {"ID", "CODICE", "NOME", "PREZZO", "SCADENZA", "REP.", "FORMATO BCR", "N.TAS.", "IMP."};
+    for (int c = 0; c < 9; ++c)
+        EXPECT_EQ(cella(w, 0, c), intestazioni[c]);
+    EXPECT_EQ(cella(w, 1, 1), "1");
+    EXPECT_EQ(cella(w, 1, 2), QString::fromUtf8("CAFFÈ MACINATO").leftJustified(50, u' '));
+    EXPECT_EQ(cella(w, 1, 3), "12,50");
+    EXPECT_EQ(cella(w, 1, 4), "30");
+    EXPECT_EQ(cella(w, 1, 6), "2CCCCC000000");
+    EXPECT_EQ(cella(w, 1, 8), "1");
+    EXPECT_TRUE(w.LISTA()->isColumnHidden(0));
+
+    db.domande.asked.clear();
+    db.domande.answer(qz::vbYes); // CONFERMI?
+    db.domande.answer(qz::vbYes); // CANCELLO LA LISTA?
+    w.BT(1)->click();
+    EXPECT_EQ(db.domande.asked, (QStringList{"CONFERMI?", "CANCELLO LA LISTA?"}));
+    EXPECT_EQ(quanti("IMPORTADAQZ"), 0);
+    EXPECT_EQ(w.testoStato(), " Righe : 0");
+
+    const QList<QVariantList> dopo =
+        qz::Archivio.DB->select(QStringLiteral("SELECT * FROM %1 ORDER BY Cod").arg(tabella));
+    ASSERT_EQ(dopo.size(), 2);
+    const auto colonne = qz::Archivio.DB->columns(tabella);
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < colonne.size(); ++c) {
+            const QString nome = colonne[c].name;
+            QVariant atteso = prima[r][c];
+            if (nome == "FlgVariato")
+                atteso = 1;
+            else if (nome == "CampiModificati")
+                atteso = kUni;
+            else if (nome == "NumeroANI" && r == 1)
+                atteso = QVariant(); // a new article has no picture
+            else if (nome.startsWith("Descrizione") || nome == "TestoGenerico" || nome == "Lotto")
+                atteso = atteso.toString().leftJustified(50, u' '); // the export pads them
+            if (atteso.isNull())
+                EXPECT_TRUE(dopo[r][c].isNull()) << r << " " << nome.toStdString();
+            else if (colonne[c].type == qz::db::Type::Single)
+                EXPECT_FLOAT_EQ(dopo[r][c].toFloat(), atteso.toFloat()) << r << " " << nome.toStdString();
+            else
+                EXPECT_EQ(dopo[r][c].toString(), atteso.toString()) << r << " " << nome.toStdString();
+        }
+    }
+}
+
+TEST_F(Importa, OwnExportFieldsAreReadAsTheExportWritesThem)
+{
+    struct Caso {
+        int campo;          // 0-based field
+        const char* testo;
+        const char* colonna;
+        double atteso;
+    } casi[] = {
+        {3, "0012.50", "Prezzo", 12.5}, {3, "0012,50", "Prezzo", 12.5}, {3, " 7 ", "Prezzo", 7},
+        {5, "000,1254", "Tara", 0.125},  {4, "", "ModoVEN", 0},
+        {4, " 1 2", "ModoVEN", 12},     {14, "0255", "FlgPrezzo", 255}, {0, "00012abc", "Cod", 12},
+    };
+    for (const Caso& k : casi) {
+        QStringList campi = campiQz();
+        campi[k.campo] = k.testo;
+        QList<QVariantList> righe;
+        ASSERT_TRUE(qz::F_IMPORTAPLU::LEGGI_ESPORTAZIONE(file("A.CSV", kIntestazione + rigaQz(campi) + "\r\n"), righe))
+            << k.testo;
+        ASSERT_EQ(righe.size(), 1);
+        int indice = 0;
+        const char* nomi[] = {"Cod", "Descrizione1", "Descrizione2", "Prezzo", "ModoVEN", "Tara", "GGScad", "ModoScad",
+                              "CodMer", "FormatoBCR", "IdTracciabilita", "NumTasto", "IdRicetta", "IDEtichetta",
+                              "FlgPrezzo"};
+        for (int i = 0; i < 15; ++i)
+            if (QString(nomi[i]) == k.colonna)
+                indice = i + 1;
+        EXPECT_NEAR(righe[0][indice].toDouble(), k.atteso, 1e-6) << k.testo;
+        EXPECT_EQ(righe[0][0].toInt(), 1);
+        EXPECT_EQ(righe[0][26].toString(), kUni);
+    }
+}
+
+TEST_F(Importa, AnOwnExportThatCannotBeReadChangesNothing)
+{
+    qz::F_IMPORTAPLU w;
+    w.show();
+    leggi(w, file("BUONO.CSV", kIntestazione + rigaQz(campiQz("00001")) + "\r\n" + rigaQz(campiQz("00002")) + "\r\n"));
+    ASSERT_EQ(quanti("IMPORTADAQZ"), 2);
+    auto con = [](int campo, const QString& testo) {
+        QStringList c = campiQz();
+        c[campo] = testo;
+        return rigaQz(c);
+    };
+    QByteArray riga23 = rigaQz(campiQz());
+    riga23.chop(1);
+    struct Caso {
+        const char* nome;
+        QByteArray contenuto;
+    } casi[] = {
+        {"empty file", ""},
+        {"23 separators on line 5",
+         kIntestazione + rigaQz(campiQz()) + "\r\n" + rigaQz(campiQz()) + "\r\n" + rigaQz(campiQz()) + "\r\n" + riga23 + "\r\n"},
+        {"empty last line", kIntestazione + rigaQz(campiQz()) + "\r\n\r\n"},
+        {"letters in the price", kIntestazione + con(3, "ABC") + "\r\n"},
+        {"empty price", kIntestazione + con(3, "") + "\r\n"},
+        {"empty discount", kIntestazione + con(17, "") + "\r\n"},
+        {"51-character description", kIntestazione + con(1, QString(51, u'A')) + "\r\n"},
+        {"13-character barcode", kIntestazione + con(9, "1234567890123") + "\r\n"},
+        {"FlgPrezzo 256", kIntestazione + con(14, "0256") + "\r\n"},
+        {"code 40000", kIntestazione + con(0, "40000") + "\r\n"},
+    };
+    for (const Caso& k : casi) {
+        db.domande.asked.clear();
+        leggi(w, file("CATTIVO.CSV", k.contenuto));
+        EXPECT_EQ(db.domande.asked, QStringList{"FILE NON CORRETTO!"}) << k.nome;
+        EXPECT_EQ(quanti("IMPORTADAQZ"), 2) << k.nome;
+        EXPECT_EQ(w.LISTA()->rowCount(), 3) << k.nome;
+    }
+    // A 50-character description with its blanks is fine; a header alone
+    // leaves an empty list.
+    db.domande.asked.clear();
+    leggi(w, file("PIENO.CSV", kIntestazione + con(1, QString("AB").leftJustified(50, u' ')) + "\r\n"));
+    EXPECT_EQ(staged("IMPORTADAQZ", 1, "Descrizione1").toString(), QString("AB").leftJustified(50, u' '));
+    leggi(w, file("VUOTO.CSV", kIntestazione));
+    EXPECT_EQ(db.domande.asked, (QStringList{"FINITO!", "FINITO!"}));
+    EXPECT_EQ(quanti("IMPORTADAQZ"), 0);
+    EXPECT_EQ(w.testoStato(), " Righe : 0");
+    EXPECT_EQ(w.LISTA()->rowCount(), 1);
+}
+
+TEST_F(Importa, GridKeysEditTheStagedRow)
+{
+    qz::F_IMPORTAPLU w;
+    w.show();
+    leggi(w, file("A.CSV", kIntestazione + rigaQz(campiQz()) + "\r\n"));
+    ASSERT_EQ(w.LISTA()->rowCount(), 2);
+    auto prezzo = [&] { return staged("IMPORTADAQZ", 1, "Prezzo").toDouble(); };
+    tasto(w, 1, 3, Qt::Key_Backspace);
+    EXPECT_EQ(cella(w, 1, 3), "12,5");
+    EXPECT_NEAR(prezzo(), 12.5, 1e-6);
+    carattere(w, 1, 3, u'5');
+    EXPECT_NEAR(prezzo(), 12.55, 1e-5);
+    carattere(w, 1, 3, u'x');
+    EXPECT_EQ(cella(w, 1, 3), "12,55");
+    EXPECT_EQ(w.LISTA()->item(1, 3)->background().color(), QColor(255, 255, 0));
+    EXPECT_NE(w.LISTA()->item(1, 2)->background().color(), QColor(255, 255, 0));
+
+    struct Caso {
+        int colonna;
+        const char* tasti;
+        const char* cella;
+        const char* campo;
+        const char* valore;
+    } casi[] = {
+        {4, "a1", "10a1", "GGScad", "10"},       // any character, the leading number is stored
+        {5, "x7", "37", "Reparto", "37"},
+        {6, "Pz9", "2CCCCC", "FormatoBCR", "2CCCCC"}, // 12 characters: the longer text is not stored
+        {8, "1", "11", "FlgImporta", "11"},
+        {1, "9", "79", "Cod", "79"},
+    };
+    for (const Caso& k : casi) {
+        for (const char* p = k.tasti; *p; ++p)
+            carattere(w, 1, k.colonna, QLatin1Char(*p));
+        if (k.colonna == 6) {
+            EXPECT_EQ(cella(w, 1, 6), "2CCCCCP9");
+            for (int i = 0; i < 4; ++i)
+                carattere(w, 1, 6, u'1');
+            EXPECT_EQ(cella(w, 1, 6), "2CCCCCP91111");
+            carattere(w, 1, 6, u'1');
+            EXPECT_EQ(staged("IMPORTADAQZ", 1, "FormatoBCR").toString(), "2CCCCCP91111");
+            continue;
+        }
+        EXPECT_EQ(cella(w, 1, k.colonna), k.cella) << k.tasti;
+        EXPECT_EQ(staged("IMPORTADAQZ", 1, k.campo).toString(), k.valore) << k.tasti;
+    }
+    // "SI" puts 1 back; "NO" 0; both move to "IMP.".
+    w.LISTA()->setCurrentCell(1, 2);
+    w.BT(4)->click();
+    EXPECT_EQ(w.LISTA()->currentColumn(), 8);
+    EXPECT_EQ(staged("IMPORTADAQZ", 1, "FlgImporta").toInt(), 1);
+    w.BT(5)->click();
+    EXPECT_EQ(staged("IMPORTADAQZ", 1, "FlgImporta").toInt(), 0);
+    // Row 0 takes nothing.
+    w.LISTA()->setCurrentCell(0, 2);
+    w.BT(4)->click();
+    carattere(w, 0, 2, u'Z');
+    EXPECT_EQ(cella(w, 0, 2), "NOME");
+}
+
+TEST_F(Importa, OwnImportTakesOnlyMarkedRowsAndTheLastOfACode)
+{
+    QStringList a = campiQz("00000"), b = campiQz("00005"), c = campiQz("02500"), d = campiQz("00005");
+    b[1] = "PRIMA";
+    d[1] = "SECONDA";
+    qz::F_IMPORTAPLU w;
+    w.show();
+    leggi(w, file("A.CSV", kIntestazione + rigaQz(a) + "\r\n" + rigaQz(b) + "\r\n" + rigaQz(c) + "\r\n" +
+                               rigaQz(d) + "\r\n" + rigaQz(campiQz("00009")) + "\r\n"));
+    ASSERT_EQ(quanti("IMPORTADAQZ"), 5);
+    // The row of code 9 is unmarked: rows are in code order 0, 5, 5, 9, 2500.
+    w.LISTA()->setCurrentCell(4, 1);
+    w.BT(5)->click();
+    db.domande.answer(qz::vbYes);
+    db.domande.answer(qz::vbNo); // keep the list
+    w.BT(1)->click();
+    EXPECT_EQ(quantiPlu(), 2);
+    EXPECT_EQ(plu(5, "Descrizione1").toString(), "SECONDA");
+    EXPECT_EQ(plu(2500, "Descrizione1").toString(), "UVA");
+    EXPECT_EQ(quanti("IMPORTADAQZ"), 5);
+    // Importing again copies them again.
+    qz::Archivio.DB->execute(QStringLiteral("DELETE FROM %1").arg(db.tabellaBanco("PLU_")));
+    db.domande.answer(qz::vbYes);
+    db.domande.answer(qz::vbYes);
+    w.BT(1)->click();
+    EXPECT_EQ(quantiPlu(), 2);
+    // "CONFERMI?" No and "Cancella lista" No change nothing.
+    db.domande.answer(qz::vbNo);
+    w.BT(1)->click();
+    leggi(w, file("B.CSV", kIntestazione + rigaQz(campiQz()) + "\r\n"));
+    db.domande.answer(qz::vbNo);
+    w.BT(3)->click();
+    EXPECT_EQ(quanti("IMPORTADAQZ"), 1);
+    db.domande.answer(qz::vbYes);
+    w.BT(3)->click();
+    EXPECT_EQ(quanti("IMPORTADAQZ"), 0);
+    EXPECT_EQ(w.LISTA()->rowCount(), 1);
+}
+
+TEST_F(Importa, AFailingImportWritesNoPlu)
+{
+    qz::F_IMPORTAPLU w;
+    w.show();
+    leggi(w, file("A.CSV", kIntestazione + rigaQz(campiQz("00001")) + "\r\n" + rigaQz(campiQz("00002")) + "\r\n"));
+    qz::Archivio.DB->execute(QStringLiteral("CREATE TRIGGER blocca BEFORE INSERT ON %1 WHEN NEW.Cod = 2 "
+                                            "BEGIN SELECT RAISE(ABORT, 'bloccato'); END")
+                                 .arg(db.tabellaBanco("PLU_")));
+    db.domande.asked.clear();
+    db.domande.answer(qz::vbYes);
+    w.BT(1)->click();
+    EXPECT_EQ(quantiPlu(), 0);
+    ASSERT_EQ(db.domande.asked.size(), 2);
+    EXPECT_TRUE(db.domande.asked[1].startsWith("ERRORE!\r\n"));
+    EXPECT_EQ(quanti("IMPORTADAQZ"), 2) << "the list stays for another try";
+}
+
+// ---------------------------------------------------------------- invoicing program
+
+QByteArray rigaDanea(const QString& cod, const QString& descrizione, const QString& categoria, const QString& reparto,
+                     const QString& prezzo, const QString& barcode, int separatori = 15)
+{
+    QStringList f(separatori, QString());
+    f[0] = cod;
+    if (separatori > 1) f[1] = descrizione;
+    if (separatori > 3) f[3] = categoria;
+    if (separatori > 6) f[6] = reparto;
+    if (separatori > 7) f[7] = prezzo;
+    if (separatori > 14) f[14] = barcode;
+    QByteArray b;
+    for (const QString& s : f)
+        b += qz::toCp1252(s) + ';';
+    return b + "\r\n";
+}
+
+TEST_F(Importa, ArticleFileLinesAreStagedOrPassedOver)
+{
+    const QByteArray contenuto =
+        rigaDanea("Cod.", "Descrizione", "Categoria", "Rep.", "Prezzo", "Barcode") +
+        rigaDanea("00123", "MELE", "FRUTTA", "1", "1,50", "8001234567890") +
+        rigaDanea("7", "X", "Y", "1", "2", "", 14) +              // 14 separators
+        rigaDanea("8", "PERE", "FRUTTA", "1", "due", "") +         // letters in the price
+        rigaDanea("9", "FICHI", "FRUTTA", "", "3", "") +            // empty department
+        rigaDanea("A1", "UVA", "FRUTTA", "1", "3", "") +            // letters in the code
+        rigaDanea("12,5", "", "", " 2 ", "1.234,50", "") +         // half to even, empty texts
+        rigaDanea("13,5", QString::fromUtf8("CAFFÈ"), "BAR", "-3", "-0,5", "ABC") + "trailing text without separators";
+    qz::F_IMPORTAPLU_DANEA w;
+    w.show();
+    leggi(w, file("DANEA.CSV", contenuto));
+    EXPECT_EQ(db.domande.asked, QStringList{"FINITO!"});
+    ASSERT_EQ(quanti("IMPORTAPLU"), 3);
+    struct Atteso {
+        int id, cod;
+        const char* descrizione;
+        double prezzo;
+        const char* categoria;
+        int reparto;
+        const char* barcode;
+        int tasto;
+    } attesi[] = {
+        {1, 123, "MELE", 1.5, "FRUTTA", 1, "8001234567890", 3},
+        {2, 12, " ", 1234.5, " ", 2, " ", 1},
+        {3, 14, "CAFFÈ", -0.5, "BAR", -3, "ABC", 2},
+    };
+    for (const Atteso& a : attesi) {
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "Cod").toInt(), a.cod) << a.id;
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "Descrizione1").toString(), QString::fromUtf8(a.descrizione)) << a.id;
+        EXPECT_NEAR(staged("IMPORTAPLU", a.id, "Prezzo").toDouble(), a.prezzo, 1e-4) << a.id;
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "Categoria").toString(), a.categoria) << a.id;
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "Reparto").toInt(), a.reparto) << a.id;
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "Barcode").toString(), a.barcode) << a.id;
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "NumTasto").toInt(), a.tasto) << a.id;
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "FlgImporta").toInt(), 1) << a.id;
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "ModoVEN").toInt(), 0) << a.id;
+    }
+    // The grid in code order.
+    ASSERT_EQ(w.LISTA()->rowCount(), 4);
+    EXPECT_EQ(cella(w, 1, 1), "12");
+    EXPECT_EQ(cella(w, 1, 3), "1234,50");
+    EXPECT_EQ(cella(w, 3, 1), "123");
+    EXPECT_EQ(cella(w, 3, 4), "FRUTTA");
+    EXPECT_EQ(cella(w, 3, 7), "3");
+    EXPECT_EQ(w.testoStato(), " Righe : 3");
+
+    // An empty file stages nothing and reports nothing.
+    db.domande.asked.clear();
+    leggi(w, file("NIENTE.CSV", ""));
+    EXPECT_EQ(db.domande.asked, QStringList{"FINITO!"});
+    EXPECT_EQ(quanti("IMPORTAPLU"), 0);
+}
+
+TEST_F(Importa, AValueThatDoesNotFitLeavesTheStagedListAsItWas)
+{
+    qz::F_IMPORTAPLU_DANEA w;
+    w.show();
+    leggi(w, file("A.CSV", rigaDanea("1", "MELE", "F", "1", "1", "")));
+    ASSERT_EQ(quanti("IMPORTAPLU"), 1);
+    const QByteArray casi[] = {
+        rigaDanea("2", QString(60, u'D'), "F", "1", "1", ""),
+        rigaDanea("2", "D", QString(51, u'C'), "1", "1", ""),
+        rigaDanea("2", "D", "C", "1", "1", QString(21, u'9')),
+        rigaDanea("40000", "D", "C", "1", "1", ""),
+        rigaDanea("2", "D", "C", "99999", "1", ""),
+    };
+    for (const QByteArray& riga : casi) {
+        db.domande.asked.clear();
+        leggi(w, file("B.CSV", rigaDanea("3", "PRIMA", "F", "1", "1", "") + riga));
+        EXPECT_EQ(db.domande.asked, QStringList{"FILE NON CORRETTO!"}) << riga.constData();
+        EXPECT_EQ(quanti("IMPORTAPLU"), 1);
+        EXPECT_EQ(staged("IMPORTAPLU", 1, "Descrizione1").toString(), "MELE");
+    }
+}
+
+TEST_F(Importa, TheSixtyLowestCodesGetTheKeys)
+{
+    QByteArray contenuto;
+    for (int i = 0; i < 75; ++i)
+        contenuto += rigaDanea(QString::number(1000 - i * 7), "A", "B", "1", "1", "");
+    QList<QVariantList> righe;
+    ASSERT_TRUE(qz::F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(file("A.CSV", contenuto), righe));
+    ASSERT_EQ(righe.size(), 75);
+    QList<QPair<int, int>> perCodice;
+    for (const QVariantList& r : righe)
+        perCodice << qMakePair(r[1].toInt(), r[9].toInt());
+    std::sort(perCodice.begin(), perCodice.end());
+    for (int i = 0; i < 75; ++i)
+        EXPECT_EQ(perCodice[i].second, i < 60 ? i + 1 : 0) << perCodice[i].first;
+}
+
+TEST_F(Importa, ArticleImportMatchesCategoriesAndResetsTheOtherFields)
+{
+    const QString categorie = db.tabellaBanco("CATEGORIE_");
+    db.inserisci(categorie, {{"Id", 4}, {"Descrizione", "CARNE"}});
+    db.inserisci(categorie, {{"Id", 2}, {"Descrizione", " PESCE "}});
+    db.inserisci(categorie, {{"Id", 6}, {"Descrizione", "PESCE"}});
+    db.inserisci(db.tabellaBanco("PLU_"), {{"Cod", 10}, {"Descrizione1", "VECCHIO"}, {"Descrizione2", "RIGO2"},
+                                           {"IdRicetta", 5}, {"NumeroANI", 7}, {"Glassatura", 3}, {"Tara", 20},
+                                           {"Lotto", "L"}, {"TipoLotto", 3}, {"GlassaturaTipo", 1}});
+    qz::F_IMPORTAPLU_DANEA w;
+    w.show();
+    leggi(w, file("A.CSV", rigaDanea("10", "  BISTECCA ", "carne", "2", "18,90", " 8001234567890 ") +
+                               rigaDanea("11", "ORATA", "PESCE ", "2", "12", "") +
+                               rigaDanea("12", "SPIGOLA", "CARNE", "2", "12", "123")));
+    db.domande.answer(qz::vbYes);
+    db.domande.answer(qz::vbYes);
+    w.BT(1)->click();
+    EXPECT_EQ(quanti("IMPORTAPLU"), 0);
+    struct Atteso {
+        int cod;
+        const char* colonna;
+        QVariant valore;
+    } attesi[] = {
+        {10, "Descrizione1", "BISTECCA"}, {10, "CodMer", 0}, {10, "FormatoBCR", "800123456789"},
+        {10, "Descrizione2", " "},        {10, "IdRicetta", 0}, {10, "NumeroANI", 7}, {10, "Glassatura", 3},
+        {10, "GlassaturaTipo", 1},        {10, "Tara", 0},  {10, "Lotto", " "}, {10, "TipoLotto", 0},
+        {10, "FlgPrezzo", 1},             {10, "Reparto", 2}, {10, "TestoGenerico", " "},
+        {10, "CampiModificati", kUni},    {10, "FlgVariato", 1}, {10, "NumTasto", 1},
+        {11, "CodMer", 2},                {11, "FormatoBCR", QString(12, u' ')}, {11, "NumeroANI", QVariant()},
+        {12, "CodMer", 4},                {12, "FormatoBCR", "123         "},
+    };
+    for (const Atteso& a : attesi) {
+        const QVariant v = plu(a.cod, a.colonna);
+        if (a.valore.isNull())
+            EXPECT_TRUE(v.isNull()) << a.cod << a.colonna;
+        else
+            EXPECT_EQ(v.toString(), a.valore.toString()) << a.cod << " " << a.colonna;
+    }
+    EXPECT_NEAR(plu(10, "Prezzo").toDouble(), 18.9, 1e-4);
+}
+
+// Runs `azione` on the replace dialog once it shows.
+void suSostituisci(const std::function<void(qz::FSOSTITUISCI&)>& azione)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, azione] {
+        if (auto* d = qobject_cast<qz::FSOSTITUISCI*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            azione(*d);
+        }
+    });
+    timer->start();
+}
+
+TEST_F(Importa, ReplaceChangesTheMatchingCellsOfTheColumn)
+{
+    qz::F_IMPORTAPLU_DANEA w;
+    w.show();
+    leggi(w, file("A.CSV", rigaDanea("1", "A", "CARNE", "3", "1", "") + rigaDanea("2", "B", "carne", "3", "1", "") +
+                               rigaDanea("3", "C", "PESCE", "4", "1", "")));
+    // "REP." 3 -> 5, not for all: only the cells holding exactly 3.
+    w.LISTA()->setCurrentCell(1, 5);
+    db.domande.asked.clear();
+    suSostituisci([](qz::FSOSTITUISCI& d) {
+        EXPECT_EQ(d.ORIGINE, "3");
+        EXPECT_TRUE(d.FLGNUMERO);
+        d.Text1[1]->setText("cinque");
+        d.Command1[0]->click(); // refused: not a number
+        d.Text1[1]->setText("5");
+        d.Command1[0]->click();
+    });
+    w.BT(2)->click();
+    EXPECT_EQ(db.domande.asked, QStringList{QString::fromUtf8("Non è un numero!")});
+    EXPECT_EQ(staged("IMPORTAPLU", 1, "Reparto").toInt(), 5);
+    EXPECT_EQ(staged("IMPORTAPLU", 2, "Reparto").toInt(), 5);
+    EXPECT_EQ(staged("IMPORTAPLU", 3, "Reparto").toInt(), 4);
+    EXPECT_EQ(cella(w, 3, 5), "4");
+
+    // "CATEGORIA" with "PER TUTTI ": every row.
+    w.LISTA()->setCurrentCell(2, 4);
+    suSostituisci([](qz::FSOSTITUISCI& d) {
+        EXPECT_FALSE(d.FLGNUMERO);
+        d.Text1[1]->setText("MACELLERIA");
+        d.Check1->setChecked(true);
+        d.Command1[0]->click();
+    });
+    w.BT(2)->click();
+    for (int id = 1; id <= 3; ++id)
+        EXPECT_EQ(staged("IMPORTAPLU", id, "Categoria").toString(), "MACELLERIA") << id;
+
+    // "Annulla" changes nothing.
+    suSostituisci([](qz::FSOSTITUISCI& d) {
+        d.Text1[1]->setText("X");
+        d.Command1[1]->click();
+    });
+    w.BT(2)->click();
+    EXPECT_EQ(staged("IMPORTAPLU", 1, "Categoria").toString(), "MACELLERIA");
+
+    // On "CODICE" and "N.TAS." no dialog opens.
+    for (int c : {1, 7}) {
+        w.LISTA()->setCurrentCell(1, c);
+        w.BT(2)->click();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+} // namespace

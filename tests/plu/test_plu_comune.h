@@ -1,0 +1,114 @@
+#pragma once
+// What the article editor's tests share: a real database (counter 1,
+// scale 1) made by CREADB and APRE_DB, writers and readers of PLU rows, and
+// a wait that lets the window's timers and events run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QVariantMap>
+#include <functional>
+
+#include "db.h"
+#include "helper_archivio.h"
+#include "ini.h"
+#include "state.h"
+
+namespace plutest {
+
+// Runs the event loop until fatto() holds; the guard only keeps a broken
+// test from hanging the suite, nothing is measured.
+inline bool attendi(const std::function<bool()>& fatto)
+{
+    if (fatto())
+        return true;
+    QEventLoop loop;
+    QTimer controllo;
+    controllo.setInterval(5);
+    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
+        if (fatto())
+            loop.quit();
+    });
+    QTimer guardia;
+    guardia.setSingleShot(true);
+    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
+    controllo.start();
+    guardia.start(60000);
+    loop.exec();
+    return fatto();
+}
+
+class PluProva : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        qz::IMPOSTA_COLORI();
+        qz::DatiPlu = qz::DatiPluT{};
+        qz::Richiesta = qz::RichiestaT{};
+        qz::Connessione = qz::ConnessioneT{};
+        qz::Setting.NUM_RICETTE = 500;
+        qz::Setting.FLG_OBBLIGA_SAVE = false;
+        qz::SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QStringLiteral("1"));
+        db.domande.asked.clear();  // what the database's creation asked
+    }
+
+    QString tabella() const { return db.tabellaBanco(QStringLiteral("PLU_")); }
+
+    // A complete article; `altri` overrides or adds columns.
+    void inserisciPlu(int cod, const QVariantMap& altri = {})
+    {
+        QVariantMap v{{"Cod", cod},
+                      {"Descrizione1", QStringLiteral("MELE GOLDEN")},
+                      {"Descrizione2", QStringLiteral("DEL TRENTINO")},
+                      {"TestoGenerico", QStringLiteral("BIO")},
+                      {"Prezzo", 1.5},
+                      {"FlgPrezzo", 1},
+                      {"ModoVEN", 1},
+                      {"CodMer", 3},
+                      {"NumTasto", 12},
+                      {"Tara", 25},
+                      {"Reparto", 2},
+                      {"Sconto", 10},
+                      {"GGScad", 7},
+                      {"ModoScad", 2},
+                      {"FormatoBCR", QStringLiteral("2000000")},
+                      {"IdTracciabilita", 4},
+                      {"IdRicetta", 9},
+                      {"IDEtichetta", 3},
+                      {"TipoBCR", 1},
+                      {"IdNutrizionali", 5},
+                      {"Lotto", QStringLiteral("L1")},
+                      {"TipoLotto", 3},
+                      {"Glassatura", 15},
+                      {"GlassaturaTipo", 1},
+                      {"NumeroANI", 7},
+                      {"FlgVariato", 0},
+                      {"CampiModificati", QString(30, u'0')}};
+        for (auto it = altri.cbegin(); it != altri.cend(); ++it)
+            v.insert(it.key(), it.value());
+        db.inserisci(tabella(), v);
+    }
+    QVariant colonna(int cod, const QString& nome) const
+    {
+        return qz::Archivio.DB->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE Cod = ?").arg(nome, tabella()), {cod});
+    }
+    bool esiste(int cod) const { return colonna(cod, QStringLiteral("Cod")).isValid() && !colonna(cod, "Cod").isNull(); }
+    int righe() const
+    {
+        return qz::Archivio.DB->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabella())).toInt();
+    }
+    // A mask with "1" at the given 1-based positions.
+    static QString maschera(std::initializer_list<int> posizioni)
+    {
+        QString m(30, u'0');
+        for (int p : posizioni)
+            m[p - 1] = u'1';
+        return m;
+    }
+
+    qztest::ArchivioProva db;
+};
+
+} // namespace plutest
