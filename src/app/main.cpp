@@ -11,7 +11,11 @@
 #include "paths.h"
 #include "startup.h"
 #include "qtdomande.h"
+#include "registra_fbil.h"
 #include "registra_immagini.h"
+#include "registra_plu.h"
+#include "registra_plu2.h"
+#include "sheets_api.h"
 
 int main(int argc, char** argv)
 {
@@ -32,6 +36,10 @@ int main(int argc, char** argv)
     qz::setDomande(&domande);
 
     // The windows the main window opens.
+    qz::REGISTRA_FBIL();
+    qz::REGISTRA_PLU();
+    qz::REGISTRA_PLU2();
+    qz::REGISTRA_SCHEDE();
     qz::REGISTRA_IMMAGINI();
 
     int rc = 0;
