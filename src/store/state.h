@@ -155,6 +155,9 @@ struct RicettaT {
 
 enum VistaTotali : int16_t { VISTA_PLU = 1, VISTA_OPERATORI = 2 };
 struct FiltroTotaliT {
+    QString Data;        // day exactly as typed; empty = every day
+    int16_t Numero = 0;  // counter (PLU view) or operator number; <= 0 = all
+    int16_t Cod = 0;     // PLU code (PLU view); <= 0 = all
     int16_t Tipo = 0;
 };
 

@@ -1,0 +1,617 @@
+#include "f_parziali.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVariant>
+
+#include "ask.h"
+#include "database.h"
+#include "db.h"
+#include "link.h"
+#include "log.h"
+#include "parziali.h"
+#include "ricezione.h"
+#include "state.h"
+#include "totali_comune.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+const QString kOccupato = QStringLiteral("Collegamento occupato da un'altra operazione!");
+
+QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+void sfondo(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Button, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+struct Colonna {
+    const char* titolo;
+    int larghezza; // twips
+    bool destra;
+};
+const Colonna kColonne[2][10] = {
+    {{"N. PLU", 1200, false}, {"NOME", 3500, false}, {"QUANTITA'", 1700, true}, {"OPERAZ.", 1700, true},
+     {"TOTALE", 1700, true}, {"N.STORNI", 1700, true}, {"TOT.STORNI", 1700, true}, {"N.SCONTI", 1700, true},
+     {"TOT.SCONTI", 1700, true}, {nullptr, 0, false}},
+    {{"N.", 500, false}, {"NOME", 2500, false}, {"OPERAZ.", 1700, true}, {"TOTALE", 1700, true},
+     {"N.RESI", 1700, true}, {"TOT.RESI", 1700, true}, {"N.STORNI", 1700, true}, {"TOT.STORNI", 1700, true},
+     {"N.SCONTI", 1700, true}, {"TOT.SCONTI", 1700, true}}};
+
+// Orders of the loads: at opening, after a refresh, and by column click.
+const QString kOrdinePluApertura = QStringLiteral("Qta, TotOP DESC");
+const QString kOrdinePluRicarica = QStringLiteral("TotOP DESC");
+const QString kOrdineOperatori = QStringLiteral("IdOp");
+const char* const kOrdiniColonna[2][4] = {{"Cod", "Descrizione1", "Qta DESC", "NumOP DESC"},
+                                          {"IdOp", "NomeOP", "NumOP DESC", "TotOP DESC"}};
+
+float singolo(const QVariant& v) { return v.isNull() ? 0.0f : v.toFloat(); }
+QString testo(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+bool cedi(const QPointer<QObject>& io)
+{
+    QCoreApplication::processEvents();
+    return !io.isNull();
+}
+
+} // namespace
+
+F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("F_PARZIALI"));
+    setWindowTitle(QStringLiteral("TOTALI PARZIALI"));
+    setFixedSize(17000 / 15, 10000 / 15);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(15);
+    f.setBold(false);
+    setFont(f);
+    sfondo(this, colore(Colori.Colore08));
+
+    // Behind the tab control: seen only while a refresh hides it.
+    label1_ = new QLabel(QStringLiteral("AGGIORNAMENTO TOTALI IN CORSO...."), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    QFont fAvviso(QStringLiteral("Arial"));
+    fAvviso.setPointSizeF(36);
+    fAvviso.setBold(true);
+    label1_->setFont(fAvviso);
+    label1_->setAlignment(Qt::AlignCenter);
+    label1_->setWordWrap(true);
+    QPalette pa = label1_->palette();
+    pa.setColor(QPalette::WindowText, Qt::white);
+    label1_->setPalette(pa);
+    label1_->setGeometry(420 / 15, 3240 / 15, 15735 / 15, 3915 / 15);
+
+    tab_ = new QTabWidget(this);
+    tab_->setObjectName(QStringLiteral("SSTab1"));
+    tab_->setGeometry(75 / 15, 75 / 15, 16620 / 15, 8040 / 15);
+    QFont fTotale(QStringLiteral("Verdana"));
+    fTotale.setPointSizeF(11.25);
+    fTotale.setBold(true);
+    QFont fGrande(QStringLiteral("Verdana"));
+    fGrande.setPointSizeF(21);
+    fGrande.setBold(true);
+    const QString pagine[2] = {QStringLiteral("CLASSIFICA PLU"), QStringLiteral("TOTALI OPERATORI")};
+    for (int i = 0; i < 2; ++i) {
+        auto* pagina = new QWidget;
+        sfondo(pagina, colore(Colori.Colore08));
+        tab_->addTab(pagina, pagine[i]);
+        auto* l = new QTreeWidget(pagina);
+        l->setObjectName(QStringLiteral("LISTA%1").arg(i));
+        l->setRootIsDecorated(false);
+        l->setUniformRowHeights(true);
+        l->setSelectionBehavior(QAbstractItemView::SelectRows);
+        l->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        l->setGeometry(100 / 15, 150 / 15, 16400 / 15, 6600 / 15);
+        l->header()->setSectionsClickable(true);
+        l->hide();
+        connect(l->header(), &QHeaderView::sectionClicked, this, [this, i](int c) { clickColonna(i, c); });
+        lista_[static_cast<size_t>(i)] = l;
+
+        auto* t = new QLabel(QStringLiteral("TOTALE GENERALE:"), pagina);
+        t->setObjectName(QStringLiteral("Label2_%1").arg(i));
+        t->setFont(fTotale);
+        t->move(300 / 15, 7100 / 15);
+        t->adjustSize();
+        label2_[static_cast<size_t>(i)] = t;
+
+        auto* g = new QLabel(QStringLiteral("0000.00"), pagina);
+        g->setObjectName(QStringLiteral("LBL_TOTG%1").arg(i));
+        g->setFont(fGrande);
+        g->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QPalette pg = g->palette();
+        pg.setColor(QPalette::WindowText, Qt::black);
+        g->setPalette(pg);
+        g->move(3200 / 15, 6980 / 15);
+        g->adjustSize();
+        lblTotg_[static_cast<size_t>(i)] = g;
+
+        auto* e = new QPushButton(QStringLiteral("Esporta"), pagina);
+        e->setObjectName(QStringLiteral("CmdESP%1").arg(i));
+        e->setGeometry(13860 / 15, 6860 / 15, 2475 / 15, 615 / 15);
+        sfondo(e, QColor(255, 255, 128));
+        connect(e, &QPushButton::clicked, this, [this, i] { clickEsporta(i); });
+        cmdEsp_[static_cast<size_t>(i)] = e;
+    }
+    tab_->setCurrentIndex(0);
+
+    // The command buttons: "Stampa", "Chiudi", "Aggiorna".
+    struct Pulsante {
+        const char* testo;
+        int sinistra;
+        int32_t colore;
+    };
+    const Pulsante pulsanti[3] = {{"Stampa", 5, Colori.Colore13},
+                                  {"Chiudi", 800, Colori.Colore02},
+                                  {"Aggiorna", 210, Colori.Colore15}};
+    QFont fPulsante = font();
+    fPulsante.setPointSizeF(13);
+    fPulsante.setBold(true);
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QPushButton(QString::fromLatin1(pulsanti[i].testo), this);
+        b->setObjectName(QStringLiteral("BT%1").arg(i));
+        b->setGeometry(pulsanti[i].sinistra, 570, 180, 40);
+        b->setFont(fPulsante);
+        sfondo(b, colore(pulsanti[i].colore));
+        connect(b, &QPushButton::clicked, this, [this, i] { clickBT(i); });
+        bt_[static_cast<size_t>(i)] = b;
+    }
+
+    for (size_t i = 0; i < timer_.size(); ++i) {
+        auto* t = new QTimer(this);
+        t->setSingleShot(true);
+        timer_[i] = t;
+    }
+    connect(timer_[0], &QTimer::timeout, this, &F_PARZIALI::timer1);
+    connect(timer_[1], &QTimer::timeout, this, &F_PARZIALI::timer2);
+    connect(timer_[2], &QTimer::timeout, this, &F_PARZIALI::timer3);
+    connect(timer_[3], &QTimer::timeout, this, &F_PARZIALI::timer5);
+
+    // The lists, once the window stands.
+    QTimer::singleShot(0, this, [this] {
+        QPointer<QObject> io(this);
+        CARICA_PARZIALI_PLU(kOrdinePluApertura);
+        if (io)
+            CARICA_PARZIALI_OPERATORI(kOrdineOperatori);
+    });
+}
+
+// One print or export at a time: a second click meanwhile is dropped.
+class F_PARZIALI::Unico {
+public:
+    explicit Unico(F_PARZIALI* w) : w_(w), ok_(!w->azione_) { w->azione_ = true; }
+    ~Unico()
+    {
+        if (ok_ && w_)
+            w_->azione_ = false;
+    }
+    Unico(const Unico&) = delete;
+    Unico& operator=(const Unico&) = delete;
+    bool ok() const { return ok_; }
+private:
+    QPointer<F_PARZIALI> w_;
+    bool ok_;
+};
+
+F_PARZIALI::~F_PARZIALI()
+{
+    for (QTimer* t : timer_)
+        t->stop();
+}
+
+// ---- Lists -------------------------------------------------------------------
+
+void F_PARZIALI::CARICA_PARZIALI_PLU(const QString& ordine) { carica(0, ordine); }
+void F_PARZIALI::CARICA_PARZIALI_OPERATORI(const QString& ordine) { carica(1, ordine); }
+
+bool F_PARZIALI::carica(int i, const QString& ordine)
+{
+    QPointer<QObject> io(this);
+    // A later load of the same list (a click meanwhile) takes it over.
+    const int generazione = ++generazione_[static_cast<size_t>(i)];
+    QTreeWidget* l = lista_[static_cast<size_t>(i)];
+    const bool plu = i == 0;
+
+    l->clear();
+    QStringList titoli;
+    int n = 0;
+    for (; n < 10 && kColonne[i][n].titolo; ++n)
+        titoli << QString::fromLatin1(kColonne[i][n].titolo);
+    l->setColumnCount(n);
+    l->setHeaderLabels(titoli);
+    for (int c = 0; c < n; ++c) {
+        l->setColumnWidth(c, kColonne[i][c].larghezza / 15);
+        l->headerItem()->setTextAlignment(c, (kColonne[i][c].destra ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    QFont f(QStringLiteral("Lucida Console"));
+    f.setPointSizeF(11);
+    f.setBold(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Base, colore(Colori.Colore04));
+    p.setColor(QPalette::Text, Qt::black);
+    l->setPalette(p);
+
+    // The order is program text, never outside input.
+    const QString sql = plu ? QStringLiteral("SELECT Cod, Descrizione1, Qta, NumOP, TotOP, NumST, TotST, NumSC, TotSC "
+                                             "FROM VENDPLUTEMP ORDER BY %1, Id")
+                            : QStringLiteral("SELECT IdOp, NomeOP, NumOP, TotOP, NumRE, TotRE, NumST, TotST, NumSC, "
+                                             "TotSC FROM VENDOPTEMP ORDER BY %1, Id");
+    QList<QVariantList> righe;
+    try {
+        if (!Archivio.DB)
+            throw db::Error(db::ErrGeneric, QStringLiteral("Database non aperto"));
+        righe = Archivio.DB->select(sql.arg(ordine));
+    } catch (const db::Error& e) {
+        registraErroreTotali(e.testo());
+        return false;
+    }
+
+    Somme s;
+    somme_[static_cast<size_t>(i)] = s;
+    const QString n0 = QStringLiteral("#0"), n2 = QStringLiteral("#0.00"), n3 = QStringLiteral("#0.000");
+    for (const QVariantList& r : righe) {
+        QStringList t;
+        if (plu) {
+            const float qta = singolo(r.at(2)), numOP = singolo(r.at(3)), totOP = singolo(r.at(4)),
+                        totST = singolo(r.at(6)), totSC = singolo(r.at(8));
+            const float netto = totOP - totST - totSC;
+            t << Format(r.at(0).toDouble(), QStringLiteral("0000")) << campoSinistro(testo(r.at(1)), 20)
+              << formatoSingolo(qta, n3) << formatoSingolo(numOP, n0) << formatoSingolo(netto, n2)
+              << formatoSingolo(singolo(r.at(5)), n0) << formatoSingolo(totST, n2)
+              << formatoSingolo(singolo(r.at(7)), n0) << formatoSingolo(totSC, n2);
+            s.quantita += qta;
+            s.netto += netto;
+            s.storni += totST;
+            s.sconti += totSC;
+        } else {
+            const float numOP = singolo(r.at(2)), totOP = singolo(r.at(3)), totRE = singolo(r.at(5)),
+                        totST = singolo(r.at(7)), totSC = singolo(r.at(9));
+            const float netto = totOP - totSC - totST - totRE;
+            t << Format(r.at(0).toDouble(), n0) << campoSinistro(testo(r.at(1)), 15) << formatoSingolo(numOP, n0)
+              << formatoSingolo(netto, n2) << formatoSingolo(singolo(r.at(4)), n0) << formatoSingolo(totRE, n2)
+              << formatoSingolo(singolo(r.at(6)), n0) << formatoSingolo(totST, n2)
+              << formatoSingolo(singolo(r.at(8)), n0) << formatoSingolo(totSC, n2);
+            s.operazioni += numOP;
+            s.netto += netto;
+            s.storni += totST;
+            s.sconti += totSC;
+        }
+        auto* it = new QTreeWidgetItem(l, t);
+        for (int c = 0; c < t.size(); ++c)
+            it->setTextAlignment(c, (kColonne[i][c].destra ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        somme_[static_cast<size_t>(i)] = s;
+        if (!cedi(io) || generazione != generazione_[static_cast<size_t>(i)])
+            return false;
+    }
+    somme_[static_cast<size_t>(i)] = s;
+    QLabel* g = lblTotg_[static_cast<size_t>(i)];
+    g->setText(formatoSingolo(s.netto, n2));
+    g->adjustSize();
+    l->show();
+    ++caricamenti_;
+    return true;
+}
+
+void F_PARZIALI::RICARICA_PARZIALI()
+{
+    QPointer<QObject> io(this);
+    tab_->show();
+    CARICA_PARZIALI_PLU(kOrdinePluRicarica);
+    if (io)
+        CARICA_PARZIALI_OPERATORI(kOrdineOperatori);
+}
+
+void F_PARZIALI::clickColonna(int lista, int colonna)
+{
+    if (lista < 0 || lista > 1)
+        return;
+    const int quante = lista == 0 ? 5 : 4;
+    if (colonna < 0 || colonna >= quante)
+        return;
+    // The amount column sorts by the gross amount.
+    const QString ordine = lista == 0 && colonna == 4 ? QStringLiteral("TotOP DESC")
+                                                      : QString::fromLatin1(kOrdiniColonna[lista][colonna]);
+    carica(lista, ordine);
+}
+
+// ---- Buttons -----------------------------------------------------------------
+
+void F_PARZIALI::clickBT(int indice)
+{
+    switch (indice) {
+    case 0:
+        if (tab_->currentIndex() == 0)
+            STAMPA_PARZIALI_PLU();
+        else
+            STAMPA_PARZIALI_OPERATORI();
+        break;
+    case 1: chiudiFinestraFiglia(this); break;
+    case 2: aggiorna(); break;
+    default: break;
+    }
+}
+
+void F_PARZIALI::STAMPA_PARZIALI_PLU()
+{
+    Unico unico(this);
+    if (!unico.ok())
+        return;
+    QPointer<QObject> io(this);
+    const Somme s = somme_[0];
+    QStringList righe;
+    for (const QStringList& c : testiLista(lista_[0])) {
+        righe << c.value(0) + QLatin1Char(' ') + campoSinistro(c.value(1), 20) +
+                     campoDestro(c.value(2) + QStringLiteral(" Kg."), 10) + campoDestro(c.value(3), 7) +
+                     campoDestro(c.value(4) + QStringLiteral(" E"), 15) + campoDestro(c.value(5), 7) +
+                     campoDestro(c.value(6) + QStringLiteral(" E"), 14) + campoDestro(c.value(7), 7) +
+                     campoDestro(c.value(8) + QStringLiteral(" E"), 14);
+        if (!cedi(io))
+            return;
+    }
+    stampaTotali(QStringLiteral("PARZIALI BANCO PER PLU"), intestazioneStampaPlu(), righe,
+                 piediStampaPlu(s.quantita, s.netto, s.storni, s.sconti));
+}
+
+void F_PARZIALI::STAMPA_PARZIALI_OPERATORI()
+{
+    Unico unico(this);
+    if (!unico.ok())
+        return;
+    QPointer<QObject> io(this);
+    const Somme s = somme_[1];
+    QStringList righe;
+    for (const QStringList& c : testiLista(lista_[1])) {
+        righe << c.value(0) + QLatin1Char(' ') + campoSinistro(c.value(1), 15) + campoDestro(c.value(2), 7) +
+                     campoDestro(c.value(3), 12) + campoDestro(c.value(4), 7) + campoDestro(c.value(5), 12) +
+                     campoDestro(c.value(6), 7) + campoDestro(c.value(7), 12) + campoDestro(c.value(8), 7) +
+                     campoDestro(c.value(9), 12);
+        if (!cedi(io))
+            return;
+    }
+    stampaTotali(QStringLiteral("PARZIALI OPERATORI"), intestazioneStampaOperatori(), righe,
+                 piediStampaOperatori(s.operazioni, s.netto, s.storni, s.sconti));
+}
+
+void F_PARZIALI::clickEsporta(int pagina)
+{
+    if (pagina < 0 || pagina > 1 || azione_)
+        return;
+    const QString percorso =
+        chiediFileCsv(pagina == 0 ? QStringLiteral("PARZIALI_PLU.CSV") : QStringLiteral("PARZIALI_OP.CSV"),
+                      pagina == 0 ? QStringLiteral("ESPORTA PARZIALI PLU") : QStringLiteral("ESPORTA TOTALI OPERATORI"));
+    if (percorso.isEmpty())
+        return;
+    if (pagina == 0)
+        ESPORTA_PARZIALI_PLU(percorso);
+    else
+        ESPORTA_PARZIALI_OPERATORI(percorso);
+}
+
+void F_PARZIALI::ESPORTA_PARZIALI_PLU(const QString& percorso)
+{
+    Unico unico(this);
+    if (!unico.ok())
+        return;
+    QPointer<QObject> io(this);
+    try {
+        scriviCsvTotali(percorso, colonneCsvPlu(), testiLista(lista_[0]), [&] { return cedi(io); });
+    } catch (const db::Error& e) {
+        registraErroreTotali(e.testo());
+        return;
+    }
+    if (io)
+        offriApertura(percorso);
+}
+
+void F_PARZIALI::ESPORTA_PARZIALI_OPERATORI(const QString& percorso)
+{
+    Unico unico(this);
+    if (!unico.ok())
+        return;
+    QPointer<QObject> io(this);
+    try {
+        scriviCsvTotali(percorso, colonneCsvParzialiOperatori(), testiLista(lista_[1]), [&] { return cedi(io); });
+    } catch (const db::Error& e) {
+        registraErroreTotali(e.testo());
+        return;
+    }
+    if (io)
+        offriApertura(percorso);
+}
+
+// ---- Refresh from the scale ----------------------------------------------------
+
+void F_PARZIALI::aggiorna()
+{
+    if (inCorso_)
+        return;
+    job_ = std::make_unique<LinkJob>();
+    if (!job_->ok()) {
+        job_.reset();
+        MsgBox(kOccupato, vbOKOnly, QStringLiteral("AVVISO"), 1);
+        return;
+    }
+    inCorso_ = true;
+    chiudiDopo_ = false;
+    timer_[0]->start(pausaMs_);
+}
+
+bool F_PARZIALI::fermato()
+{
+    if (!chiudiDopo_)
+        return false;
+    CHIUDE_CONNESSIONE();
+    fine();
+    return true;
+}
+
+void F_PARZIALI::timer1()
+{
+    timer_[0]->stop();
+    if (fermato())
+        return;
+    try {
+        SVUOTA_MESSAGGI();
+    } catch (const db::Error& e) {
+        fallito(e.testo());
+        return;
+    }
+    tab_->hide();
+    timer_[1]->start(pausaMs_);
+}
+
+void F_PARZIALI::timer2()
+{
+    timer_[1]->stop();
+    if (fermato())
+        return;
+    QPointer<QObject> io(this);
+    CHIUDE_CONNESSIONE();
+    APRE_CONNESSIONE();
+    if (!io)
+        return;
+    // No connection: the tables keep the previous totals.
+    if (Connessione.NumErrore < 0) {
+        fine();
+        return;
+    }
+    if (fermato())
+        return;
+    timer_[2]->start(pausaMs_);
+}
+
+void F_PARZIALI::timer3()
+{
+    timer_[2]->stop();
+    if (fermato())
+        return;
+    QPointer<QObject> io(this);
+    QList<QVariantList> coda;
+    try {
+        if (!Archivio.DB)
+            throw db::Error(db::ErrGeneric, QStringLiteral("Database non aperto"));
+        // The old totals go only together with the whole queue in.
+        db::Transaction t(*Archivio.DB);
+        Archivio.DB->execute(QStringLiteral("DELETE FROM VENDPLUTEMP"));
+        Archivio.DB->execute(QStringLiteral("DELETE FROM VENDOPTEMP"));
+        for (int n = 1; n <= RICHIESTE_PARZIALI; ++n)
+            ACCODA_RICHIESTA_PARZIALE(static_cast<int16_t>(n));
+        t.commit();
+        coda = Archivio.DB->select(QStringLiteral("SELECT Idmess, Testo FROM MESSRX ORDER BY Idmess"));
+    } catch (const db::Error& e) {
+        fallito(e.testo());
+        return;
+    }
+    // The answers accepted are written in groups, each all-or-nothing, so
+    // that a scale answering every request does not wait on the disk 2009
+    // times; no transaction stays open while the window yields.
+    QList<QPair<qint64, QByteArray>> accettate;
+    auto scrivi = [&accettate] {
+        if (accettate.isEmpty())
+            return;
+        db::Transaction t(*Archivio.DB);
+        for (const auto& [idmess, risposta] : accettate) {
+            MEMORIZZA_RISPOSTA(idmess, risposta);
+            if (tipoRispostaParziale(risposta) == TipoRispostaParziale::Operatore)
+                REGISTRA_PARZIALE_OPERATORE(risposta);
+            else
+                REGISTRA_PARZIALE_PLU(risposta);
+        }
+        t.commit();
+        accettate.clear();
+    };
+    try {
+        for (const QVariantList& r : coda) {
+            if (chiudiDopo_)
+                break;
+            Connessione.Testo = queueBytes(r.value(1).toString());
+            Connessione.Risposta.clear();
+            INVIA_MESSAGGIO();
+            if (!io) {
+                scrivi(); // the window went away: what came in stays
+                return;
+            }
+            const QByteArray risposta = Connessione.Risposta;
+            if (tipoRispostaParziale(risposta) != TipoRispostaParziale::Nessuna)
+                accettate.append({r.value(0).toLongLong(), risposta});
+            if (accettate.size() >= 100)
+                scrivi();
+            if (!cedi(io)) {
+                scrivi();
+                return;
+            }
+        }
+        scrivi();
+    } catch (const db::Error& e) {
+        if (!io) {
+            SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+            return;
+        }
+        fallito(e.testo());
+        return;
+    }
+    if (fermato())
+        return;
+    timer_[3]->start(pausaMs_);
+}
+
+void F_PARZIALI::timer5()
+{
+    timer_[3]->stop();
+    CHIUDE_CONNESSIONE();
+    fine();
+}
+
+void F_PARZIALI::fallito(const QString& testo)
+{
+    // A stage that fails ends the refresh: the socket is closed and the
+    // lists show what the tables hold.
+    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
+    CHIUDE_CONNESSIONE();
+    fine();
+}
+
+void F_PARZIALI::fine()
+{
+    for (QTimer* t : timer_)
+        t->stop();
+    inCorso_ = false;
+    job_.reset();
+    ++finiti_;
+    const bool chiudi = chiudiDopo_;
+    chiudiDopo_ = false;
+    QPointer<QObject> io(this);
+    RICARICA_PARZIALI();
+    if (!io)
+        return;
+    emit aggiornamentoTerminato();
+    if (io && chiudi)
+        QTimer::singleShot(0, this, [this] { chiudiFinestraFiglia(this); });
+}
+
+void F_PARZIALI::closeEvent(QCloseEvent* e)
+{
+    // The refresh owns the link and the queues until it has stopped.
+    if (inCorso_) {
+        chiudiDopo_ = true;
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+} // namespace qz

@@ -1,0 +1,235 @@
+#include "totali_comune.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVariant>
+
+#include "ask.h"
+#include "clsfileopensave.h"
+#include "cp1252.h"
+#include "db.h"
+#include "log.h"
+#include "paths.h"
+#include "report.h"
+#include "state.h"
+#include "vb.h"
+
+namespace qz {
+
+namespace {
+
+ApriFileTotali& apriFn()
+{
+    static ApriFileTotali f;
+    return f;
+}
+
+QString etichette(const QList<QPair<const char*, int>>& campi)
+{
+    QString out;
+    for (const auto& c : campi)
+        out += campoSinistro(QString::fromLatin1(c.first), c.second);
+    return out;
+}
+
+QByteArray pulito(const QString& testo)
+{
+    QByteArray b = toCp1252(testo);
+    for (char& c : b) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127 || c == ';')
+            c = ' ';
+    }
+    return b;
+}
+
+} // namespace
+
+QString formatoSingolo(float v, const QString& maschera)
+{
+    // 1.005 stored as a single stays 1.005, not 1.00499...; a whole number
+    // beyond seven digits keeps all of them.
+    const double breve = QString::number(static_cast<double>(v), 'g', 7).toDouble();
+    return Format(static_cast<float>(breve) == v ? breve : static_cast<double>(v), maschera);
+}
+
+QString campoSinistro(const QString& testo, int larghezza)
+{
+    return (testo + QString(larghezza, u' ')).left(larghezza);
+}
+
+QString campoDestro(const QString& testo, int larghezza)
+{
+    return (QString(larghezza, u' ') + testo).right(larghezza);
+}
+
+QString intestazioneStampaPlu()
+{
+    return etichette({{"COD.", 5}, {"NOME", 20}, {"Q.ta'", 13}, {"N.Oper.", 10}, {"Totale", 15},
+                      {"N.St.", 8}, {"Storni", 13}, {"N.Sc.", 8}, {"Sconti", 14}});
+}
+
+QString intestazioneStampaOperatori()
+{
+    return etichette({{"N.", 3}, {"NOME", 15}, {"N.Oper.", 8}, {"Totale", 15}, {"N.Re.", 8},
+                      {"Resi", 11}, {"N.St.", 8}, {"Storni", 11}, {"N.Sc.", 8}, {"Sconti", 14}});
+}
+
+std::array<QString, 4> piediStampaPlu(float qta, float netto, float storni, float sconti)
+{
+    return {QStringLiteral("TOTALE    KG. ") + campoDestro(formatoSingolo(qta, QStringLiteral("#0.000")), 10),
+            QStringLiteral("TOTALE   EURO ") + campoDestro(formatoSingolo(netto, QStringLiteral("#0.00")), 10),
+            QStringLiteral("TOTALE STORNI ") + campoDestro(formatoSingolo(storni, QStringLiteral("#0.00")), 10),
+            QStringLiteral("TOTALE SCONTI ") + campoDestro(formatoSingolo(sconti, QStringLiteral("#0.00")), 10)};
+}
+
+std::array<QString, 4> piediStampaOperatori(float operazioni, float netto, float storni, float sconti)
+{
+    return {QStringLiteral("TOTALE SCONTR. ") + campoDestro(formatoSingolo(operazioni, QStringLiteral("#0")), 10),
+            QStringLiteral("TOTALE    EURO ") + campoDestro(formatoSingolo(netto, QStringLiteral("#0.00")), 10),
+            QStringLiteral("TOTALE  STORNI ") + campoDestro(formatoSingolo(storni, QStringLiteral("#0.00")), 10),
+            QStringLiteral("TOTALE  SCONTI ") + campoDestro(formatoSingolo(sconti, QStringLiteral("#0.00")), 10)};
+}
+
+void stampaTotali(const QString& titolo, const QString& intestazione, const QStringList& righe,
+                  const std::array<QString, 4>& piedi)
+{
+    for (size_t i = 0; i < piedi.size(); ++i)
+        PiedeStampa.Rigo[i] = piedi[i];
+    try {
+        if (!Archivio.DB)
+            throw db::Error(db::ErrGeneric, QStringLiteral("Database non aperto"));
+        {
+            // The old lines go only together with the new ones in.
+            db::Transaction t(*Archivio.DB);
+            Archivio.DB->execute(QStringLiteral("DELETE FROM STAMPE"));
+            for (const QString& r : righe)
+                Archivio.DB->execute(QStringLiteral("INSERT INTO STAMPE (Rigo, Valore) VALUES (?, 0)"), {r});
+            t.commit();
+        }
+        STAMPA_REPORT(titolo, intestazione, 0);
+    } catch (const db::Error& e) {
+        registraErroreTotali(e.testo());
+    }
+}
+
+const QList<ColonnaCsv>& colonneCsvPlu()
+{
+    static const QList<ColonnaCsv> c{{"COD.", 7, 7},   {"NOME", 20, 20},   {"Q.ta'", 13, 0},
+                                     {"N.Oper.", 10, 0}, {"Totale", 15, 0}, {"N.St.", 8, 0},
+                                     {"Storni", 13, 0}, {"N.Sc.", 8, 0},   {"Sconti", 14, 0}};
+    return c;
+}
+
+const QList<ColonnaCsv>& colonneCsvOperatori()
+{
+    static const QList<ColonnaCsv> c{{"DATA", 10, 0},   {"N.", 3, 0},     {"NOME", 15, 0}, {"N.Oper.", 8, 0},
+                                     {"Totale", 15, 0}, {"N.Re.", 8, 0},  {"Resi", 11, 0}, {"N.St.", 8, 0},
+                                     {"Storni", 11, 0}, {"N.Sc.", 8, 0},  {"Sconti", 14, 0}};
+    return c;
+}
+
+const QList<ColonnaCsv>& colonneCsvParzialiOperatori()
+{
+    static const QList<ColonnaCsv> c = colonneCsvOperatori().mid(1);
+    return c;
+}
+
+QByteArray rigaEtichetteCsv(const QList<ColonnaCsv>& colonne)
+{
+    QByteArray out;
+    for (const ColonnaCsv& c : colonne)
+        out += toCp1252(campoSinistro(QString::fromLatin1(c.etichetta), c.larghezzaEtichetta)) + ';';
+    return out + "\r\n";
+}
+
+QByteArray rigaValoriCsv(const QList<ColonnaCsv>& colonne, const QStringList& valori)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < colonne.size(); ++i) {
+        const QString v = valori.value(i);
+        const int w = colonne.at(i).larghezzaValore;
+        out += pulito(w > 0 ? campoSinistro(v, w) : v) + ';';
+    }
+    return out + "\r\n";
+}
+
+void scriviCsvTotali(const QString& percorso, const QList<ColonnaCsv>& colonne,
+                     const QList<QStringList>& righe, const std::function<bool()>& dopoRiga)
+{
+    QFile f(percorso);
+    auto errore = [&] {
+        return db::Error(db::ErrGeneric,
+                         QStringLiteral("Impossibile scrivere il file %1: %2").arg(percorso, f.errorString()));
+    };
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw errore();
+    auto scrivi = [&](const QByteArray& b) {
+        if (f.write(b) != b.size())
+            throw errore();
+    };
+    scrivi(rigaEtichetteCsv(colonne));
+    for (const QStringList& r : righe) {
+        scrivi(rigaValoriCsv(colonne, r));
+        if (dopoRiga && !dopoRiga())
+            break;
+    }
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        throw errore();
+}
+
+QString chiediFileCsv(const QString& nome, const QString& titolo)
+{
+    FileDialogArgs a;
+    a.FileName = nome;
+    a.InitDir = programFolder() + QLatin1Char('/');
+    a.DlgTitle = titolo;
+    a.Filter = QStringLiteral("Csv (*.csv)|*.csv");
+    a.FilterIndex = 1;
+    a.OverWritePrompt = true;
+    if (!dialogoFile().VBGetSaveFileName(a))
+        return {};
+    return a.FileName;
+}
+
+void offriApertura(const QString& percorso)
+{
+    if (MsgBox(QStringLiteral("APRO IL FILE ESPORTATO?"), vbYesNo, QStringLiteral("QZ"), 0) != vbYes)
+        return;
+    if (apriFn())
+        apriFn()(percorso);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(percorso));
+}
+
+void setApriFileTotali(ApriFileTotali apri) { apriFn() = std::move(apri); }
+
+QList<QStringList> testiLista(const QTreeWidget* lista)
+{
+    QList<QStringList> out;
+    for (int i = 0; i < lista->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* it = lista->topLevelItem(i);
+        QStringList r;
+        for (int c = 0; c < lista->columnCount(); ++c)
+            r << it->text(c);
+        out << r;
+    }
+    return out;
+}
+
+void chiudiFinestraFiglia(QWidget* w)
+{
+    if (auto* s = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        s->close();
+    else
+        w->close();
+}
+
+void registraErroreTotali(const QString& testo) { SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo); }
+
+} // namespace qz

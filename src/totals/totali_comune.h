@@ -1,0 +1,86 @@
+#pragma once
+// What the stored totals window and the partial totals window share: the
+// number texts of their lists, the report's header, row fields and footers,
+// the totals CSV file, the save dialog and the opening of an exported file.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class QTreeWidget;
+class QWidget;
+
+namespace qz {
+
+// A single-precision figure as it reads in the list: formatted from its own
+// seven significant digits ("#0", "#0.00", "#0.000"), the locale's separator.
+QString formatoSingolo(float v, const QString& maschera);
+
+// A left field: the text followed by blanks, cut to `larghezza`.
+QString campoSinistro(const QString& testo, int larghezza);
+// A right field: blanks in front up to `larghezza`; of a longer text only
+// its last `larghezza` characters remain.
+QString campoDestro(const QString& testo, int larghezza);
+
+// Report header lines (the labels as left fields).
+QString intestazioneStampaPlu();
+QString intestazioneStampaOperatori();
+// The four footer lines: PLU (kg, net, voids, discounts), operators
+// (operations, net, voids, discounts).
+std::array<QString, 4> piediStampaPlu(float qta, float netto, float storni, float sconti);
+std::array<QString, 4> piediStampaOperatori(float operazioni, float netto, float storni, float sconti);
+
+// Empties STAMPE, writes the lines (all-or-nothing), sets PiedeStampa.Rigo
+// 0 to 3 and calls STAMPA_REPORT. A failure is written to the trace log
+// under "ERRORE"; nothing is printed then.
+void stampaTotali(const QString& titolo, const QString& intestazione, const QStringList& righe,
+                  const std::array<QString, 4>& piedi);
+
+// One column of a totals CSV file: its label with the label's width, and
+// the width of the values (0: written as they stand).
+struct ColonnaCsv {
+    const char* etichetta;
+    int larghezzaEtichetta;
+    int larghezzaValore;
+};
+// The column sets: PLU (both windows), operators of the stored totals
+// (with the day) and operators of the partial totals.
+const QList<ColonnaCsv>& colonneCsvPlu();
+const QList<ColonnaCsv>& colonneCsvOperatori();
+const QList<ColonnaCsv>& colonneCsvParzialiOperatori();
+
+// The label line and one row line, each with CR LF, in Windows-1252. A
+// semicolon or a control character inside a value would move the columns
+// or break the line, so it becomes a blank.
+QByteArray rigaEtichetteCsv(const QList<ColonnaCsv>& colonne);
+QByteArray rigaValoriCsv(const QList<ColonnaCsv>& colonne, const QStringList& valori);
+
+// Writes the file (created or emptied): the labels, then one line per row,
+// `dopoRiga` after each (it returns false to stop: the window went away).
+// Throws db::Error when the file cannot be written.
+void scriviCsvTotali(const QString& percorso, const QList<ColonnaCsv>& colonne,
+                     const QList<QStringList>& righe, const std::function<bool()>& dopoRiga = {});
+
+// The save dialog of an export: `nome` proposed in the program folder, one
+// filter "Csv (*.csv)|*.csv", overwrite confirmation. "" when cancelled.
+QString chiediFileCsv(const QString& nome, const QString& titolo);
+
+// "APRO IL FILE ESPORTATO?"; Yes opens the file with its program.
+void offriApertura(const QString& percorso);
+// Opens a file with the desktop's program for its type; tests install
+// their own opener (empty: the desktop's).
+using ApriFileTotali = std::function<void(const QString& percorso)>;
+void setApriFileTotali(ApriFileTotali apri);
+
+// The texts of a list's rows, column by column, in list order.
+QList<QStringList> testiLista(const QTreeWidget* lista);
+
+// Closes a child window: its sub-window when it sits in the main window.
+void chiudiFinestraFiglia(QWidget* w);
+
+// The logged failure of a user's action.
+void registraErroreTotali(const QString& testo);
+
+} // namespace qz

@@ -1,0 +1,242 @@
+// "Aggiorna" of the partial totals window against the tests' own scale on
+// 127.0.0.2: the 2009 read requests, the answers kept and stored, the lists
+// reloaded, a failed connection, the offline address, a busy link, and a
+// close or a second "Aggiorna" during a refresh.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMutex>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "database.h"
+#include "db.h"
+#include "f_parziali.h"
+#include "helper_archivio.h"
+#include "helper_fakescale.h"
+#include "helper_totali.h"
+#include "link.h"
+#include "parziali.h"
+#include "state.h"
+
+using namespace qztest;
+using qz::F_PARZIALI;
+
+namespace {
+
+QByteArray richiesta(int sub, int n) { return QByteArray("\x18") + char(sub) + QByteArray::number(n).rightJustified(6, '0') + "R\r\n"; }
+
+class Aggiorna : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        qz::IMPOSTA_COLORI();
+        qz::StatoProgramma.BANCO = 1;
+        qz::Connessione = qz::ConnessioneT{};
+        db.aggiorna("BANCHI", "IdBanco", 1, {{"NomeOP03", "MARIA"}});
+        inserisciPlu("VENDPLUTEMP", {99, "VECCHIO", {}, 0, 1, 1, 1, 0, 0, 0, 0});
+        inserisciOp("VENDOPTEMP", {5, "VECCHIO", {}, 0, 1, 1, 0, 0, 0, 0, 0, 0});
+        scala.setScript([this](int, const QByteArray& m) {
+            QMutexLocker l(&mutex);
+            return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+        });
+        ASSERT_TRUE(scala.avvia());
+        scala.punta();
+    }
+    void rispondi(const QByteArray& m, const QByteArray& r)
+    {
+        QMutexLocker l(&mutex);
+        risposte.insert(m, r);
+    }
+    std::unique_ptr<F_PARZIALI> apri()
+    {
+        auto w = std::make_unique<F_PARZIALI>();
+        w->impostaPausa(0);
+        w->show();
+        EXPECT_TRUE(attendi([&] { return w->caricamenti() >= 2; }));
+        return w;
+    }
+    static bool aggiorna(F_PARZIALI& w)
+    {
+        const int prima = w.aggiornamentiFiniti();
+        w.BT(2)->click();
+        return attendi([&] { return w.aggiornamentiFiniti() > prima && !w.aggiornamentoInCorso(); });
+    }
+    static bool linkLibero()
+    {
+        qz::LinkJob prova;
+        return prova.ok();
+    }
+
+    ArchivioProva db;
+    FakeScale scala;
+    QMutex mutex;
+    QMap<QByteArray, QByteArray> risposte;
+};
+
+} // namespace
+
+TEST_F(Aggiorna, ReadsEveryPluAndOperatorAndReplacesThePartialTotals)
+{
+    rispondi(richiesta(2, 3), recordPlu(3, "ARANCE", 2, 400, 0, 0, 0, 0, 1500) + "\r\n");
+    rispondi(richiesta(2, 17), recordPlu(17, "MELE GOLDEN", 4, 1000, 1, 50, 1, 50, 1500) + "\r\n");
+    rispondi(richiesta(2, 4), "E5\r\n");                                        // kept, adds nothing
+    rispondi(richiesta(2, 5), "E1" + recordPlu(5, "X", 1, 100) + "\r\n");       // skipped
+    rispondi(richiesta(2, 6), QByteArray("\0\0", 2) + "junk\r\n");              // skipped
+    rispondi(richiesta(2, 7), recordPlu(7, "SENZA VENDITE", 0, 100) + "\r\n");  // kept, not stored
+    rispondi(richiesta(2, 2000), recordPlu(1999, "ALTRO CODICE", 1, 250) + "\r\n");
+    rispondi(richiesta(1, 3), recordOperatore(3, 5, 4000, 0, 0, 1, 200, 1, 100, 3700, 5) + "\r\n");
+    rispondi(richiesta(1, 9), recordOperatore(9, 2, 600, 1, 100) + "\r\n");
+
+    auto w = apri();
+    EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList{"0099"});
+    // While the refresh runs the tab control is hidden and the notice shows.
+    bool nascosto = false;
+    QTimer guarda;
+    QObject::connect(&guarda, &QTimer::timeout, [&] {
+        if (w->aggiornamentoInCorso() && w->SSTab1()->isHidden() && w->Label1()->isVisible())
+            nascosto = true;
+    });
+    guarda.start(0);
+    ASSERT_TRUE(aggiorna(*w));
+    guarda.stop();
+    EXPECT_TRUE(nascosto);
+    EXPECT_FALSE(w->SSTab1()->isHidden());
+
+    // 2009 requests, one at a time, PLU 1 to 2000 then operators 1 to 9.
+    const QList<QByteArray> m = scala.messaggi();
+    ASSERT_EQ(m.size(), qz::RICHIESTE_PARZIALI);
+    EXPECT_EQ(m.at(0), QByteArray::fromHex("1802303030303031520D0A"));
+    EXPECT_EQ(m.at(16), QByteArray::fromHex("1802303030303137520D0A"));
+    EXPECT_EQ(m.at(1999), richiesta(2, 2000));
+    EXPECT_EQ(m.at(2002), QByteArray::fromHex("1801303030303033520D0A"));
+    EXPECT_EQ(m.at(2008), richiesta(1, 9));
+    EXPECT_EQ(scala.connessioni(), 1);
+
+    // The old totals are gone; the stored code is the record's own.
+    EXPECT_EQ(tabella("SELECT Cod, Descrizione1, Qta, NumOP, TotOP, NumST, TotST, NumSC, TotSC FROM VENDPLUTEMP ORDER BY Id"),
+              QStringList({"3|ARANCE          |1.5|2|4|0|0|0|0", "17|MELE GOLDEN     |1.5|4|10|1|0.5|1|0.5",
+                           "1999|ALTRO CODICE    |0|1|2.5|0|0|0|0"}));
+    EXPECT_EQ(tabella("SELECT IdOp, NomeOP, NumOP, TotOP, TotGEN, Scontrini FROM VENDOPTEMP ORDER BY Id"),
+              QStringList({"3|MARIA               |5|40|37|5", "9|SINGLE TICKET       |2|6|0|0"}));
+
+    // The queue keeps every request; the answers accepted, whole.
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM MESSRX").toLongLong(), qz::RICHIESTE_PARZIALI);
+    QStringList conRisposta;
+    for (const QVariantList& r : qz::Archivio.DB->select(
+             "SELECT Testo, Risposta FROM MESSRX WHERE Risposta IS NOT NULL AND Risposta <> '' ORDER BY Idmess"))
+        conRisposta << QString::fromLatin1(qz::queueBytes(r.at(0).toString()).mid(2, 6)) + "=" +
+                           QString::fromLatin1(qz::queueBytes(r.at(1).toString()).left(7));
+    EXPECT_EQ(conRisposta, QStringList({"000003=00003AR", "000004=E5\r\n", "000007=00007SE", "000017=00017ME",
+                                        "002000=01999AL", "000003=0000000", "000009=0000000"}));
+
+    // After a refresh the PLU list is in amount order.
+    EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList({"0017", "0003", "1999"}));
+    EXPECT_EQ(w->LBL_TOTG(0)->text(), "15,50");
+    EXPECT_EQ(colonna(w->LISTA(1), 1), QStringList({"MARIA          ", "SINGLE TICKET  "}));
+    EXPECT_TRUE(linkLibero());
+    // Every request and answer is in the trace log.
+    EXPECT_EQ(db.righeLogTx().count(QByteArray("TX |[24][2]000017R[13][10]|")), 1);
+}
+
+TEST_F(Aggiorna, NoConnectionKeepsTheTablesAndSaysNothing)
+{
+    qz::Connessione.IP = "127.0.0.2";
+    qz::Connessione.Porta = QString::number(FakeScale::portaLibera());
+    auto w = apri();
+    db.domande.asked.clear();
+    ASSERT_TRUE(aggiorna(*w));
+    EXPECT_TRUE(db.domande.asked.isEmpty());
+    EXPECT_EQ(tabella("SELECT Cod FROM VENDPLUTEMP"), QStringList{"99"});
+    EXPECT_EQ(tabella("SELECT IdOp FROM VENDOPTEMP"), QStringList{"5"});
+    EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList{"0099"});
+    EXPECT_FALSE(w->SSTab1()->isHidden());
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM MESSRX").toLongLong(), 0);
+    EXPECT_TRUE(linkLibero());
+}
+
+TEST_F(Aggiorna, OfflineAddressEmptiesBothTables)
+{
+    qz::Connessione.IP = "127.0.0.1";
+    auto w = apri();
+    ASSERT_TRUE(aggiorna(*w));
+    EXPECT_EQ(scala.messaggi().size(), 0);
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDPLUTEMP").toLongLong(), 0);
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDOPTEMP").toLongLong(), 0);
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM MESSRX WHERE Risposta = ?", {QStringLiteral("OK\r\n")})
+                  .toLongLong(),
+              qz::RICHIESTE_PARZIALI);
+    EXPECT_EQ(w->LISTA(0)->topLevelItemCount(), 0);
+    EXPECT_EQ(w->LBL_TOTG(1)->text(), "0,00");
+}
+
+TEST_F(Aggiorna, ABusyLinkStartsNothing)
+{
+    auto w = apri();
+    {
+        qz::LinkJob altro;
+        ASSERT_TRUE(altro.ok());
+        w->BT(2)->click();
+        EXPECT_FALSE(w->aggiornamentoInCorso());
+        EXPECT_EQ(db.domande.asked.value(db.domande.asked.size() - 1),
+                  "Collegamento occupato da un'altra operazione!");
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scala.messaggi().size(), 0);
+    EXPECT_EQ(tabella("SELECT Cod FROM VENDPLUTEMP"), QStringList{"99"});
+    EXPECT_EQ(w->aggiornamentiFiniti(), 0);
+}
+
+TEST_F(Aggiorna, CloseDuringARefreshStopsItFirstAndASecondAggiornaIsIgnored)
+{
+    rispondi(richiesta(2, 2), recordPlu(2, "PERE", 1, 300) + "\r\n");
+    auto w = apri();
+    bool apertaDopoChiusura = false;
+    bool chiesta = false;
+    QTimer guarda;
+    QObject::connect(&guarda, &QTimer::timeout, [&] {
+        if (chiesta || scala.messaggi().size() < 20)
+            return;
+        chiesta = true;
+        w->BT(2)->click();     // ignored: one refresh at a time
+        w->close();
+        apertaDopoChiusura = w->isVisible();
+    });
+    guarda.start(0);
+    const int prima = w->aggiornamentiFiniti();
+    w->BT(2)->click();
+    ASSERT_TRUE(attendi([&] { return w->aggiornamentiFiniti() > prima && !w->isVisible(); }));
+    guarda.stop();
+    EXPECT_TRUE(chiesta);
+    EXPECT_TRUE(apertaDopoChiusura);       // the close waited for the refresh to stop
+    EXPECT_FALSE(w->aggiornamentoInCorso());
+    EXPECT_EQ(w->aggiornamentiFiniti(), 1);
+    EXPECT_LT(scala.messaggi().size(), qz::RICHIESTE_PARZIALI);
+    EXPECT_EQ(tabella("SELECT Cod FROM VENDPLUTEMP"), QStringList{"2"});
+    EXPECT_TRUE(linkLibero());
+    EXPECT_EQ(scala.connessioni(), 1);
+}
+
+TEST_F(Aggiorna, AFailingStageIsLoggedAndLosesNoTotals)
+{
+    auto w = apri();
+    // A table the refresh cannot empty: the old totals stay, all of them.
+    qz::Archivio.DB->execute("DROP TABLE VENDOPTEMP");
+    ASSERT_TRUE(aggiorna(*w));
+    EXPECT_EQ(tabella("SELECT Cod FROM VENDPLUTEMP"), QStringList{"99"});
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM MESSRX").toLongLong(), 0);
+    EXPECT_EQ(scala.messaggi().size(), 0);
+    bool errore = false;
+    for (const QByteArray& r : db.righeLogTx())
+        errore = errore || r.startsWith("ERRORE |");
+    EXPECT_TRUE(errore);
+    EXPECT_FALSE(w->SSTab1()->isHidden());
+    EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList{"0099"});
+    EXPECT_TRUE(linkLibero());
+    EXPECT_FALSE(w->aggiornamentoInCorso());
+}
