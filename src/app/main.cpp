@@ -16,6 +16,7 @@
 #include "registra_plu.h"
 #include "registra_plu2.h"
 #include "sheets_api.h"
+#include "totali_api.h"
 
 int main(int argc, char** argv)
 {
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     qz::REGISTRA_PLU();
     qz::REGISTRA_PLU2();
     qz::REGISTRA_SCHEDE();
+    qz::REGISTRA_TOTALI();
     qz::REGISTRA_IMMAGINI();
 
     int rc = 0;
