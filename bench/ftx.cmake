@@ -1,9 +1,5 @@
 # The transmit window: building the queue for 2,000 PLUs, and a run of 1,000
 # messages to a scale that answers at once against 1,000 times the 50 ms pause.
-if(TARGET qzshell AND TARGET qztestsupport)
-  qz_add_bench(bench_ftx ${CMAKE_CURRENT_LIST_DIR}/bench_ftx.cpp qzshell qztestsupport)
-  target_sources(bench_ftx PRIVATE
-    ${CMAKE_SOURCE_DIR}/tests/link/helper_fakescale.cpp
-    ${CMAKE_SOURCE_DIR}/tests/link/helper_archivio.cpp)
-  target_include_directories(bench_ftx PRIVATE ${CMAKE_SOURCE_DIR}/tests/link ${CMAKE_SOURCE_DIR}/tests/support)
+if(TARGET qzshell AND TARGET qzlinktestsupport)
+  qz_add_bench(bench_ftx ${CMAKE_CURRENT_LIST_DIR}/bench_ftx.cpp qzshell qzlinktestsupport)
 endif()

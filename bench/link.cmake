@@ -1,3 +1,4 @@
 # The scale link: queue building and a send run against the tests' own scale.
-qz_add_bench(bench_link ${CMAKE_CURRENT_SOURCE_DIR}/link_bench.cpp qzlink Qt6::Network)
-target_sources(bench_link PRIVATE ${CMAKE_SOURCE_DIR}/tests/link/helper_fakescale.cpp)
+if(TARGET qzlinktestsupport)
+  qz_add_bench(bench_link ${CMAKE_CURRENT_SOURCE_DIR}/link_bench.cpp qzlinktestsupport)
+endif()

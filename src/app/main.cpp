@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "startup.h"
 #include "qtdomande.h"
+#include "registra_banchi.h"
 #include "registra_fbil.h"
 #include "registra_immagini.h"
 #include "registra_plu.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     qz::setDomande(&domande);
 
     // The windows the main window opens.
+    qz::REGISTRA_BANCHI();
     qz::REGISTRA_FBIL();
     qz::REGISTRA_PLU();
     qz::REGISTRA_PLU2();
