@@ -401,8 +401,9 @@ void F_PARZIALI::clickEsporta(int pagina)
         ESPORTA_PARZIALI_OPERATORI(percorso);
 }
 
-void F_PARZIALI::ESPORTA_PARZIALI_PLU(const QString& percorso)
+void F_PARZIALI::ESPORTA_PARZIALI_PLU(const QString& nome)
 {
+    const QString percorso = percorsoCsvTotali(nome, true);
     Unico unico(this);
     if (!unico.ok())
         return;
@@ -417,8 +418,9 @@ void F_PARZIALI::ESPORTA_PARZIALI_PLU(const QString& percorso)
         offriApertura(percorso);
 }
 
-void F_PARZIALI::ESPORTA_PARZIALI_OPERATORI(const QString& percorso)
+void F_PARZIALI::ESPORTA_PARZIALI_OPERATORI(const QString& nome)
 {
+    const QString percorso = percorsoCsvTotali(nome, false);
     Unico unico(this);
     if (!unico.ok())
         return;
@@ -523,6 +525,9 @@ void F_PARZIALI::timer3()
     auto scrivi = [&accettate] {
         if (accettate.isEmpty())
             return;
+        // The database can be closed from the menus while the window yields.
+        if (!Archivio.DB)
+            throw db::Error(db::ErrGeneric, QStringLiteral("Database non aperto"));
         db::Transaction t(*Archivio.DB);
         for (const auto& [idmess, risposta] : accettate) {
             MEMORIZZA_RISPOSTA(idmess, risposta);

@@ -63,6 +63,8 @@ public:
     void RICARICA_PARZIALI();
     void STAMPA_PARZIALI_PLU();
     void STAMPA_PARZIALI_OPERATORI();
+    // The CSV writers; without a path TotaliPLU.csv / TotaliOP.csv in the
+    // program folder.
     void ESPORTA_PARZIALI_PLU(const QString& percorso);
     void ESPORTA_PARZIALI_OPERATORI(const QString& percorso);
 

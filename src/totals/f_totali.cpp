@@ -452,8 +452,9 @@ void F_TOTALI::esporta()
         ESPORTA_CSV_OPERATORI(percorso);
 }
 
-void F_TOTALI::ESPORTA_CSV_PLU(const QString& percorso)
+void F_TOTALI::ESPORTA_CSV_PLU(const QString& nome)
 {
+    const QString percorso = percorsoCsvTotali(nome, true);
     Lavoro lavoro(this);
     QPointer<QObject> io(this);
     QList<QStringList> righe = testiLista(lista_);
@@ -470,8 +471,9 @@ void F_TOTALI::ESPORTA_CSV_PLU(const QString& percorso)
     offriApertura(percorso);
 }
 
-void F_TOTALI::ESPORTA_CSV_OPERATORI(const QString& percorso)
+void F_TOTALI::ESPORTA_CSV_OPERATORI(const QString& nome)
 {
+    const QString percorso = percorsoCsvTotali(nome, false);
     Lavoro lavoro(this);
     QPointer<QObject> io(this);
     try {

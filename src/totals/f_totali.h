@@ -53,6 +53,8 @@ public:
     void CALCOLA_TOTALI();
     void STAMPA_TOTALI_PLU();
     void STAMPA_TOTALI_OPERATORI();
+    // The CSV writers; without a path TotaliPLU.csv / TotaliOP.csv in the
+    // program folder.
     void ESPORTA_CSV_PLU(const QString& percorso);
     void ESPORTA_CSV_OPERATORI(const QString& percorso);
 

@@ -183,6 +183,13 @@ void scriviCsvTotali(const QString& percorso, const QList<ColonnaCsv>& colonne,
         throw errore();
 }
 
+QString percorsoCsvTotali(const QString& percorso, bool plu)
+{
+    if (!percorso.isEmpty())
+        return percorso;
+    return programFolder() + (plu ? QStringLiteral("/TotaliPLU.csv") : QStringLiteral("/TotaliOP.csv"));
+}
+
 QString chiediFileCsv(const QString& nome, const QString& titolo)
 {
     FileDialogArgs a;

@@ -63,6 +63,10 @@ QByteArray rigaValoriCsv(const QList<ColonnaCsv>& colonne, const QStringList& va
 void scriviCsvTotali(const QString& percorso, const QList<ColonnaCsv>& colonne,
                      const QList<QStringList>& righe, const std::function<bool()>& dopoRiga = {});
 
+// The file an export writes: the path given, or without one TotaliPLU.csv
+// (PLU lists) or TotaliOP.csv (operator lists) in the program folder.
+QString percorsoCsvTotali(const QString& percorso, bool plu);
+
 // The save dialog of an export: `nome` proposed in the program folder, one
 // filter "Csv (*.csv)|*.csv", overwrite confirmation. "" when cancelled.
 QString chiediFileCsv(const QString& nome, const QString& titolo);

@@ -240,3 +240,31 @@ TEST_F(Aggiorna, AFailingStageIsLoggedAndLosesNoTotals)
     EXPECT_TRUE(linkLibero());
     EXPECT_FALSE(w->aggiornamentoInCorso());
 }
+
+TEST_F(Aggiorna, TheDatabaseClosedDuringTheExchangeEndsTheRefreshCleanly)
+{
+    rispondi(richiesta(2, 1500), recordPlu(1500, "UVA", 1, 300) + "\r\n");
+    auto w = apri();
+    // Closed from elsewhere while the window yields between two requests.
+    std::unique_ptr<qz::db::Database> tolto;
+    QTimer guarda;
+    QObject::connect(&guarda, &QTimer::timeout, [&] {
+        if (!tolto && scala.messaggi().size() >= 20)
+            tolto = std::move(qz::Archivio.DB);
+    });
+    guarda.start(0);
+    const bool finito = aggiorna(*w);
+    guarda.stop();
+    if (tolto)
+        qz::Archivio.DB = std::move(tolto);
+    ASSERT_TRUE(finito);
+    ASSERT_TRUE(qz::Archivio.DB);
+    EXPECT_FALSE(w->aggiornamentoInCorso());
+    EXPECT_FALSE(w->SSTab1()->isHidden());
+    EXPECT_TRUE(linkLibero());
+    bool errore = false;
+    for (const QByteArray& r : db.righeLogTx())
+        errore = errore || r.startsWith("ERRORE |");
+    EXPECT_TRUE(errore);
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDPLUTEMP").toLongLong(), 0);
+}

@@ -20,6 +20,7 @@
 
 #include "ask.h"
 #include "db.h"
+#include "f_parziali.h"
 #include "f_totali.h"
 #include "helper_archivio.h"
 #include "helper_totali.h"
@@ -195,8 +196,9 @@ TEST_F(TotaliMemorizzati, EmptyingAsksTwiceAndEmptiesOnlyTheViewsTable)
         w->BT(2)->click();
         EXPECT_EQ(db.domande.asked.size(), c.domande);
         EXPECT_EQ(db.domande.asked.value(0), "ATTENZIONE:\r\nLe vendite saranno azzerate!\r\nProcedo?");
-        if (c.domande > 1)
+        if (c.domande > 1) {
             EXPECT_EQ(db.domande.asked.value(1), "ATTENZIONE:\r\nSeconda conferma operazione irreversibile!\r\nProcedo?");
+        }
         const qint64 plu = qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDPLU").toLongLong();
         EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDOP").toLongLong(), 3);
         if (c.svuota) {
@@ -403,5 +405,40 @@ TEST_F(TotaliMemorizzati, TheWindowGoingAwayDuringAFillOrAnExportEndsThemCleanly
         EXPECT_TRUE(p.isNull());
         EXPECT_TRUE(db.domande.asked.isEmpty());
         EXPECT_TRUE(aperti.isEmpty());
+    }
+}
+
+TEST_F(TotaliMemorizzati, WritersGivenNoNameWriteTotaliFilesInTheProgramFolder)
+{
+    inserisciPlu("VENDPLUTEMP", {5, "UVA", {}, 0, 1.0, 1, 2.0, 0, 0, 0, 0});
+    auto plu = apri(qz::VISTA_PLU);
+    auto op = apri(qz::VISTA_OPERATORI);
+    qz::F_PARZIALI parziali;
+    parziali.show();
+    ASSERT_TRUE(attendi([&] { return parziali.caricamenti() >= 2; }));
+    struct Caso {
+        std::function<void()> scrivi;
+        const char* file;
+        QByteArray etichette;
+        int righe;
+    } casi[] = {
+        {[&] { plu->ESPORTA_CSV_PLU({}); }, "TotaliPLU.csv", qz::rigaEtichetteCsv(qz::colonneCsvPlu()), 4},
+        {[&] { op->ESPORTA_CSV_OPERATORI({}); }, "TotaliOP.csv", qz::rigaEtichetteCsv(qz::colonneCsvOperatori()), 3},
+        {[&] { parziali.ESPORTA_PARZIALI_PLU({}); }, "TotaliPLU.csv", qz::rigaEtichetteCsv(qz::colonneCsvPlu()), 1},
+        {[&] { parziali.ESPORTA_PARZIALI_OPERATORI({}); }, "TotaliOP.csv",
+         qz::rigaEtichetteCsv(qz::colonneCsvParzialiOperatori()), 0},
+    };
+    for (const Caso& c : casi) {
+        QFile::remove(db.cartella.file(c.file));
+        db.domande.asked.clear();
+        db.domande.answer(qz::vbYes);
+        aperti.clear();
+        c.scrivi();
+        const QByteArray testo = db.cartella.read(c.file);
+        EXPECT_TRUE(testo.startsWith(c.etichette)) << c.file;
+        EXPECT_EQ(testo.count("\r\n"), 1 + c.righe) << c.file;
+        EXPECT_EQ(db.domande.asked, QStringList{"APRO IL FILE ESPORTATO?"});
+        ASSERT_EQ(aperti.size(), 1);
+        EXPECT_EQ(QDir::cleanPath(aperti.first()), QDir::cleanPath(db.cartella.file(c.file)));
     }
 }
