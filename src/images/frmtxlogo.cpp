@@ -19,6 +19,7 @@
 #include "ask.h"
 #include "clsfileopensave.h"
 #include "cprogbar.h"
+#include "link.h"
 #include "log.h"
 #include "paths.h"
 #include "state.h"
@@ -154,6 +155,9 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     connect(timerTest_, &QTimer::timeout, this, &FrmTXLogo::tickTest);
     connect(&bil_, &QTcpSocket::readyRead, this, &FrmTXLogo::datiArrivati);
     connect(&bil_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        // A job running on the link reads these fields for its own socket.
+        if (ScaleLink::corrente().occupato())
+            return;
         Connessione.NumErrore = 10000 + std::max(0, static_cast<int>(e));
         Connessione.DescErrore = bil_.errorString();
     });
@@ -161,6 +165,15 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     connect(cmdTest_, &QPushButton::clicked, this, &FrmTXLogo::test);
     connect(cmdStop_, &QPushButton::clicked, this, &FrmTXLogo::ferma);
     connect(cmdEsci_, &QPushButton::clicked, this, &QDialog::reject);
+    // Closing ends a test or a send at once, also one whose handler is
+    // still letting events run: nothing goes out after the window closed.
+    connect(this, &QDialog::finished, this, [this] {
+        timerTx_->stop();
+        timerTest_->stop();
+        lista_.clear();
+        flgTest_ = false;
+        bil_.abort();
+    });
 
     // Load.
     Progresso.Barra = std::make_shared<CProgBar>();
@@ -340,18 +353,23 @@ QList<QByteArray> FrmTXLogo::messaggiLogo(const QImage& logo)
 
 bool FrmTXLogo::preparaSocket()
 {
-    Connessione.IP = txtIp_->text();
-    Connessione.Porta = txtPort_->text();
-    Connessione.DescErrore.clear();
-    Connessione.NumErrore = 0;
+    // While another job holds the link (a picture upload yielding behind
+    // this window) its address and error fields must not change under it;
+    // the window's own socket takes the boxes' texts in any case.
+    if (!ScaleLink::corrente().occupato()) {
+        Connessione.IP = txtIp_->text();
+        Connessione.Porta = txtPort_->text();
+        Connessione.DescErrore.clear();
+        Connessione.NumErrore = 0;
+    }
     bool ok = false;
-    const int porta = Connessione.Porta.trimmed().toInt(&ok);
+    const int porta = txtPort_->text().trimmed().toInt(&ok);
     if (!ok || porta <= 0 || porta > 65535) {
         errore(QStringLiteral("Numero porta non valido!"));
         return false;
     }
     bil_.abort();
-    bil_.connectToHost(Connessione.IP.trimmed(), static_cast<quint16>(porta));
+    bil_.connectToHost(txtIp_->text().trimmed(), static_cast<quint16>(porta));
     return true;
 }
 

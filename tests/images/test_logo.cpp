@@ -14,6 +14,7 @@
 #include "frmtxlogo.h"
 #include "helper_fakescale.h"
 #include "helper_immagini.h"
+#include "link.h"
 #include "state.h"
 
 using namespace imgtest;
@@ -254,4 +255,54 @@ TEST_F(Logo, TheConnectionTestSendsBlanksUntilTheScaleAnswers)
     w.CmdTX()->click();
     w.CmdTest()->click();
     EXPECT_EQ(db.domande.asked, QStringList({"Numero porta non valido!", "Numero porta non valido!"}));
+}
+
+TEST_F(Logo, AJobHoldingTheLinkKeepsItsAddressAndErrorFields)
+{
+    qz::Connessione.IP = QStringLiteral("10.1.2.3");
+    qz::Connessione.Porta = QStringLiteral("1001");
+    FrmTXLogo w;
+    EXPECT_EQ(w.TXT_IP()->text(), QStringLiteral("10.1.2.3"));
+    w.TXT_IP()->setText(scala.host());
+    w.TXT_PORT()->setText(QString::number(scala.porta()));
+    {
+        qz::LinkJob job;
+        ASSERT_TRUE(job.ok());
+        scegli(w, tinta(8, 2, Qt::black));
+        w.CmdTX()->click();
+        ASSERT_TRUE(attendi([&] { return !w.invioInCorso(); }));
+        EXPECT_EQ(scala.messaggi().size(), 3) << "the logo still goes out on the window's own socket";
+        EXPECT_EQ(qz::Connessione.IP, QStringLiteral("10.1.2.3"));
+        EXPECT_EQ(qz::Connessione.Porta, QStringLiteral("1001"));
+
+        // A refused test does not put its error into the job's fields.
+        w.TXT_PORT()->setText(QString::number(qztest::FakeScale::portaLibera()));
+        w.CmdTest()->click();
+        ASSERT_TRUE(attendi([&] { return w.LOG()->text() == QStringLiteral("ERR. CONNESSIONE!"); }));
+        w.CmdStop()->click();
+        EXPECT_EQ(qz::Connessione.NumErrore, 0);
+        EXPECT_TRUE(qz::Connessione.DescErrore.isEmpty());
+        EXPECT_EQ(qz::Connessione.Porta, QStringLiteral("1001"));
+    }
+    // With the link free the boxes become the link's address again.
+    w.TXT_PORT()->setText(QString::number(scala.porta()));
+    w.CmdTest()->click();
+    ASSERT_TRUE(attendi([&] { return db.domande.asked.contains(QStringLiteral("BILANCIA CONNESSA!")); }));
+    EXPECT_EQ(qz::Connessione.IP, scala.host());
+    EXPECT_EQ(qz::Connessione.Porta, QString::number(scala.porta()));
+}
+
+TEST_F(Logo, ClosingTheWindowEndsASendThatGetsNoAnswer)
+{
+    scala.setScript([](int n, const QByteArray&) {
+        return n >= 2 ? qztest::AzioneScala::nessuna() : qztest::AzioneScala::ok();
+    });
+    FrmTXLogo w;
+    scegli(w, tinta(8, 5, Qt::black));
+    w.CmdTX()->click();
+    ASSERT_TRUE(attendi([&] { return scala.messaggi().size() == 3; }));
+    EXPECT_TRUE(w.invioInCorso());
+    w.CmdEsci()->click();
+    EXPECT_FALSE(w.invioInCorso());
+    EXPECT_FALSE(w.isVisible());
 }
