@@ -284,10 +284,10 @@ void ImportaPluBase::leggiFile()
     occupato_ = false;
     if (!ok)
         MsgBox(QStringLiteral("FILE NON CORRETTO!"), vbOKOnly, kErrore, 3);
+    // The window goes on as after a good read, the list shown as it stands.
     RIEMPI_LISTA();
     CONTA_RIGHE();
-    if (ok)
-        MsgBox(QStringLiteral("FINITO!"), vbOKCancel, kAvviso, 1);
+    MsgBox(QStringLiteral("FINITO!"), vbOKCancel, kAvviso, 1);
 }
 
 void ImportaPluBase::importa()

@@ -38,6 +38,7 @@ bool vuota(db::Cursor* c) { return !c || c->recordCount() == 0; }
 
 const QString kErrore = QStringLiteral("ERRORE");
 constexpr int kMaxDescrizione = 21;
+constexpr int kLunghezzaColonna = 50;
 constexpr int kMaxCodice = 2000;
 constexpr int kMaxRicerca = 30000;
 
@@ -78,7 +79,9 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : QWidget(parent)
     txt2_ = new QLineEdit(this);
     txt2_->setObjectName(QStringLiteral("TXT2"));
     txt2_->setGeometry(165, 90, 300, 25);
-    txt2_->setMaxLength(kMaxDescrizione);
+    // Typing stops at 21 characters (the key filter); a longer stored
+    // description is shown and saved whole, within its column.
+    txt2_->setMaxLength(kLunghezzaColonna);
     txt2_->hide();
     for (QLineEdit* t : {txt0_, txt2_}) {
         giallo(t, false);

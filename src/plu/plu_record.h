@@ -53,7 +53,8 @@ QString NORMALIZZA_TESTO(const QString& testo);
 
 // Loads article `cod` of Archivio.PLU into DatiPlu, or the new-article
 // defaults when it has no row (nothing is written). flgNuovo tells which.
-// A row with an empty column that must hold a value throws qz::db::Error.
+// An empty column reads as an empty text or 0, so that such a row still
+// opens and can be corrected.
 void CARICA_PLU(int16_t cod, bool& flgNuovo);
 
 // Writes DatiPlu: a new row (mask thirty "1") when flgNuovo, else the row of

@@ -248,7 +248,7 @@ TEST_F(Importa, AnOwnExportThatCannotBeReadChangesNothing)
     for (const Caso& k : casi) {
         db.domande.asked.clear();
         leggi(w, file("CATTIVO.CSV", k.contenuto));
-        EXPECT_EQ(db.domande.asked, QStringList{"FILE NON CORRETTO!"}) << k.nome;
+        EXPECT_EQ(db.domande.asked, (QStringList{"FILE NON CORRETTO!", "FINITO!"})) << k.nome;
         EXPECT_EQ(quanti("IMPORTADAQZ"), 2) << k.nome;
         EXPECT_EQ(w.LISTA()->rowCount(), 3) << k.nome;
     }
@@ -469,7 +469,7 @@ TEST_F(Importa, AValueThatDoesNotFitLeavesTheStagedListAsItWas)
     for (const QByteArray& riga : casi) {
         db.domande.asked.clear();
         leggi(w, file("B.CSV", rigaDanea("3", "PRIMA", "F", "1", "1", "") + riga));
-        EXPECT_EQ(db.domande.asked, QStringList{"FILE NON CORRETTO!"}) << riga.constData();
+        EXPECT_EQ(db.domande.asked, (QStringList{"FILE NON CORRETTO!", "FINITO!"})) << riga.constData();
         EXPECT_EQ(quanti("IMPORTAPLU"), 1);
         EXPECT_EQ(staged("IMPORTAPLU", 1, "Descrizione1").toString(), "MELE");
     }

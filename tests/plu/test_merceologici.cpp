@@ -176,6 +176,21 @@ TEST_F(Merceologici, SaveRewritesTheLoadedRowOnly)
     EXPECT_EQ(descrizione(5).toString(), "FORMAGGI");
 }
 
+TEST_F(Merceologici, ALongerStoredDescriptionIsShownAndSavedWhole)
+{
+    // Written by another program: longer than what the box lets one type.
+    const QString lunga = QStringLiteral("FORMAGGI STAGIONATI DI MONTAGNA");
+    categoria(6, lunga);
+    auto w = apri();
+    conferma(*w, "6");
+    EXPECT_EQ(w->TXT(2)->text(), lunga);
+    // Typing still stops at 21 characters.
+    QTest::keyClicks(w->TXT(2), "X");
+    EXPECT_EQ(w->TXT(2)->text(), lunga);
+    w->BT(0)->click();
+    EXPECT_EQ(descrizione(6).toString(), lunga);
+}
+
 TEST_F(Merceologici, SaveAndDuplicateMakesACopyUnderTheFirstFreeNumber)
 {
     for (int i = 1; i <= 7; ++i)
