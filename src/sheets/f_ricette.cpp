@@ -121,10 +121,16 @@ void F_RICETTE::creaControlli()
         bt_[i] = b;
     }
     // A click that arrives while a search yields waits for it to end.
+    // A database failure ends the button's action and is logged.
     auto guardia = [this](void (F_RICETTE::*f)()) {
         return [this, f] {
-            if (occupato_ == 0)
+            if (occupato_ != 0)
+                return;
+            try {
                 (this->*f)();
+            } catch (const db::Error& e) {
+                SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+            }
         };
     };
     connect(bt_[0], &QPushButton::clicked, this, guardia(&F_RICETTE::clickSalva));
@@ -167,11 +173,12 @@ void F_RICETTE::creaControlli()
     box_->addItems({QStringLiteral("FONT. 8"), QStringLiteral("FONT. 12"), QStringLiteral("FONT. 16")});
     QFont fb = box_->font();
     fb.setBold(true);
+    fb.setPointSize(15);
     box_->setFont(fb);
     box_->installEventFilter(this);
     connect(box_, &QComboBox::activated, this, [this](int) {
-        leggiRicetta();
-        sco_->ridisegna(0);
+        if (leggiOLog())
+            sco_->ridisegna(0);
     });
 
     status_ = new QStatusBar(this);
@@ -209,6 +216,17 @@ void F_RICETTE::leggiRicetta()
         r_.TipoFNT = static_cast<int16_t>(i);
 }
 
+bool F_RICETTE::leggiOLog()
+{
+    try {
+        leggiRicetta();
+        return true;
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return false;
+    }
+}
+
 void F_RICETTE::aggiornaFinestra()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{lbl2_, box_, cornice_, barra_, ckt_[0], ckt_[1], lbl51_, txt51_})
@@ -228,7 +246,12 @@ void F_RICETTE::aggiornaFinestra()
 
 void F_RICETTE::contaRicette()
 {
-    numeroRicette_ = ricette::contaRicette();
+    try {
+        numeroRicette_ = ricette::contaRicette();
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        numeroRicette_ = 0;
+    }
     status_->showMessage(QStringLiteral("  Ricette inserite : ") + QString::number(numeroRicette_));
 }
 
@@ -274,20 +297,15 @@ bool F_RICETTE::eventFilter(QObject* o, QEvent* e)
     if (o == box_) {
         if (k->key() == Qt::Key_Up) {
             txt51_->setFocus();
-            leggiRicetta();
+            leggiOLog();
             return true;
         }
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            leggiRicetta();
-            sco_->setFocus();
+            if (leggiOLog())
+                sco_->setFocus();
             return true;
         }
-        QTimer::singleShot(0, this, [this] {
-            try {
-                leggiRicetta();
-            } catch (const db::Error&) {
-            }
-        });
+        QTimer::singleShot(0, this, [this] { leggiOLog(); });
     }
     return QWidget::eventFilter(o, e);
 }
@@ -412,9 +430,12 @@ void F_RICETTE::clickDuplica()
     contaRicette();
     flgNuova_ = true;
     codiceCaricato_ = 0;
-    ++occupato_;
-    const int libero = schede::cercaCodiceLibero(Archivio.RICETTE.get(), r_.IdRicetta, 3000);
-    --occupato_;
+    int libero = 0;
+    {
+        // Released also when the search fails.
+        struct Fine { int& n; ~Fine() { --n; } } fine{++occupato_};
+        libero = schede::cercaCodiceLibero(Archivio.RICETTE.get(), r_.IdRicetta, 3000);
+    }
     if (libero > Setting.NUM_RICETTE) {
         erroreFocus(QStringLiteral("Codice superiore a ") + QString::number(Setting.NUM_RICETTE) +
                     QStringLiteral(" non ammesso!"));

@@ -62,6 +62,7 @@ private:
     void pulisci();
     void mostraRicetta();
     void leggiRicetta();
+    bool leggiOLog();   // leggiRicetta; a failure is logged and gives false
     void aggiornaFinestra();
     void contaRicette();
     void invioCodice();

@@ -180,10 +180,16 @@ void F_SCHEDA::creaControlli()
         bt_[i] = b;
     }
     // A click that arrives while a search yields waits for it to end.
+    // A database failure ends the button's action and is logged.
     auto guardia = [this](void (F_SCHEDA::*f)()) {
         return [this, f] {
-            if (!occupato())
+            if (occupato())
+                return;
+            try {
                 (this->*f)();
+            } catch (const db::Error& e) {
+                SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+            }
         };
     };
     connect(bt_[0], &QPushButton::clicked, this, guardia(&F_SCHEDA::clickSalva));
@@ -274,7 +280,12 @@ void F_SCHEDA::aggiornaFinestra()
 
 void F_SCHEDA::contaSchede()
 {
-    numeroSchede_ = schede::contaSchede(cursore());
+    try {
+        numeroSchede_ = schede::contaSchede(cursore());
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        numeroSchede_ = 0;
+    }
     status_->showMessage(QStringLiteral("  Schede inserite : ") + QString::number(numeroSchede_));
 }
 

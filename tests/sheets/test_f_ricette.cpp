@@ -352,3 +352,41 @@ TEST_F(FRicette, DallaFinestraPrincipaleEDalPlu)
     EXPECT_EQ(main.finestra(qz::Finestra::F_RICETTE), nullptr);
     EXPECT_EQ(campo(12, "Descrizione").toString(), QStringLiteral("Dodici"));
 }
+
+// A code box holding more than a 16-bit code ends the font list's key and
+// the buttons' actions with a trace line; the window goes on working.
+TEST_F(FRicette, CodiceTroppoGrandePerLaListaDeiFont)
+{
+    ASSERT_TRUE(amb.archivio.ok());
+    ricetta(12, QStringLiteral("DODICI"), QStringLiteral("Dodici"));
+    F_RICETTE w;
+    w.show();
+    codice(w, QStringLiteral("12"));
+    ASSERT_EQ(w.stato(), F_RICETTE::Mostrata);
+    codice(w, QStringLiteral("3456"), false);
+    ASSERT_EQ(w.TXT(0)->text(), QStringLiteral("123456"));
+
+    const struct { const char* nome; std::function<void()> fai; } casi[] = {
+        {"su", [&] { QTest::keyClick(w.BOX(), Qt::Key_Up); }},
+        {"invio", [&] { QTest::keyClick(w.BOX(), Qt::Key_Return); }},
+        {"scelta", [&] { emit w.BOX()->activated(1); }},
+        {"salva", [&] { w.BT(0)->click(); }},
+        {"duplica", [&] { w.BT(1)->click(); }},
+    };
+    for (const auto& c : casi) {
+        const int righe = amb.archivio.righeLogTx().size();
+        c.fai();
+        QCoreApplication::processEvents();
+        EXPECT_GT(amb.archivio.righeLogTx().size(), righe) << c.nome;
+        EXPECT_TRUE(amb.archivio.righeLogTx().last().startsWith("ERRORE |")) << c.nome;
+        EXPECT_EQ(w.stato(), F_RICETTE::Mostrata) << c.nome;
+    }
+    EXPECT_EQ(campo(12, "Descrizione").toString(), QStringLiteral("Dodici"));
+
+    // Backspace starts the code anew; the recipe is saved under 12 again.
+    QTest::keyClick(w.TXT(0), Qt::Key_Backspace);
+    codice(w, QStringLiteral("12"), false);
+    w.BT(0)->click();
+    EXPECT_EQ(w.stato(), F_RICETTE::InAttesa);
+    EXPECT_EQ(campo(12, "Descrizione").toString(), QStringLiteral("Dodici"));
+}

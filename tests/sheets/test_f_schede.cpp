@@ -336,3 +336,34 @@ TEST_F(FSchede, DalPluEDallaFinestraPrincipale)
         EXPECT_EQ(main.finestra(f), nullptr);
     }
 }
+
+// A table that has gone from under the window: each action ends with a trace
+// line and the window stays usable.
+TEST_F(FSchede, TabellaSparitaNonFermaLaFinestra)
+{
+    ASSERT_TRUE(amb.archivio.ok());
+    for (const Tipo& t : kTipi) {
+        amb.archivio.inserisci(t.tabella(), {{"Id", 9}, {"D1", "X"}});
+        auto w = t.crea();
+        w->show();
+        ASSERT_EQ(w->numeroSchede(), 1);
+        qz::Archivio.DB->execute(QStringLiteral("DROP TABLE ") + t.tabella());
+        const struct { const char* nome; std::function<void()> fai; } casi[] = {
+            {"codice", [&] { codice(*w, QStringLiteral("5")); }},
+            {"salva", [&] { codice(*w, QStringLiteral("5"), false); w->BT(0)->click(); }},
+            {"duplica", [&] { codice(*w, QStringLiteral("5"), false); w->BT(1)->click(); }},
+            {"elimina", [&] { codice(*w, QStringLiteral("5"), false); w->BT(3)->click(); }},
+            {"lista", [&] { w->BT(4)->click(); if (w->LISTA()) w->BT(4)->click(); }},
+        };
+        for (const auto& c : casi) {
+            c.fai();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w->isVisible()) << t.nome() << c.nome;
+            QTest::keyClick(w->TXT(0), Qt::Key_Backspace);
+        }
+        EXPECT_TRUE(amb.archivio.righeLogTx().last().startsWith("ERRORE |")) << t.nome();
+        // A new window on the missing table opens with a count of 0.
+        auto w2 = t.crea();
+        EXPECT_EQ(w2->numeroSchede(), 0) << t.nome();
+    }
+}

@@ -5,6 +5,8 @@
 
 #include "db.h"
 #include "helper_archivio.h"
+#include "prepara.h"
+#include "protocollo.h"
 #include "ricetta.h"
 #include "state.h"
 
@@ -260,4 +262,63 @@ TEST(Ricetta, RinumeroECodiceDoppio)
     eliminaRicetta(16);
     eliminaRicetta(77);
     EXPECT_EQ(contaRicette(), 1);
+}
+
+// What the editor stores is what the transmit builder sends: the stored
+// fields joined and cut to 36 lines of 26 bytes, attributes and characters
+// cell by cell in Windows-1252, across the boundary of two fields.
+TEST(Ricetta, SalvataComeLaInviaLaTrasmissione)
+{
+    using namespace qz::protocollo;
+    using qz::MESS_RICETTE_ATTRIBUTI;
+    using qz::MESS_RICETTE_TESTO;
+    using qz::OP_CANCELLA;
+    using qz::OP_SCRIVI;
+    qztest::ArchivioProva a;
+    ASSERT_TRUE(a.ok());
+    RicettaT r;
+    puliscicelle(r);
+    r.IdRicetta = 7;
+    r.TipoFNT = 2;
+    // cells 1..49 "x", 50 degree sign bold, 51 euro inverted and underlined,
+    // 52 a line break, 53 "Z", 54 the blank after the text.
+    scrivi(r, QString(49, u'x') + QChar(0xB0) + QChar(0x20AC) + kAcapo + QStringLiteral("Z"));
+    r.Celle[50].Grassetto = true;
+    r.Celle[51].Invertito = true;
+    r.Celle[51].Sottolineato = true;
+    salvaRicetta(r, true, 0);
+
+    QByteArray attributi(49, '\x04');
+    attributi += '\x01';
+    attributi += '\x0E';
+    attributi += QByteArray(936 - attributi.size(), '\x04');
+    QByteArray testo(49, 'x');
+    testo += QByteArray("\xB0\x80\x1FZ \x1F", 6);
+    testo += QByteArray(936 - testo.size(), '\x03');
+
+    QList<QByteArray> attese;
+    for (int k = 0; k < 36; ++k)
+        attese << frameRecord(MESS_RICETTE_ATTRIBUTI, static_cast<uint8_t>(carattereRiga(k)), 7, OP_CANCELLA);
+    attese << frameRecord(MESS_RICETTE_TESTO, 'd', 7, OP_SCRIVI, unByte(3));
+    for (int k = 0; k < 36; ++k)
+        attese << frameRecord(MESS_RICETTE_ATTRIBUTI, static_cast<uint8_t>(carattereRiga(k)), 7, OP_SCRIVI,
+                              attributi.mid(26 * k, 26));
+    for (int k = 0; k < 36; ++k)
+        attese << frameRecord(MESS_RICETTE_TESTO, static_cast<uint8_t>(carattereRiga(k)), 7, OP_SCRIVI,
+                              testo.mid(26 * k, 26));
+
+    const bool stop = false;
+    qz::PREPARA_RICETTE(7, stop);
+    EXPECT_EQ(a.coda(), attese);
+
+    // Loaded back, the cells are the ones sent.
+    RicettaT letta;
+    puliscicelle(letta);
+    ASSERT_TRUE(caricaRicetta(letta, 7));
+    EXPECT_EQ(letta.Celle[50].Carattere, QChar(0xB0));
+    EXPECT_TRUE(letta.Celle[50].Grassetto);
+    EXPECT_EQ(letta.Celle[51].Carattere, QChar(0x20AC));
+    EXPECT_TRUE(letta.Celle[51].Invertito && letta.Celle[51].Sottolineato && !letta.Celle[51].Grassetto);
+    EXPECT_EQ(letta.Celle[55].Carattere, kAcapo);
+    EXPECT_EQ(letta.Celle[56].Carattere, kVuoto);
 }
