@@ -157,6 +157,7 @@ bool SALVA_BILANCIA(const SchedaBilancia& s)
 {
     const BilanciaCorrenteT& b = s.B;
     db::Cursor* c = Archivio.BILANCE.get();
+    bool scritta = false;
     try {
         db::Database& d = archivio();
         db::Cursor& bil = cursore(Archivio.BILANCE);
@@ -201,22 +202,25 @@ bool SALVA_BILANCIA(const SchedaBilancia& s)
                       valori);
             tx.commit();
         }
+        scritta = true;
         if (s.FlgImmagine)
             SALVA_IMMAGINE_DB(b.ID, FILE_IMMAGINE_BILANCIA(b.ID), true);
-        return true;
     } catch (const db::Error& e) {
         if (c && c->editing())
             c->cancelUpdate();
-        MsgBox(QStringLiteral("ERRORE!\n") + e.testo(), vbOKOnly, QStringLiteral("ERR N. %1").arg(e.numero()), 3);
+        MsgBox(QStringLiteral("ERRORE!\n") + e.testo(), vbOKOnly, QStringLiteral("ERR N.") + QString::number(e.numero()),
+               3);
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
     } catch (const std::exception& e) {
         if (c && c->editing())
             c->cancelUpdate();
         const QString testo = QString::fromLocal8Bit(e.what());
-        MsgBox(QStringLiteral("ERRORE!\n") + testo, vbOKOnly, QStringLiteral("ERR N. %1").arg(db::ErrGeneric), 3);
+        MsgBox(QStringLiteral("ERRORE!\n") + testo, vbOKOnly, QStringLiteral("ERR N.") + QString::number(db::ErrGeneric),
+               3);
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
     }
-    return false;
+    // A row written stays written, also when its picture could not be stored.
+    return scritta;
 }
 
 int16_t TROVA_BANCO_BILANCIA(int16_t id)

@@ -253,8 +253,8 @@ void FBIL::CREA_CONTROLLI()
     auto casella = [&](int i, const QRect& r, int massimo) {
         auto* t = new QLineEdit(this);
         t->setGeometry(r);
-        if (massimo > 0)
-            t->setMaxLength(massimo);
+        // Checked per key: a longer text stored in the row is still shown whole.
+        limite_[i] = massimo;
         t->installEventFilter(this);
         coloraSfondo(t, QPalette::Base, Bianco);
         txt_[i] = t;
@@ -653,7 +653,7 @@ void FBIL::erroreDb(const std::exception& e)
         numero = d->numero();
         testo = d->testo();
     }
-    MsgBox(QStringLiteral("ERRORE!\n") + testo, vbOKOnly, QStringLiteral("ERR N. %1").arg(numero), 3);
+    MsgBox(QStringLiteral("ERRORE!\n") + testo, vbOKOnly, QStringLiteral("ERR N.") + QString::number(numero), 3);
     SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
 }
 
@@ -717,6 +717,13 @@ bool FBIL::sequenzaSalva()
 
 void FBIL::salva()
 {
+    // A number typed but not confirmed loaded nothing: the hidden pages
+    // still hold the last scale shown and would overwrite that number's row.
+    if (!flgCaricata_) {
+        MsgBox(QStringLiteral("Numero bilancia non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        txt_[0]->setFocus();
+        return;
+    }
     try {
         if (VERIFICA_IP_DOPPIO(scheda_.B.ID, scheda_.B.NBanco, scheda_.IP)) {
             MsgBox(QStringLiteral("IP gia' presente!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
@@ -758,13 +765,12 @@ void FBIL::testConnessione()
     Connessione.Testo = QByteArray(" ");
     Connessione.Risposta.clear();
     INVIA_MESSAGGIO();
-    const bool ok = Connessione.NumErrore == 0;
-    CHIUDE_CONNESSIONE();
-    occupata_ = false;
-    if (ok)
+    if (Connessione.NumErrore == 0)
         MsgBox(QStringLiteral("Bilancia correttamente connessa!"), vbOKOnly, QStringLiteral("QZ"), 1);
     else
         MsgBox(QStringLiteral("Errore di connessione con la bilancia!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+    CHIUDE_CONNESSIONE();
+    occupata_ = false;
 }
 
 void FBIL::annulla()
@@ -1129,6 +1135,16 @@ bool FBIL::tastoTesto(int n, QKeyEvent* k)
     const bool giu = tasto == Qt::Key_Down || tastoInvio(tasto);
     if (tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab)
         return false;
+    if (n < 0 || n >= int(txt_.size()))
+        return false;
+
+    // A full box refuses every key that types a character; Backspace and
+    // Enter (codes below 32) pass.
+    if (limite_[n] > 0 && txt_[n]->text().size() >= limite_[n]) {
+        const QString s = k->text();
+        if (!s.isEmpty() && s.at(0).unicode() >= 32)
+            return true;
+    }
 
     // The digit boxes: every key is theirs.
     if (ClsDigit2Txt* c = cifre(n)) {

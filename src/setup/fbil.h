@@ -122,6 +122,7 @@ private:
 
     std::array<QLabel*, 112> lbl_{};
     std::array<QLineEdit*, 52> txt_{};
+    std::array<int, 52> limite_{};   // characters a key may fill a box to, 0: no limit
     std::array<QComboBox*, 36> box_{};
     std::array<QCheckBox*, 56> chk_{};
     std::array<QPushButton*, 12> bt_{};

@@ -148,6 +148,44 @@ TEST_F(Finestra, EntryRulesOfTheBoxes)
     EXPECT_EQ(w->TXT(1)->text(), "9");
 }
 
+TEST_F(Finestra, StoredTextsLongerThanTheKeyLimitsSurviveLoadAndSave)
+{
+    // The columns take more than the boxes let a key type.
+    const QString intestazione(30, u'H'), tracciabilita(30, u'T'), nutrizione(30, u'N');
+    const QString indirizzo = QStringLiteral("10.0.0.123456789012");   // 19 characters
+    aggiungiBilancia(9, 1, indirizzo, 1001, 1,
+                     {{"TestiFissi21", intestazione}, {"TestiFissi01", tracciabilita}, {"TestiFissi11", nutrizione},
+                      {"Barcode", "2CCCCC0TTTTT"}});
+    auto w = apri();
+    conferma(*w, 9);
+    struct Caso {
+        int box;
+        int pagina;   // page button
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {2, 0, indirizzo}, {11, 0, intestazione}, {31, 3, tracciabilita}, {41, 3, nutrizione}, {27, 2, "2CCCCC0TTTTT"},
+    };
+    for (const Caso& c : casi) {
+        w->BT(c.pagina)->click();
+        QLineEdit* t = w->TXT(c.box);
+        ASSERT_TRUE(t->isVisible()) << c.box;
+        EXPECT_EQ(t->text(), c.atteso) << c.box;
+        // A full box takes no further character.
+        t->setFocus();
+        t->end(false);
+        digita(t, "x");
+        EXPECT_EQ(t->text(), c.atteso) << c.box;
+    }
+    w->BT(4)->click();
+    EXPECT_EQ(colonna(9, "IP").toString(), indirizzo);
+    for (int id : {1, 9}) {
+        EXPECT_EQ(colonna(id, "TestiFissi21").toString(), intestazione) << id;
+        EXPECT_EQ(colonna(id, "TestiFissi01").toString(), tracciabilita) << id;
+        EXPECT_EQ(colonna(id, "TestiFissi11").toString(), nutrizione) << id;
+    }
+}
+
 TEST_F(Finestra, ConfirmingTheScaleNumber)
 {
     auto w = apri();
@@ -347,6 +385,25 @@ TEST_F(Finestra, SaveWritesTheScaleListsItAndEmptiesTheWindow)
     db.domande.asked.clear();
     w->BT(4)->click();
     EXPECT_EQ(db.domande.asked, QStringList{"Numero bilancia non inserito!"});
+}
+
+TEST_F(Finestra, SaveWithANumberTypedButNotConfirmedWritesNothing)
+{
+    aggiungiBilancia(9, 1, "10.0.0.9", 1009, 1, {{"TestiFissi21", "NOVE"}});
+    const QVariant ip = colonna(1, "IP"), porta = colonna(1, "Porta"), modello = colonna(1, "Modello");
+    auto w = apri();
+    conferma(*w, 9);
+    w->TXT(11)->setText("ALTRA");
+    w->BT(6)->click();   // "Annulla": the pages keep their boxes, hidden
+    digita(w->TXT(0), "1");
+    db.domande.asked.clear();
+    w->BT(4)->click();
+    EXPECT_EQ(db.domande.asked, QStringList{"Numero bilancia non inserito!"});
+    for (int id : {1, 9})
+        EXPECT_NE(colonna(id, "TestiFissi21").toString(), "ALTRA") << id;
+    EXPECT_EQ(colonna(1, "IP"), ip);
+    EXPECT_EQ(colonna(1, "Porta"), porta);
+    EXPECT_EQ(colonna(1, "Modello"), modello);
 }
 
 TEST_F(Finestra, AFailedSaveListsTheScaleNowhere)

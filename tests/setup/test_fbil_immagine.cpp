@@ -168,3 +168,24 @@ TEST_F(Immagine, DeleteRemovesTheStoredPictureAtOnce)
     EXPECT_TRUE(db.domande.asked.isEmpty());
     EXPECT_FALSE(haImmagine(1));
 }
+
+TEST_F(Immagine, APictureThatCannotBeStoredLeavesTheScaleSavedAndListed)
+{
+    auto w = apri();
+    conferma(*w, 12);
+    ASSERT_TRUE(w->FlgNuova());
+    w->TXT(2)->setText("10.0.0.12");
+    w->BT(10)->click();
+    db.domande.answerFile(figura(QStringLiteral("SORGENTE.png"), 40, 20));
+    clicca(*w);
+    ASSERT_TRUE(w->FlgImmagine());
+    // The picture table is gone: the row is written, the picture is not.
+    qz::Archivio.DB->execute(QStringLiteral("DROP TABLE IMGBIL"));
+    db.domande.asked.clear();
+    w->BT(4)->click();
+    ASSERT_EQ(db.domande.asked.size(), 1);
+    EXPECT_TRUE(db.domande.asked.first().startsWith("ERRORE!\n"));
+    EXPECT_EQ(colonna(12, "IP").toString(), "10.0.0.12");
+    EXPECT_EQ(qz::TROVA_BANCO_BILANCIA(12), 1);
+    EXPECT_FALSE(w->FlgCaricata());
+}
