@@ -162,9 +162,9 @@ void BANCHI::CREA_CONTROLLI()
         t->setFont(carattere(12, true));
         t->installEventFilter(this);
         t->setAcceptDrops(false);
-        if (i <= 8)
-            t->setMaxLength(30);
-        else
+        // The text boxes limit typing in their key filter, not with a
+        // maximum length, which would cut a longer stored description.
+        if (i > 8)
             t->setContextMenuPolicy(Qt::NoContextMenu);
         colora(t, QPalette::Base, kBianco);
         t->hide();
@@ -454,7 +454,9 @@ void BANCHI::premuto(int indice)
             apriBilancia(indice - 3);
             break;
         case 21:
-            if (SALVA_BANCO()) {
+            // A missing row writes nothing and still reloads; a failed
+            // write keeps what was typed.
+            if (SALVA_BANCO() || !salvaFallito_) {
                 AZZERA_BANCO();
                 CARICA_BANCHI();
                 MOSTRA_PAGINA();
@@ -522,8 +524,12 @@ bool BANCHI::tasto(int n, QKeyEvent* k)
             return true;
         }
     }
-    if (!tare)
-        return false;   // the box takes it (at most 30 characters)
+    if (!tare) {
+        // A character is taken while the box holds fewer than 30.
+        const QString testo = k->text();
+        return testo.size() == 1 && testo.at(0) >= QLatin1Char(' ') &&
+               txt_[static_cast<size_t>(n)]->text().size() >= 30;
+    }
 
     ClsDigit2Txt& cifre = *cifre_[static_cast<size_t>(n)];
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {

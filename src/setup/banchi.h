@@ -51,6 +51,11 @@ public:
     // last dot raised until no scale has the address. Empty when the address
     // ends in something that is not a number or no free address is left.
     static QString INDIRIZZO_COPIA(const QString& ip);
+    // The first counter whose slots IDBIL01..IDBIL08 hold the scale, 0 none.
+    static int16_t TROVA_BANCO(int16_t id);
+    // Puts the scale into the counter's first free slot, unless a counter
+    // holds it already; a missing or full counter is left as it is.
+    static void ASSEGNA_BILANCIA(int16_t id, int16_t banco);
 
     // ---- The window's procedures (run by its buttons) ----
     void CARICA_BANCHI();
@@ -58,7 +63,8 @@ public:
     bool caricaBanco(int16_t idBanco);
     void LEGGI_CAMPI();
     // Writes the record into the row it was loaded from; false when the
-    // write failed (the user is told) or there is no loaded row.
+    // write failed (the user is told) or there is no loaded row. Only a
+    // failed write stops the reload that follows a save.
     bool SALVA_BANCO();
     void AZZERA_BANCO();
     void CREA_BANCO();
@@ -124,6 +130,7 @@ private:
     int16_t tipoInvio_ = 0;
     int16_t numBanchi_ = 0;
     bool flgUscita_ = false;
+    bool salvaFallito_ = false; // the last SALVA_BANCO failed writing its row
     bool principaleInChiusura_ = false;
     int occupato_ = 0;
 };

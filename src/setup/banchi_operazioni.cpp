@@ -141,11 +141,13 @@ QString BANCHI::INDIRIZZO_COPIA(const QString& ip)
     db::Database* d = Archivio.DB.get();
     if (!d)
         throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
-    // Every scale of every counter counts; the number stays within 16 bits.
+    // Every scale of every counter counts, its address compared exactly
+    // (the column's own comparison ignores case); the number stays within
+    // 16 bits.
     while (numero < 32767) {
         ++numero;
         const QString candidato = prefisso + QString::number(numero);
-        if (d->scalar(QStringLiteral("SELECT COUNT(*) FROM BILANCE WHERE IP = ?"), {candidato}).toLongLong() == 0)
+        if (d->scalar(QStringLiteral("SELECT COUNT(*) FROM BILANCE WHERE IP = ? COLLATE BINARY"), {candidato}).toLongLong() == 0)
             return candidato;
         attendi();
         if (Archivio.DB.get() != d)
@@ -153,6 +155,10 @@ QString BANCHI::INDIRIZZO_COPIA(const QString& ip)
     }
     return {};
 }
+
+int16_t BANCHI::TROVA_BANCO(int16_t id) { return TROVA_BANCO_BILANCIA(id); }
+
+void BANCHI::ASSEGNA_BILANCIA(int16_t id, int16_t banco) { ASSOCIA_BANCO(id, banco); }
 
 void BANCHI::CARICA_BANCHI()
 {
@@ -205,6 +211,7 @@ bool BANCHI::caricaBanco(int16_t idBanco)
 
 bool BANCHI::SALVA_BANCO()
 {
+    salvaFallito_ = false;
     // Only the row the record came from; a cleared record writes nothing.
     if (idCaricato_ == 0)
         return false;
@@ -226,6 +233,7 @@ bool BANCHI::SALVA_BANCO()
     } catch (const db::Error& e) {
         if (c->editing())
             c->cancelUpdate();
+        salvaFallito_ = true;
         mostraErrore(e);
         return false;
     }
@@ -311,7 +319,7 @@ void BANCHI::trasmetti()
     if (tipo != TIPO_OPERATORI && tipo != TIPO_TARE)
         return;
     if (flgCaricato_ && MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes) {
-        if (!SALVA_BANCO())
+        if (!SALVA_BANCO() && salvaFallito_)
             return;
         AZZERA_BANCO();
         CARICA_BANCHI();
@@ -367,7 +375,7 @@ void BANCHI::duplicaBilancia(int riga)
                 copia.set(nome, valore);
         }
         copia.update();
-        ASSOCIA_BANCO(static_cast<int16_t>(nuovo), idCaricato_ > 0 ? idCaricato_ : StatoProgramma.BANCO);
+        ASSEGNA_BILANCIA(static_cast<int16_t>(nuovo), idCaricato_ > 0 ? idCaricato_ : StatoProgramma.BANCO);
         tx.commit();
     }
     AZZERA_BANCO();

@@ -97,7 +97,8 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
         txt_[static_cast<size_t>(i)] = t;
     }
     txt_[0]->setContextMenuPolicy(Qt::NoContextMenu);
-    txt_[1]->setMaxLength(37);
+    // The name box limits typing in its key filter: a maximum length would
+    // cut a longer stored name.
     txt_[2]->setMaxLength(20);
     txt_[2]->setEchoMode(QLineEdit::Password);
     txt_[2]->setContextMenuPolicy(Qt::NoContextMenu);
@@ -452,6 +453,11 @@ bool F_OPERATORI::tasto(int n, QKeyEvent* k)
             return true;
         }
         return !testo.isEmpty() && testo.at(0) >= QLatin1Char(' ');
+    }
+    if (n == 1) {
+        const QString testo = k->text();
+        if (testo.size() == 1 && testo.at(0) >= QLatin1Char(' ') && txt_[1]->text().size() >= 37)
+            return true;
     }
     if (key == Qt::Key_Up) {
         (n == 1 ? txt_[0] : txt_[1])->setFocus();

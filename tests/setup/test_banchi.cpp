@@ -330,6 +330,26 @@ TEST_F(Banchi, ANameTooLongForItsColumnStoresNothingAndSaysSo)
     EXPECT_EQ(w->dati().Descrizione, "NUOVA DESCRIZIONE");
 }
 
+TEST_F(Banchi, SavingACounterWhoseRowIsGoneWritesNothingAndShowsTheCurrentOne)
+{
+    banco(2, "DUE");
+    apri();
+    clickLista(2);
+    w->BT(1)->click();
+    w->TXT(1)->setText("LUCIA");
+    // Another window deletes the counter shown meanwhile.
+    esegui("DELETE FROM BANCHI WHERE IdBanco = 2");
+    w->BT(21)->click();
+    EXPECT_TRUE(dom.asked.isEmpty()) << dom.asked.join("|").toStdString();
+    EXPECT_EQ(valore("SELECT COUNT(*) FROM BANCHI WHERE IdBanco = 2").toInt(), 0);
+    EXPECT_EQ(valore("SELECT NomeOP01 FROM BANCHI WHERE IdBanco = 1").toString(), "OP.1");
+    EXPECT_EQ(w->dati().IdBanco, 1);
+    EXPECT_EQ(w->PaginaCorrente(), -1);
+    EXPECT_EQ(w->TXT(0)->text(), "BANCO N.1");
+    EXPECT_TRUE(w->TXT(0)->isVisible());
+    EXPECT_EQ(righeLista(), QStringList({"1:BANCO N.1"}));
+}
+
 TEST_F(Banchi, CancelRestoresTheStoredValuesOfTheCurrentCounter)
 {
     banco(2, "DUE");
@@ -566,6 +586,7 @@ TEST_F(Banchi, CopyAddressTakesTheNextFreeNumber)
     bilancia(2, 1, "192.168.1.101");
     bilancia(3, 1, "192.168.1.102");
     bilancia(4, 1, "ABC2");
+    bilancia(5, 1, "abc1");   // another address: addresses compare exactly
     const QList<QPair<QString, QString>> casi = {
         {"192.168.1.100", "192.168.1.103"},
         {"192.168.1.255", "192.168.1.256"},
@@ -637,6 +658,43 @@ TEST_F(Banchi, ADuplicateWithEveryslotTakenIsStoredButInNoSlot)
     for (int k = 1; k <= 8; ++k)
         EXPECT_NE(valore(QString("SELECT IDBIL%1 FROM BANCHI WHERE IdBanco = 1").arg(k, 2, 10, QChar('0'))).toInt(),
                   9);
+}
+
+TEST_F(Banchi, AttachingAScaleTakesTheFirstFreeSlotOfItsCounterOnly)
+{
+    // Counter 2 holds scale 3 in slot 2; counter 3 is full; counter 4 is empty.
+    banco(2, "DUE", {0, 3, 0});
+    banco(3, "TRE", {11, 12, 13, 14, 15, 16, 17, 18});
+    banco(4, "QUATTRO");
+    EXPECT_EQ(BANCHI::TROVA_BANCO(3), 2);
+    EXPECT_EQ(BANCHI::TROVA_BANCO(15), 3);
+    EXPECT_EQ(BANCHI::TROVA_BANCO(40), 0);
+
+    struct Caso {
+        const char* nome;
+        int id, banco;
+        int bancoAtteso, slotAtteso;   // where the scale stands after, slot 0: in none
+    };
+    const QList<Caso> casi = {
+        {"first free slot", 20, 2, 2, 1},
+        {"next free slot", 21, 2, 2, 3},
+        {"already in a counter", 3, 4, 2, 2},
+        {"counter full", 22, 3, 0, 0},
+        {"counter missing", 23, 9, 0, 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BANCHI::ASSEGNA_BILANCIA(static_cast<int16_t>(c.id), static_cast<int16_t>(c.banco));
+        EXPECT_EQ(BANCHI::TROVA_BANCO(static_cast<int16_t>(c.id)), c.bancoAtteso);
+        int trovato = 0;
+        for (int k = 1; k <= 8 && c.bancoAtteso; ++k)
+            if (valore(QString("SELECT IDBIL%1 FROM BANCHI WHERE IdBanco = ?").arg(k, 2, 10, QChar('0')),
+                       {c.bancoAtteso})
+                    .toInt() == c.id)
+                trovato = k;
+        EXPECT_EQ(trovato, c.slotAtteso);
+    }
+    EXPECT_EQ(valore("SELECT COUNT(*) FROM BANCHI WHERE IDBIL01 = 3 OR IDBIL02 = 3 OR IDBIL03 = 3").toInt(), 1);
 }
 
 TEST_F(Banchi, ScaleRowsShowTheirScalesAndAllowACopyOnlyBesideAFreeRow)

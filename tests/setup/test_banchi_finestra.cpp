@@ -136,6 +136,21 @@ TEST_F(FinestraBanchi, NameBoxesTakeThirtyCharacters)
     }
 }
 
+TEST_F(FinestraBanchi, AStoredDescriptionLongerThanTheTypingLimitIsShownAndSavedWhole)
+{
+    const QString lunga = "SALUMERIA E GASTRONOMIA DEL CENTRO STORICO 12";   // 45 characters
+    ASSERT_GT(lunga.size(), 30);
+    esegui("UPDATE BANCHI SET Descrizione = ? WHERE IdBanco = 1", {lunga});
+    apri();
+    EXPECT_EQ(w->TXT(0)->text(), lunga);
+    QTest::keyClick(w->TXT(0), 'X');
+    EXPECT_EQ(w->TXT(0)->text(), lunga);
+    w->BT(21)->click();
+    EXPECT_TRUE(dom.asked.isEmpty()) << dom.asked.join("|").toStdString();
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT Descrizione FROM BANCHI WHERE IdBanco = 1").toString(), lunga);
+    EXPECT_EQ(w->TXT(0)->text(), lunga);
+}
+
 TEST_F(FinestraBanchi, ArrowsAndEnterMoveBetweenTheBoxesOfAPage)
 {
     apri();

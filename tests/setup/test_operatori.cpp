@@ -259,6 +259,26 @@ TEST_F(Operatori, BoxesTakeTheirLengths)
     EXPECT_EQ(w->TXT(2)->text().size(), 20);
 }
 
+TEST_F(Operatori, AStoredNameLongerThanTheTypingLimitIsShownAndKeptWhole)
+{
+    const QString lungo = "Maria Antonietta Esposito Della Valle Di Sopra";   // 46 characters
+    ASSERT_GT(lungo.size(), 37);
+    operatore(7, lungo, "segreto");
+    apri();
+    numero("7");
+    EXPECT_EQ(w->TXT(1)->text(), lungo);
+    QTest::keyClick(w->TXT(1), 'X');
+    EXPECT_EQ(w->TXT(1)->text(), lungo);
+    w->BT(0)->click();
+    EXPECT_EQ(riga(7).value(1).toString(), lungo);
+    // Shortened below the limit, the box takes characters again.
+    numero("7");
+    w->TXT(1)->setText("Maria");
+    w->TXT(1)->end(false);
+    QTest::keyClick(w->TXT(1), 'X');
+    EXPECT_EQ(w->TXT(1)->text(), "MariaX");
+}
+
 TEST_F(Operatori, DeleteRules)
 {
     operatore(5, "CINQUE");
