@@ -35,27 +35,7 @@ using qztest::AzioneScala;
 
 namespace {
 
-// Runs the event loop until fatto() holds. The two-minute guard only keeps
-// a broken run from hanging the suite; nothing is measured.
-bool attendi(const std::function<bool()>& fatto)
-{
-    if (fatto())
-        return true;
-    QEventLoop loop;
-    QTimer controllo;
-    controllo.setInterval(5);
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (fatto())
-            loop.quit();
-    });
-    QTimer guardia;
-    guardia.setSingleShot(true);
-    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
-    controllo.start();
-    guardia.start(120000);
-    loop.exec();
-    return fatto();
-}
+using qztest::attendiFinche;
 
 QByteArray plu(int sub, int cod)
 {
@@ -115,7 +95,7 @@ protected:
         w->show();
         return w;
     }
-    static bool finito(FRX& w) { return attendi([&] { return !w.inCorso(); }); }
+    static bool finito(FRX& w) { return attendiFinche([&] { return !w.inCorso(); }); }
     qint64 conta(const QString& sql) const { return qz::Archivio.DB->scalar(sql).toLongLong(); }
 
     qztest::ArchivioProva db;
@@ -469,8 +449,7 @@ TEST(FrxMenu, TheReceptionEntriesOpenTheWindow)
         QStringList viste;
         auto guarda = [&] {
             QTimer::singleShot(0, [&] {
-                attendi([] { return qobject_cast<FRX*>(QApplication::activeModalWidget()) != nullptr; });
-                auto* f = qobject_cast<FRX*>(QApplication::activeModalWidget());
+                auto* f = qztest::attendiModale<FRX>();
                 viste << QStringLiteral("%1 %2 %3").arg(f->windowTitle(), f->NUMERO()->text())
                              .arg(f->parentWidget() == &main);
                 f->BT_EXIT()->click();

@@ -25,27 +25,7 @@ namespace ftxtest {
 
 using Messaggi = QList<QByteArray>;
 
-// Runs the event loop until fatto() holds. The two-minute guard only keeps
-// a broken run from hanging the suite; nothing is measured.
-inline bool attendi(const std::function<bool()>& fatto)
-{
-    if (fatto())
-        return true;
-    QEventLoop loop;
-    QTimer controllo;
-    controllo.setInterval(5);
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (fatto())
-            loop.quit();
-    });
-    QTimer guardia;
-    guardia.setSingleShot(true);
-    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
-    controllo.start();
-    guardia.start(120000);
-    loop.exec();
-    return fatto();
-}
+using qztest::attendiFinche;
 
 // Record frame as the tables give it: type, sub, key of six digits, op, payload, CR LF.
 inline QByteArray record(int tipo, int sub, int chiave, const QByteArray& payload, char op = 'W')
@@ -194,7 +174,7 @@ protected:
         return w;
     }
     // Waits for the work started by the loading or by a click to be over.
-    static bool finito(qz::FTX& w) { return attendi([&] { return !w.inCorso(); }); }
+    static bool finito(qz::FTX& w) { return attendiFinche([&] { return !w.inCorso(); }); }
 
     // The run's messages as the scale split them.
     Messaggi ricevuti() const { return scala.messaggi(); }

@@ -383,8 +383,7 @@ TEST(FtxMenu, TheTransmitEntriesOpenTheWindowForTheCurrentScale)
         QStringList viste;
         auto guarda = [&] {
             QTimer::singleShot(0, [&] {
-                attendi([] { return qobject_cast<FTX*>(QApplication::activeModalWidget()) != nullptr; });
-                auto* f = qobject_cast<FTX*>(QApplication::activeModalWidget());
+                auto* f = qztest::attendiModale<FTX>();
                 viste << QStringLiteral("%1 %2 %3 %4").arg(f->windowTitle(), f->NUMERO()->text())
                              .arg(f->parentWidget() == &main).arg(f->BOX()->isVisible());
                 f->BT_EXIT()->click();

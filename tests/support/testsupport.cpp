@@ -1,10 +1,32 @@
 #include "testsupport.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include "paths.h"
 
 namespace qztest {
+
+bool attendiFinche(const std::function<bool()>& fatto)
+{
+    if (fatto())
+        return true;
+    QEventLoop loop;
+    QTimer controllo;
+    controllo.setInterval(5);
+    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
+        if (fatto())
+            loop.quit();
+    });
+    QTimer guardia;
+    guardia.setSingleShot(true);
+    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
+    controllo.start();
+    guardia.start(120000);
+    loop.exec();
+    return fatto();
+}
 
 ProgramFolder::ProgramFolder() : previous_(qz::programFolder())
 {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -49,6 +50,19 @@ private:
     std::deque<QString> files_;
     std::deque<std::pair<double, int>> keypads_;
 };
+
+// Runs the event loop until fatto() holds. The two-minute guard only keeps
+// a broken run from hanging the suite; nothing is measured.
+bool attendiFinche(const std::function<bool()>& fatto);
+
+// Waits for a modal window of type W (an exec() started from a timer) and
+// returns it, or nullptr when none showed up.
+template <class W>
+W* attendiModale()
+{
+    attendiFinche([] { return qobject_cast<W*>(QApplication::activeModalWidget()) != nullptr; });
+    return qobject_cast<W*>(QApplication::activeModalWidget());
+}
 
 // Directory of the built executables (qz, pixpack, rastel, simbal).
 QString binDir();

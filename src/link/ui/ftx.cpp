@@ -1,20 +1,12 @@
 #include "ftx.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -22,10 +14,8 @@
 #include "cprogbar.h"
 #include "database.h"
 #include "db.h"
-#include "ini.h"
 #include "link.h"
 #include "log.h"
-#include "paths.h"
 #include "prepara.h"
 #include "set_info.h"
 #include "state.h"
@@ -34,7 +24,6 @@ namespace qz {
 
 namespace {
 
-const QString kLogTx = QStringLiteral("LOG_TX.TXT");
 const QString kNullaDaInviare = QStringLiteral("Non c'e' nulla da inviare!");
 const QString kPreparazione = QStringLiteral("Preparazione messaggi da inviare...");
 const QString kConnessione = QStringLiteral("Connessione alla bilancia in corso...");
@@ -43,21 +32,11 @@ const QString kNonConnesso = QStringLiteral("Impossibile connettersi alla bilanc
 const QString kTerminato = QStringLiteral("Invio terminato");
 const QString kInterrotto = QStringLiteral("Invio interrotto: dati non segnati come inviati");
 const QString kPersa = QStringLiteral("Connessione persa: invio non completato");
-const QString kOccupato = QStringLiteral("Collegamento occupato da un'altra operazione!");
 
 FTX::ApriFile& apriLogFn()
 {
     static FTX::ApriFile f;
     return f;
-}
-
-QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
-
-void colora(QWidget* w, QPalette::ColorRole ruolo, int32_t rgb)
-{
-    QPalette p = w->palette();
-    p.setColor(ruolo, colore(rgb));
-    w->setPalette(p);
 }
 
 QString didascalia(int16_t tipo)
@@ -77,22 +56,6 @@ QString didascalia(int16_t tipo)
     case TIPO_TARE: return QStringLiteral("INVIO : TARE");
     default: return QStringLiteral("INVIO");
     }
-}
-
-QString nomeModelloFtx(qint64 modello)
-{
-    switch (modello) {
-    case 1:
-    case 2: return QStringLiteral("VESTRA");
-    case 3: return QStringLiteral("TALMO K2");
-    case 4: return QStringLiteral("BRENDO MAX");
-    default: return {};
-    }
-}
-
-QString colonna(const char* nome, int n)
-{
-    return QLatin1String(nome) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
 void aggiornaBarra()
@@ -137,62 +100,15 @@ void FTX::apri(QWidget* proprietario)
     // Loading the window loads the current scale's address into Connessione:
     // never while another job is using the link.
     if (ScaleLink::corrente().occupato()) {
-        MsgBox(kOccupato, vbOKOnly, QStringLiteral("AVVISO"), 1);
+        avvisaOccupato();
         return;
     }
     FTX w(proprietario);
     w.exec();
 }
 
-FTX::FTX(QWidget* proprietario)
-    : QDialog(proprietario, Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                | Qt::WindowCloseButtonHint)
+FTX::FTX(QWidget* proprietario) : FinestraLink(proprietario, QStringLiteral("FTX"))
 {
-    setObjectName(QStringLiteral("FTX"));
-    setModal(true);
-    setFixedSize(12000 / 15, 9000 / 15);
-    setAutoFillBackground(true);
-
-    auto* radice = new QVBoxLayout(this);
-
-    auto* rigaBil = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QStringLiteral("SelBil%1").arg(i));
-        b->setMinimumHeight(40);
-        connect(b, &QPushButton::clicked, this, [this, i] { clickBilancia(i); });
-        selBil_[static_cast<size_t>(i)] = b;
-        rigaBil->addWidget(b);
-    }
-    radice->addLayout(rigaBil);
-
-    auto* info = new QGridLayout;
-    auto etichetta = [this](const QString& testo) {
-        auto* l = new QLabel(testo, this);
-        l->setProperty("didascalia", true);
-        return l;
-    };
-    auto valore = [this](const char* nome) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QLatin1String(nome));
-        return l;
-    };
-    ip_ = valore("IP");
-    porta_ = valore("PORTA");
-    modbil_ = valore("MODBIL");
-    numero_ = valore("NUMERO");
-    nomeBanco_ = valore("NOMEBANCO");
-    info->addWidget(etichetta(QStringLiteral("IP Bilcancia:")), 0, 0);
-    info->addWidget(ip_, 0, 1);
-    info->addWidget(etichetta(QStringLiteral("Numero porta:")), 0, 2);
-    info->addWidget(porta_, 0, 3);
-    info->addWidget(etichetta(QStringLiteral("Modello:")), 1, 0);
-    info->addWidget(modbil_, 1, 1);
-    info->addWidget(etichetta(QStringLiteral("Bil/Banco:")), 1, 2);
-    info->addWidget(numero_, 1, 3);
-    info->addWidget(nomeBanco_, 1, 4);
-    radice->addLayout(info);
-
     box_ = new QWidget(this);
     box_->setObjectName(QStringLiteral("BOX"));
     box_->setAutoFillBackground(true);
@@ -214,69 +130,21 @@ FTX::FTX(QWidget* proprietario)
     chk_->setObjectName(QStringLiteral("CHK1"));
     connect(chk_, &QCheckBox::clicked, this, [this](bool v) { DatiBanco.FLGTUTTE = v ? 1 : 0; });
     griglia->addWidget(chk_, 1, 2, 1, 3);
-    radice->addWidget(box_);
+    radice()->addWidget(box_);
 
-    mess_ = valore("MESS");
-    mess_->setAlignment(Qt::AlignCenter);
-    QFont f = mess_->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    mess_->setFont(f);
-    radice->addWidget(mess_);
+    completa(Qt::PreciseTimer);
 
-    picSfondo_ = new QWidget(this);
-    picSfondo_->setObjectName(QStringLiteral("picSfondo"));
-    picSfondo_->setFixedHeight(24);
-    picProgBar_ = new QWidget(picSfondo_);
-    picProgBar_->setObjectName(QStringLiteral("picProgBar"));
-    radice->addWidget(picSfondo_);
-    radice->addStretch(1);
-
-    auto* comandi = new QHBoxLayout;
-    auto comando = [this, comandi](const char* nome, const char* testo) {
-        auto* b = new QPushButton(QLatin1String(testo), this);
-        b->setObjectName(QLatin1String(nome));
-        b->setMinimumHeight(36);
-        comandi->addWidget(b);
-        return b;
-    };
-    btStop_ = comando("BT_STOP", "Interrompi");
-    btLog_ = comando("BT_LOG", "Apri file log");
-    btDel_ = comando("BT_DEL", "Cancella log");
-    btExit_ = comando("BT_EXIT", "Chiudi");
     connect(btStop_, &QPushButton::clicked, this, [this] {
         flgInterrompi_ = true;
         flgFermaTutte_ = true;
     });
-    connect(btLog_, &QPushButton::clicked, this, &FTX::apriLog);
-    connect(btDel_, &QPushButton::clicked, this, &FTX::cancellaLog);
-    connect(btExit_, &QPushButton::clicked, this, &QWidget::close);
-    radice->addLayout(comandi);
-
-    for (int i = 0; i < 4; ++i) {
-        auto* t = new QTimer(this);
-        t->setSingleShot(true);
-        t->setTimerType(Qt::PreciseTimer);
-        timer_[static_cast<size_t>(i)] = t;
-    }
+    connect(btLog_, &QPushButton::clicked, this, [] { apriLog(apriLogFn()); });
     connect(timer_[0], &QTimer::timeout, this, &FTX::passoPreparazione);
     connect(timer_[1], &QTimer::timeout, this, &FTX::passoConnessione);
     connect(timer_[2], &QTimer::timeout, this, &FTX::passoInvio);
     connect(timer_[3], &QTimer::timeout, this, &FTX::passoFine);
 
-    if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        move(r.topLeft());
-    }
-
     carica();
-}
-
-FTX::~FTX()
-{
-    for (QTimer* t : timer_)
-        t->stop();
 }
 
 bool FTX::inCorso() const { return corsa_ || tutte_.attivo || soloVariati_ >= 0; }
@@ -292,61 +160,25 @@ void FTX::setMess(const QString& testo) { mess_->setText(testo); }
 void FTX::carica()
 {
     // 1. Colours.
-    colora(this, QPalette::Window, Colori.Colore11);
-    colora(box_, QPalette::Window, Colori.Colore11);
-    colora(chk_, QPalette::WindowText, Colori.Colore02);
-    for (QLabel* l : findChildren<QLabel*>())
-        colora(l, QPalette::WindowText, l->property("didascalia").toBool() ? Colori.Colore02 : Colori.Colore05);
+    colora(Colori.Colore11, {box_});
+    coloraTesto(chk_, Colori.Colore02);
 
     // 2. A new progress bar for this showing, hidden.
-    Progresso.Barra = std::make_shared<CProgBar>();
-    Progresso.Barra->ClosePB(picSfondo_);
+    nuovaBarra();
 
     // 3-6. The counter and its first four scales.
-    for (int i = 0; i < 4; ++i) {
-        selBil_[static_cast<size_t>(i)]->hide();
-        mostrato_[static_cast<size_t>(i)] = false;
-    }
-    try {
-        CARICA_BANCO();
-        db::Cursor* bilance = Archivio.BILANCE.get();
-        if (bilance && bilance->recordCount() > 0) {
-            for (int i = 1; i <= 4; ++i) {
-                const int16_t id = DatiBanco.IDBIL[static_cast<size_t>(i)];
-                if (id == 0 || !bilance->seek(id))
-                    continue;
-                QPushButton* b = selBil_[static_cast<size_t>(i - 1)];
-                b->setText(QString::number(id));
-                b->setProperty("tag", nomeModelloFtx(bilance->number(QStringLiteral("Modello"))));
-                b->show();
-                mostrato_[static_cast<size_t>(i - 1)] = true;
-            }
-        }
+    if (caricaBilanceBanco()) {
         chk_->setChecked(DatiBanco.FLGTUTTE == 1);
-        QString descrizione = QStringLiteral(" ");
-        if (Archivio.BANCHI && Archivio.BANCHI->seek(StatoProgramma.BANCO))
-            descrizione = Archivio.BANCHI->text(QStringLiteral("Descrizione"));
-        nomeBanco_->setText(descrizione);
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        mostraNomeBanco();
     }
 
     // 7-8. The requested scale becomes current (in memory only), then its address.
     if (Richiesta.IdBilDest > 0)
         StatoProgramma.ATTUALEBIL = Richiesta.IdBilDest;
-    scalaCaricata_ = SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
-    ip_->setText(Connessione.IP);
-    porta_->setText(Connessione.Porta);
-    numero_->setText(QString::number(BilanciaCorrente.ID));
-    const QString modello = nomeModelloFtx(BilanciaCorrente.Modello);
-    if (!modello.isEmpty())
-        modbil_->setText(modello);
+    caricaScalaCorrente();
 
     // 9-10. Wait for the user, or start the request.
-    btStop_->hide();
-    btLog_->show();
-    btDel_->show();
-    btExit_->show();
+    comandiLiberi();
     if (Richiesta.Tipo == TIPO_INTERATTIVO) {
         setWindowTitle(didascalia(TIPO_INTERATTIVO));
         setMess(QStringLiteral(" "));
@@ -356,56 +188,6 @@ void FTX::carica()
         box_->hide();
         avviaCorsa(false);
     }
-}
-
-void FTX::CARICA_BANCO()
-{
-    db::Cursor* banchi = Archivio.BANCHI.get();
-    if (!banchi || !banchi->seek(StatoProgramma.BANCO))
-        return;
-    DatiBanco.IdBanco = static_cast<int16_t>(banchi->number(QStringLiteral("IdBanco")));
-    DatiBanco.Descrizione = banchi->text(QStringLiteral("Descrizione"));
-    for (int i = 1; i <= 8; ++i) {
-        DatiBanco.NomeOP[static_cast<size_t>(i)] = banchi->text(colonna("NomeOP", i));
-        DatiBanco.IDBIL[static_cast<size_t>(i)] = static_cast<int16_t>(banchi->number(colonna("IDBIL", i)));
-    }
-    for (int i = 1; i <= 12; ++i)
-        DatiBanco.Tara[static_cast<size_t>(i)] = static_cast<float>(banchi->real(colonna("Tara", i)));
-    DatiBanco.FLGTUTTE = static_cast<int16_t>(banchi->number(QStringLiteral("FLGTUTTE")));
-}
-
-void FTX::mostraBilancia(int16_t id, const QString& ip, const QString& porta, int modello)
-{
-    ip_->setText(ip);
-    porta_->setText(porta);
-    numero_->setText(QString::number(id));
-    modbil_->setText(nomeModelloFtx(modello));
-}
-
-bool FTX::selezionaBilancia(int16_t id)
-{
-    QString ip, porta;
-    int modello = 0;
-    try {
-        db::Cursor* bilance = Archivio.BILANCE.get();
-        if (!bilance || bilance->recordCount() == 0 || !bilance->seek(id))
-            return false;
-        ip = bilance->text(QStringLiteral("IP"));
-        porta = QString::number(bilance->number(QStringLiteral("Porta")));
-        modello = static_cast<int>(bilance->number(QStringLiteral("Modello")));
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
-        return false;
-    }
-    Connessione.IP = ip;
-    Connessione.Porta = porta;
-    Richiesta.Tipo = TIPO_INTERATTIVO;
-    Richiesta.IdBilDest = id;
-    mostraBilancia(id, ip, porta, modello);
-    StatoProgramma.ATTUALEBIL = id;
-    SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QString::number(id));
-    scalaCaricata_ = SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
-    return true;
 }
 
 void FTX::clickBilancia(int k)
@@ -520,13 +302,8 @@ void FTX::avviaCorsa(bool daPulsante)
     posizione_ = 0;
 
     setWindowTitle(didascalia(tipoCorsa_));
-    btStop_->show();
+    comandiInCorsa(daPulsante);
     box_->hide();
-    if (daPulsante) {
-        btLog_->hide();
-        btDel_->hide();
-        btExit_->hide();
-    }
     setMess(kPreparazione);
     // A kind button writes the caption to the operations log; a request
     // started at loading does not.
@@ -538,7 +315,7 @@ void FTX::avviaCorsa(bool daPulsante)
 
     job_ = std::make_unique<LinkJob>();
     if (!job_->ok()) {
-        fineCorsa(Esito::NonConnesso, kOccupato, true);
+        fineCorsa(Esito::NonConnesso, testoOccupato(), true);
         return;
     }
     timer_[0]->start(passoMs_);
@@ -687,26 +464,14 @@ void FTX::passoFine()
 
 void FTX::errorePasso(const QString& descrizione)
 {
-    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), descrizione);
-    if (Progresso.Barra)
-        Progresso.Barra->ClosePB(picSfondo_);
-    CHIUDE_CONNESSIONE();
+    tracciaErrore(descrizione);
     fineCorsa(Esito::Errore, QStringLiteral("ERRORE: ") + descrizione, true);
 }
 
 void FTX::fineCorsa(Esito esito, const QString& testo, bool mostraBox)
 {
-    for (QTimer* t : timer_)
-        t->stop();
-    corsa_ = false;
-    job_.reset();
     esito_ = esito;
-    ++corseFinite_;
-    setMess(testo);
-    btStop_->hide();
-    btLog_->show();
-    btDel_->show();
-    btExit_->show();
+    chiudiCorsa(testo);
     if (mostraBox)
         box_->show();
     flgOccupato_ = false;
@@ -746,53 +511,10 @@ void FTX::dopoCorsa()
 void FTX::statoPulsanti()
 {
     const bool libero = !inCorso();
-    for (QPushButton* b : selBil_)
-        b->setEnabled(libero);
+    abilitaComandi(libero);
     for (QPushButton* b : scelta_)
         b->setEnabled(libero);
     chk_->setEnabled(libero);
-    btExit_->setEnabled(libero);
-}
-
-void FTX::apriLog()
-{
-    const QString percorso = inProgramFolder(kLogTx);
-    if (!QFileInfo::exists(percorso))
-        return;
-    if (apriLogFn())
-        apriLogFn()(percorso);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(percorso));
-}
-
-void FTX::cancellaLog()
-{
-    if (MsgBox(QStringLiteral("Confermi?"), vbYesNo, QStringLiteral("QZ"), 3) != vbYes)
-        return;
-    QFile file(inProgramFolder(kLogTx));
-    if (!file.exists()) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("File non trovato"));
-        return;
-    }
-    if (!file.remove())
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Impossibile cancellare il file: ") + file.errorString());
-}
-
-void FTX::closeEvent(QCloseEvent* e)
-{
-    // The run owns the link and the queues until it has stopped.
-    if (inCorso()) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
-void FTX::reject()
-{
-    if (inCorso())
-        return;
-    QDialog::reject();
 }
 
 } // namespace qz

@@ -9,23 +9,18 @@
 //
 // One job uses the link at a time: while a run is under way the kind and
 // scale buttons are disabled and the window refuses to close.
-#include <QDialog>
+#include <QByteArray>
+#include <QList>
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
+
+#include "finestra_link.h"
 
 class QCheckBox;
-class QLabel;
-class QPushButton;
-class QTimer;
-class QWidget;
 
 namespace qz {
 
-class LinkJob;
-
-class FTX : public QDialog {
+class FTX : public FinestraLink {
     Q_OBJECT
 public:
     // How the last run ended.
@@ -40,62 +35,33 @@ public:
     };
 
     explicit FTX(QWidget* proprietario = nullptr);
-    ~FTX() override;
 
     // Shows a new window modally over `proprietario`; returns when it closes.
     static void apri(QWidget* proprietario);
 
-    // Opens a file with the desktop's program for its type ("Apri file log").
-    using ApriFile = std::function<void(const QString& percorso)>;
     static void setApriLog(ApriFile apri);
 
-    QPushButton* SelBil(int i) const { return selBil_.at(static_cast<size_t>(i)); }
     // Kind buttons 0-4 and the changed-only buttons 5 and 6.
     QPushButton* BT_SCELTA(int k) const { return scelta_.at(static_cast<size_t>(k)); }
     QPushButton* BT_SOLOVAR(int k) const { return scelta_.at(static_cast<size_t>(k)); }
     QCheckBox* CHK() const { return chk_; }
-    QPushButton* BT_STOP() const { return btStop_; }
-    QPushButton* BT_LOG() const { return btLog_; }
-    QPushButton* BT_DEL() const { return btDel_; }
-    QPushButton* BT_EXIT() const { return btExit_; }
-    QWidget* BOX() const { return box_; }
-    QWidget* picSfondo() const { return picSfondo_; }
-    QLabel* IP() const { return ip_; }
-    QLabel* PORTA() const { return porta_; }
-    QLabel* MODBIL() const { return modbil_; }
-    QLabel* NUMERO() const { return numero_; }
-    QLabel* NOMEBANCO() const { return nomeBanco_; }
-    QLabel* MESS() const { return mess_; }
 
     // A run, a send-to-all loop or a changed-only send is under way.
-    bool inCorso() const;
+    bool inCorso() const override;
     Esito esito() const { return esito_; }
-    // Runs ended since the window opened.
-    int corseFinite() const { return corseFinite_; }
 
     // The pauses between the steps of a run and after each message
     // (300 ms and 50 ms).
     void impostaPause(int passoMs, int messaggioMs);
 
 signals:
-    // A run reached one of its end states.
-    void corsaTerminata();
     // The work started by one click (or by the loading) is over, masks
     // cleared and the send-to-all loop closed included.
     void lavoroTerminato();
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
-public slots:
-    void reject() override;
-
 private:
     void carica();
-    void CARICA_BANCO();
-    bool selezionaBilancia(int16_t id);
-    void mostraBilancia(int16_t id, const QString& ip, const QString& porta, int modello);
-    void clickBilancia(int k);
+    void clickBilancia(int k) override;
     void clickScelta(int k);
     void clickSoloVariati(int k);
     void INVIA_A_TUTTE(int k);
@@ -110,46 +76,23 @@ private:
     void dopoCorsa();
     void errorePasso(const QString& descrizione);
     void statoPulsanti();
-    void apriLog();
-    void cancellaLog();
     void setMess(const QString& testo);
 
-    std::array<QPushButton*, 4> selBil_{};
-    std::array<bool, 4> mostrato_{};
     std::array<QPushButton*, 7> scelta_{};
     QCheckBox* chk_ = nullptr;
-    QPushButton* btStop_ = nullptr;
-    QPushButton* btLog_ = nullptr;
-    QPushButton* btDel_ = nullptr;
-    QPushButton* btExit_ = nullptr;
-    QWidget* box_ = nullptr;
-    QWidget* picSfondo_ = nullptr;
-    QWidget* picProgBar_ = nullptr;
-    QLabel* ip_ = nullptr;
-    QLabel* porta_ = nullptr;
-    QLabel* modbil_ = nullptr;
-    QLabel* numero_ = nullptr;
-    QLabel* nomeBanco_ = nullptr;
-    QLabel* mess_ = nullptr;
-    std::array<QTimer*, 4> timer_{};
 
     bool flgInterrompi_ = false;
     bool flgOccupato_ = false;
     bool flgFermaTutte_ = false;
 
-    bool scalaCaricata_ = false;  // the last SET_INFO loaded a scale
-    bool corsa_ = false;          // a run is between its start and its end
-    int16_t tipoCorsa_ = 0;
     int32_t selezioneCorsa_ = 0;
     int16_t bilanciaCorsa_ = 0;
     bool corsaInTutte_ = false;
-    std::unique_ptr<LinkJob> job_;
     QList<QByteArray> coda_;
     int posizione_ = 0;
     bool persa_ = false;
     bool logoInviato_ = false;
     Esito esito_ = Esito::Nessuno;
-    int corseFinite_ = 0;
 
     // The send-to-all loop and the changed-only sends.
     struct Tutte {
@@ -162,7 +105,6 @@ private:
     } tutte_;
     int soloVariati_ = -1;  // 5 or 6 while a single changed-only send runs
 
-    int passoMs_ = 300;
     int messaggioMs_ = 50;
 };
 
