@@ -19,6 +19,9 @@ namespace qz {
 namespace {
 
 constexpr int ATTESA_MS = 5000;
+// No answer comes near this; a peer that keeps sending must not fill the
+// memory or the trace log.
+constexpr qsizetype RISPOSTA_MAX = 64 * 1024;
 
 ScaleLink* installato = nullptr;
 QPointer<ScaleLink> riserva;
@@ -106,8 +109,9 @@ ScaleLink& ScaleLink::corrente()
 void ScaleLink::onDatiArrivati()
 {
     const QByteArray dati = socket_.readAll();
-    if (!scartando_ && !dati.isEmpty())
-        Connessione.Risposta.append(dati);
+    const qsizetype spazio = RISPOSTA_MAX - Connessione.Risposta.size();
+    if (!scartando_ && !dati.isEmpty() && spazio > 0)
+        Connessione.Risposta.append(dati.left(spazio));
     emit cambiato();
 }
 

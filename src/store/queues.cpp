@@ -45,8 +45,11 @@ void SVUOTA_MESSAGGI()
 {
     if (!Archivio.DB)
         throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
+    // Both queues or neither: a half-emptied pair would pair stale rows.
+    db::Transaction t(*Archivio.DB);
     Archivio.DB->execute(QStringLiteral("DELETE FROM MESSTX"));
     Archivio.DB->execute(QStringLiteral("DELETE FROM MESSRX"));
+    t.commit();
 }
 
 void ACCODA_MESSTX(const QByteArray& testo)

@@ -154,6 +154,23 @@ TEST_F(TcpLink, AnswersThatComeLateSplitOrAsErrors)
     EXPECT_TRUE((conta(log, "LATE") == 0));
 }
 
+TEST_F(TcpLink, AnAnswerWithoutEndIsHeldWithinBounds)
+{
+    // Eight megabytes with no line end: the answer and its trace line stay
+    // small, and the link stays up.
+    const QByteArray fiume(8 * 1024 * 1024, 'X');
+    scala.azione(0, AzioneScala::testo(fiume));
+    APRE_CONNESSIONE();
+    ASSERT_EQ(Connessione.NumErrore, 0);
+    invia("\x06" "0000001WA\r\n");
+    EXPECT_GT(Connessione.Risposta.size(), 0);
+    EXPECT_LE(Connessione.Risposta.size(), 64 * 1024);
+    EXPECT_EQ(Connessione.Risposta, QByteArray(Connessione.Risposta.size(), 'X'));
+    EXPECT_EQ(Connessione.NumErrore, 0);
+    EXPECT_TRUE(CONNESSIONE_ATTIVA());
+    EXPECT_LT(QFileInfo(pf.file("LOG_TX.TXT")).size(), 1024 * 1024);
+}
+
 TEST_F(TcpLink, ScaleThatClosesMidRun)
 {
     scala.azione(1, AzioneScala::chiudi());

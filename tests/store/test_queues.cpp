@@ -134,6 +134,21 @@ TEST_F(Queues, EmptyingClearsBothQueuesAndKeysKeepGrowing)
     EXPECT_GT(Archivio.DB->scalar("SELECT MAX(Idmess) FROM MESSTX").toLongLong(), lastKey);
 }
 
+TEST_F(Queues, EmptyingIsAllOrNothing)
+{
+    ACCODA_MESSTX("A");
+    ACCODA_MESSRX("B", "C");
+    {
+        // The reception queue refuses to be emptied.
+        auto d = db::Database::open(StatoProgramma.ATTUALEDB);
+        d->execute("CREATE TRIGGER no_svuota BEFORE DELETE ON MESSRX BEGIN SELECT RAISE(ABORT, 'no'); END");
+    }
+    EXPECT_THROW(SVUOTA_MESSAGGI(), db::Error);
+    EXPECT_EQ(rows("MESSTX"), (QList<QList<QByteArray>>{{"A"}}));
+    EXPECT_EQ(rows("MESSRX"), (QList<QList<QByteArray>>{{"B", "C"}}));
+    EXPECT_FALSE(Archivio.DB->inTransaction());
+}
+
 TEST_F(Queues, WithoutAnOpenDatabaseTheCallerHearsOfIt)
 {
     CHIUDE_DB();
