@@ -1,11 +1,17 @@
 #include "comune_schede.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QWidget>
 
 #include "ask.h"
+#include "clsdigit2txt.h"
 #include "db.h"
 #include "ftx.h"
 #include "ini.h"
@@ -92,6 +98,106 @@ void erroreSalvataggio(int numero, const QString& testo)
 {
     MsgBox(QStringLiteral("ERRORE!\n") + testo, vbOKOnly, QStringLiteral("ERR N.") + QString::number(numero), 3);
     SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
+}
+
+QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+void sfondo(QWidget* w, const QColor& c)
+{
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Button, c);
+    w->setPalette(p);
+}
+
+QLabel* etichetta(QWidget* parent, const QString& testo, int x, int y, int w, int h, const QFont& font)
+{
+    auto* l = new QLabel(testo, parent);
+    l->setGeometry(x, y, w, h);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colore(Colori.Colore11));
+    l->setPalette(p);
+    QFont f = font;
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QPushButton* creaPulsante(QWidget* parent, int indice, const Pulsante& p)
+{
+    auto* b = new QPushButton(QString::fromLatin1(p.testo), parent);
+    b->setObjectName(QStringLiteral("BT%1").arg(indice));
+    b->setGeometry(p.x, p.y, p.w, 35);
+    QFont f = b->font();
+    f.setBold(true);
+    f.setPointSize(11);
+    b->setFont(f);
+    sfondo(b, colore(p.col));
+    return b;
+}
+
+std::function<void()> guardia(const int& occupato, std::function<void()> azione)
+{
+    return [&occupato, azione = std::move(azione)] {
+        if (occupato > 0)
+            return;
+        senzaErrori(azione);
+    };
+}
+
+bool senzaErrori(const std::function<void()>& passo)
+{
+    try {
+        passo();
+        return true;
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        return false;
+    }
+}
+
+void preparaCodice(ClsDigit2Txt& codice)
+{
+    codice.setNumeroDecimali(0);
+    codice.setCifreRaggruppate(0);
+    codice.setSeparatoreDecimali(QString());
+    codice.setSeparatoreRaggruppate(QString());
+    codice.Clear();
+}
+
+bool codiceAccettato(QLineEdit* txt, double massimo, double& valore)
+{
+    const QString t = txt->text();
+    QString errore;
+    if (!IsNumeric(t)) {
+        errore = QStringLiteral("CODICE ERRATO!");
+    } else {
+        valore = Val(t);
+        if (valore > massimo)
+            errore = QStringLiteral("CODICE TROPPO GRANDE!");
+    }
+    if (errore.isEmpty())
+        return true;
+    MsgBox(errore, vbOKOnly, QStringLiteral("ERRORE"), 3);
+    txt->clear();
+    txt->setFocus();
+    return false;
+}
+
+void chiusura(QCloseEvent* e, bool occupato, bool caricata)
+{
+    if (occupato) {
+        e->ignore();
+        return;
+    }
+    if (Setting.FLG_OBBLIGA_SAVE && caricata) {
+        MsgBox(QStringLiteral("SALVA o ANNULLA prima di uscire!"), vbOKOnly, QStringLiteral("QZ"), 3);
+        e->ignore();
+        return;
+    }
+    e->accept();
 }
 
 } // namespace qz::schede

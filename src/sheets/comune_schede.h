@@ -1,11 +1,21 @@
 #pragma once
 // What the recipe and sheet editors share: the hand-over to the transmit
-// window, the free-code search, the yellow focus of their text boxes and
-// the way a child window closes itself.
+// window, the free-code search, the yellow focus of their text boxes, their
+// captions, buttons and code entry, the guard on their actions and the way
+// a child window closes itself.
 #include <QObject>
+#include <QString>
 #include <cstdint>
+#include <functional>
 
+class QCloseEvent;
+class QColor;
+class QFont;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QWidget;
+class ClsDigit2Txt;
 
 namespace qz::db { class Cursor; }
 
@@ -36,5 +46,50 @@ protected:
 
 // Error box with the engine's number in the title, and the trace line.
 void erroreSalvataggio(int numero, const QString& testo);
+
+// A colour stored as a VB long (0x00BBGGRR).
+QColor colore(int32_t v);
+
+// Fills the widget's window and button roles with one colour.
+void sfondo(QWidget* w, const QColor& c);
+
+// Bold, right-aligned caption in the caption colour.
+QLabel* etichetta(QWidget* parent, const QString& testo, int x, int y, int w, int h, const QFont& font);
+
+// One of the editors' bottom buttons: bold 11 pt, 35 px high, object name
+// "BT<indice>".
+struct Pulsante {
+    const char* testo;
+    int x, y, w;
+    int32_t col;
+};
+QPushButton* creaPulsante(QWidget* parent, int indice, const Pulsante& p);
+
+// Runs a button's action unless a search is yielding (`occupato` > 0); a
+// database failure ends the action and is logged.
+std::function<void()> guardia(const int& occupato, std::function<void()> azione);
+
+// Runs `passo`; a database failure is logged and gives false.
+bool senzaErrori(const std::function<void()>& passo);
+
+// The code entry: whole digits only, no separators.
+void preparaCodice(ClsDigit2Txt& codice);
+
+// Checks the typed code: not a number or above `massimo` shows the error,
+// empties the box and gives false.
+bool codiceAccettato(QLineEdit* txt, double massimo, double& valore);
+
+// A window busy yielding does not close; with mandatory saving a loaded
+// record must be saved or dropped first.
+void chiusura(QCloseEvent* e, bool occupato, bool caricata);
+
+// Keeps a counter up while a step yields to the event loop.
+struct Occupato {
+    explicit Occupato(int& n) : n_(n) { ++n_; }
+    ~Occupato() { --n_; }
+    Occupato(const Occupato&) = delete;
+    Occupato& operator=(const Occupato&) = delete;
+    int& n_;
+};
 
 } // namespace qz::schede

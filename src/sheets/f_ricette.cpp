@@ -26,18 +26,10 @@
 
 namespace qz {
 
+using schede::colore;
+using schede::sfondo;
+
 namespace {
-
-QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
-
-void sfondo(QWidget* w, const QColor& c)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Button, c);
-    w->setPalette(p);
-}
 
 const QString kErrore = QStringLiteral("ERRORE");
 
@@ -51,11 +43,7 @@ F_RICETTE::F_RICETTE(QWidget* parent) : QWidget(parent), r_(ricette::Ricetta)
     resize(14000 / 15, 10000 / 15);
     sfondo(this, colore(Colori.Colore08));
     setFont(QFont(QStringLiteral("Arial"), 11));
-    codice_.setNumeroDecimali(0);
-    codice_.setCifreRaggruppate(0);
-    codice_.setSeparatoreDecimali(QString());
-    codice_.setSeparatoreRaggruppate(QString());
-    codice_.Clear();
+    schede::preparaCodice(codice_);
     creaControlli();
     pulisci();
     aggiornaFinestra();
@@ -79,16 +67,7 @@ void F_RICETTE::creaControlli()
 {
     auto* giallo = new schede::FocusGiallo(this);
     auto etichetta = [this](const QString& t, int x, int y, int w, int h) {
-        auto* l = new QLabel(t, this);
-        l->setGeometry(x, y, w, h);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, colore(Colori.Colore11));
-        l->setPalette(p);
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        return l;
+        return schede::etichetta(this, t, x, y, w, h, font());
     };
     lbl0_ = etichetta(QStringLiteral("Ricetta n. :"), 5, 8, 150, 25);
     txt0_ = new QLineEdit(this);
@@ -104,35 +83,15 @@ void F_RICETTE::creaControlli()
     giallo->segui(txt51_);
     lbl2_ = etichetta(QStringLiteral("Proprieta' singolo carattere:"), 5, 43, 234, 25);
 
-    const struct { const char* testo; int x, y, w; int32_t col; } pulsanti[] = {
+    const schede::Pulsante pulsanti[] = {
         {"Salva", 5, 510, 150, Colori.Colore13},          {"Salva && Duplica", 175, 510, 150, Colori.Colore14},
         {"Annulla", 345, 510, 150, Colori.Colore02},      {"Elimina ricetta", 540, 510, 150, Colori.Colore15},
         {"Lista", 730, 510, 180, Colori.Colore07},        {"Trasmetti", 730, 560, 180, Colori.Colore07},
         {"Esci", 345, 560, 150, Colori.Colore05}};
-    for (size_t i = 0; i < bt_.size(); ++i) {
-        auto* b = new QPushButton(QString::fromLatin1(pulsanti[i].testo), this);
-        b->setObjectName(QStringLiteral("BT%1").arg(i));
-        b->setGeometry(pulsanti[i].x, pulsanti[i].y, pulsanti[i].w, 35);
-        QFont f = b->font();
-        f.setBold(true);
-        f.setPointSize(11);
-        b->setFont(f);
-        sfondo(b, colore(pulsanti[i].col));
-        bt_[i] = b;
-    }
+    for (size_t i = 0; i < bt_.size(); ++i)
+        bt_[i] = schede::creaPulsante(this, static_cast<int>(i), pulsanti[i]);
     // A click that arrives while a search yields waits for it to end.
-    // A database failure ends the button's action and is logged.
-    auto guardia = [this](void (F_RICETTE::*f)()) {
-        return [this, f] {
-            if (occupato_ != 0)
-                return;
-            try {
-                (this->*f)();
-            } catch (const db::Error& e) {
-                SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
-            }
-        };
-    };
+    auto guardia = [this](void (F_RICETTE::*f)()) { return schede::guardia(occupato_, [this, f] { (this->*f)(); }); };
     connect(bt_[0], &QPushButton::clicked, this, guardia(&F_RICETTE::clickSalva));
     connect(bt_[1], &QPushButton::clicked, this, guardia(&F_RICETTE::clickDuplica));
     connect(bt_[2], &QPushButton::clicked, this, guardia(&F_RICETTE::clickAnnulla));
@@ -218,13 +177,7 @@ void F_RICETTE::leggiRicetta()
 
 bool F_RICETTE::leggiOLog()
 {
-    try {
-        leggiRicetta();
-        return true;
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
-        return false;
-    }
+    return schede::senzaErrori([this] { leggiRicetta(); });
 }
 
 void F_RICETTE::aggiornaFinestra()
@@ -246,12 +199,8 @@ void F_RICETTE::aggiornaFinestra()
 
 void F_RICETTE::contaRicette()
 {
-    try {
-        numeroRicette_ = ricette::contaRicette();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!schede::senzaErrori([this] { numeroRicette_ = ricette::contaRicette(); }))
         numeroRicette_ = 0;
-    }
     status_->showMessage(QStringLiteral("  Ricette inserite : ") + QString::number(numeroRicette_));
 }
 
@@ -317,35 +266,11 @@ void F_RICETTE::invioCodice()
             box_->setFocus();
         return;
     }
-    const QString t = txt0_->text();
-    if (!IsNumeric(t)) {
-        MsgBox(QStringLiteral("CODICE ERRATO!"), vbOKOnly, kErrore, 3);
-        txt0_->clear();
-        txt0_->setFocus();
+    double v = 0;
+    if (!schede::codiceAccettato(txt0_, Setting.NUM_RICETTE, v))
         return;
-    }
-    const double v = Val(t);
-    if (v > Setting.NUM_RICETTE) {
-        MsgBox(QStringLiteral("CODICE TROPPO GRANDE!"), vbOKOnly, kErrore, 3);
-        txt0_->clear();
-        txt0_->setFocus();
+    if (!schede::senzaErrori([this, v] { carica(CInt(v)); }))
         return;
-    }
-    try {
-        const int n = CInt(v);
-        const bool trovata = ricette::caricaRicetta(r_, n);
-        if (!trovata) {
-            pulisci();
-            flgNuova_ = true;
-        } else {
-            flgNuova_ = false;
-            codiceCaricato_ = n;
-        }
-        txt51_->setText(r_.Descrizione);
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
-        return;
-    }
     mostraRicetta();
     flgCodiceDigitato_ = false;
     if (flgNuova_)
@@ -355,23 +280,24 @@ void F_RICETTE::invioCodice()
     txt51_->setFocus();
 }
 
+void F_RICETTE::carica(int codice)
+{
+    if (ricette::caricaRicetta(r_, codice)) {
+        flgNuova_ = false;
+        codiceCaricato_ = codice;
+    } else {
+        pulisci();
+        flgNuova_ = true;
+    }
+    txt51_->setText(r_.Descrizione);
+}
+
 void F_RICETTE::VISUALIZZA_RICETTA(int16_t NScheda, const QString& NomeScheda)
 {
     flgDaPlu_ = true;
     txt0_->setText(QString::number(NScheda));
-    try {
-        if (ricette::caricaRicetta(r_, NScheda)) {
-            flgNuova_ = false;
-            codiceCaricato_ = NScheda;
-        } else {
-            pulisci();
-            flgNuova_ = true;
-        }
-        txt51_->setText(r_.Descrizione);
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!schede::senzaErrori([this, NScheda] { carica(NScheda); }))
         return;
-    }
     mostraRicetta();
     flgCodiceDigitato_ = false;
     if (flgNuova_)
@@ -394,46 +320,47 @@ bool F_RICETTE::salva()
     }
 }
 
-void F_RICETTE::clickSalva()
+bool F_RICETTE::mancaCodice()
 {
-    try {
-        leggiRicetta();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
-        return;
-    }
     if (r_.IdRicetta == 0) {
         erroreFocus(QStringLiteral("Ricetta non inserita!"));
-    } else {
-        salva();
-        contaRicette();
-        pulisci();
-        aggiornaFinestra();
+        return true;
     }
+    return false;
+}
+
+void F_RICETTE::salvaERiparti()
+{
+    if (mancaCodice())
+        return;
+    salva();
+    contaRicette();
+    pulisci();
+    aggiornaFinestra();
+}
+
+void F_RICETTE::clickSalva()
+{
+    if (!leggiOLog())
+        return;
+    salvaERiparti();
     if (flgDaPlu_)
         schede::chiudiFinestra(this);
 }
 
 void F_RICETTE::clickDuplica()
 {
-    try {
-        leggiRicetta();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!leggiOLog())
         return;
-    }
-    if (r_.IdRicetta == 0) {
-        erroreFocus(QStringLiteral("Ricetta non inserita!"));
+    if (mancaCodice())
         return;
-    }
     salva();
     contaRicette();
     flgNuova_ = true;
     codiceCaricato_ = 0;
     int libero = 0;
     {
-        // Released also when the search fails.
-        struct Fine { int& n; ~Fine() { --n; } } fine{++occupato_};
+        schede::Occupato o(occupato_); // released also when the search fails
         libero = schede::cercaCodiceLibero(Archivio.RICETTE.get(), r_.IdRicetta, 3000);
     }
     if (libero > Setting.NUM_RICETTE) {
@@ -475,26 +402,16 @@ void F_RICETTE::clickAnnulla()
 
 void F_RICETTE::clickElimina()
 {
-    try {
-        leggiRicetta();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!leggiOLog())
         return;
-    }
-    if (r_.IdRicetta == 0) {
-        erroreFocus(QStringLiteral("Ricetta non inserita!"));
+    if (mancaCodice())
         return;
-    }
     if (flgNuova_) {
         erroreFocus(QStringLiteral("Nuova ricetta!"));
         return;
     }
-    try {
-        ricette::eliminaRicetta(r_.IdRicetta);
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!schede::senzaErrori([this] { ricette::eliminaRicetta(r_.IdRicetta); }))
         return;
-    }
     contaRicette();
     pulisci();
     aggiornaFinestra();
@@ -538,8 +455,7 @@ void F_RICETTE::clickLista()
         return;
     }
     QPointer<QTreeWidget> lista = lista_;
-    ++occupato_;
-    struct Fine { int& n; ~Fine() { --n; } } fine{occupato_};
+    schede::Occupato o(occupato_);
     try {
         for (cur->moveFirst(); !cur->eof(); cur->moveNext()) {
             const QString descr = cur->isNull(QStringLiteral("Descrizione"))
@@ -570,24 +486,13 @@ void F_RICETTE::sceltaLista(int riga)
 
 void F_RICETTE::clickTrasmetti()
 {
-    try {
-        leggiRicetta();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!leggiOLog())
         return;
-    }
     int32_t selezione = 0;
     if (flgCaricata_) {
         selezione = r_.IdRicetta;
         if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes) {
-            if (r_.IdRicetta == 0) {
-                erroreFocus(QStringLiteral("Ricetta non inserita!"));
-            } else {
-                salva();
-                contaRicette();
-                pulisci();
-                aggiornaFinestra();
-            }
+            salvaERiparti();
         }
     }
     if (selezione != 0) {
@@ -610,16 +515,7 @@ void F_RICETTE::clickTrasmetti()
 
 void F_RICETTE::closeEvent(QCloseEvent* e)
 {
-    if (occupato_ > 0) {
-        e->ignore();
-        return;
-    }
-    if (Setting.FLG_OBBLIGA_SAVE && flgCaricata_) {
-        MsgBox(QStringLiteral("SALVA o ANNULLA prima di uscire!"), vbOKOnly, QStringLiteral("QZ"), 3);
-        e->ignore();
-        return;
-    }
-    e->accept();
+    schede::chiusura(e, occupato_ > 0, flgCaricata_);
 }
 
 } // namespace qz

@@ -62,11 +62,14 @@ private:
     void pulisci();
     void mostraRicetta();
     void leggiRicetta();
+    void carica(int codice);   // loads or starts a new one; db::Error on failure
     bool leggiOLog();   // leggiRicetta; a failure is logged and gives false
     void aggiornaFinestra();
     void contaRicette();
     void invioCodice();
     bool salva();
+    bool mancaCodice();     // code 0: says so and gives true
+    void salvaERiparti();   // saves and empties the window, or says the code is missing
     void clickSalva();
     void clickDuplica();
     void clickAnnulla();

@@ -23,27 +23,13 @@
 
 namespace qz {
 
+using schede::colore;
+using schede::Occupato;
+using schede::sfondo;
+
 namespace {
 
-QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
-
-void sfondo(QWidget* w, const QColor& c)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Button, c);
-    w->setPalette(p);
-}
-
 const QString kErrore = QStringLiteral("ERRORE");
-
-// Keeps a counter up while a step yields to the event loop.
-struct Occupato {
-    explicit Occupato(int& n) : n_(n) { ++n_; }
-    ~Occupato() { --n_; }
-    int& n_;
-};
 
 } // namespace
 
@@ -54,11 +40,7 @@ F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent) : QWidget(parent), nutrizio
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     resize(15000 / 15, 10650 / 15);
     sfondo(this, colore(Colori.Colore08));
-    codice_.setNumeroDecimali(0);
-    codice_.setCifreRaggruppate(0);
-    codice_.setSeparatoreDecimali(QString());
-    codice_.setSeparatoreRaggruppate(QString());
-    codice_.Clear();
+    schede::preparaCodice(codice_);
     creaControlli();
     pulisci();
     aggiornaFinestra();
@@ -91,16 +73,7 @@ void F_SCHEDA::creaControlli()
 {
     auto* giallo = new schede::FocusGiallo(this);
     auto etichetta = [this](const QString& t, int x, int y, int w, int h) {
-        auto* l = new QLabel(t, this);
-        l->setGeometry(x, y, w, h);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, colore(Colori.Colore11));
-        l->setPalette(p);
-        QFont f(QStringLiteral("Arial"));
-        f.setBold(true);
-        l->setFont(f);
-        return l;
+        return schede::etichetta(this, t, x, y, w, h, QFont(QStringLiteral("Arial")));
     };
     auto casella = [this, giallo](const QString& nome, int x, int y, int w) {
         auto* t = new QLineEdit(this);
@@ -164,34 +137,14 @@ void F_SCHEDA::creaControlli()
         opz_[0]->setChecked(true);
     }
 
-    const struct { const char* testo; int x, y, w; int32_t col; } pulsanti[] = {
+    const schede::Pulsante pulsanti[] = {
         {"Salva", 5, 510, 150, Colori.Colore13},     {"Salva && Duplica", 175, 510, 150, Colori.Colore14},
         {"Annulla", 345, 510, 150, Colori.Colore02}, {"Elimina scheda", 540, 510, 150, Colori.Colore15},
         {"Lista", 730, 510, 180, Colori.Colore07},   {"Trasmetti", 730, 560, 180, Colori.Colore07}};
-    for (size_t i = 0; i < bt_.size(); ++i) {
-        auto* b = new QPushButton(QString::fromLatin1(pulsanti[i].testo), this);
-        b->setObjectName(QStringLiteral("BT%1").arg(i));
-        b->setGeometry(pulsanti[i].x, pulsanti[i].y, pulsanti[i].w, 35);
-        QFont f = b->font();
-        f.setBold(true);
-        f.setPointSize(11);
-        b->setFont(f);
-        sfondo(b, colore(pulsanti[i].col));
-        bt_[i] = b;
-    }
+    for (size_t i = 0; i < bt_.size(); ++i)
+        bt_[i] = schede::creaPulsante(this, static_cast<int>(i), pulsanti[i]);
     // A click that arrives while a search yields waits for it to end.
-    // A database failure ends the button's action and is logged.
-    auto guardia = [this](void (F_SCHEDA::*f)()) {
-        return [this, f] {
-            if (occupato())
-                return;
-            try {
-                (this->*f)();
-            } catch (const db::Error& e) {
-                SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
-            }
-        };
-    };
+    auto guardia = [this](void (F_SCHEDA::*f)()) { return schede::guardia(occupato_, [this, f] { (this->*f)(); }); };
     connect(bt_[0], &QPushButton::clicked, this, guardia(&F_SCHEDA::clickSalva));
     connect(bt_[1], &QPushButton::clicked, this, guardia(&F_SCHEDA::clickDuplica));
     connect(bt_[2], &QPushButton::clicked, this, guardia(&F_SCHEDA::clickAnnulla));
@@ -280,12 +233,8 @@ void F_SCHEDA::aggiornaFinestra()
 
 void F_SCHEDA::contaSchede()
 {
-    try {
-        numeroSchede_ = schede::contaSchede(cursore());
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!schede::senzaErrori([this] { numeroSchede_ = schede::contaSchede(cursore()); }))
         numeroSchede_ = 0;
-    }
     status_->showMessage(QStringLiteral("  Schede inserite : ") + QString::number(numeroSchede_));
 }
 
@@ -382,26 +331,11 @@ bool F_SCHEDA::eventFilter(QObject* o, QEvent* e)
 
 void F_SCHEDA::invioCodice()
 {
-    const QString t = txt0_->text();
-    if (!IsNumeric(t)) {
-        MsgBox(QStringLiteral("CODICE ERRATO!"), vbOKOnly, kErrore, 3);
-        txt0_->clear();
-        txt0_->setFocus();
+    double v = 0;
+    if (!schede::codiceAccettato(txt0_, 2000, v))
         return;
-    }
-    const double v = Val(t);
-    if (v > 2000) {
-        MsgBox(QStringLiteral("CODICE TROPPO GRANDE!"), vbOKOnly, kErrore, 3);
-        txt0_->clear();
-        txt0_->setFocus();
+    if (!schede::senzaErrori([this, v] { carica(CInt(v)); }))
         return;
-    }
-    try {
-        carica(CInt(v));
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
-        return;
-    }
     mostraScheda();
     if (flgNuova_)
         MsgBox(QStringLiteral("NUOVA SCHEDA!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
@@ -413,12 +347,8 @@ void F_SCHEDA::VISUALIZZA_NUTRIZIONALI(int16_t NScheda, const QString& NomeSched
 {
     flgDaPlu_ = true;
     txt0_->setText(QString::number(NScheda));
-    try {
-        carica(NScheda);
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!schede::senzaErrori([this, NScheda] { carica(NScheda); }))
         return;
-    }
     mostraScheda();
     if (flgNuova_)
         txt1_->setText(NomeScheda);
@@ -444,38 +374,40 @@ void F_SCHEDA::salva()
     }
 }
 
-void F_SCHEDA::clickSalva()
+bool F_SCHEDA::mancaCodice()
 {
-    try {
-        leggiScheda();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
-        return;
-    }
     if (s_.Id == 0) {
         erroreFocus(QStringLiteral("Numero scheda non inserito!"));
-    } else {
-        salva();
-        contaSchede();
-        pulisci();
-        aggiornaFinestra();
+        return true;
     }
+    return false;
+}
+
+void F_SCHEDA::salvaERiparti()
+{
+    if (mancaCodice())
+        return;
+    salva();
+    contaSchede();
+    pulisci();
+    aggiornaFinestra();
+}
+
+void F_SCHEDA::clickSalva()
+{
+    if (!schede::senzaErrori([this] { leggiScheda(); }))
+        return;
+    salvaERiparti();
     if (flgDaPlu_)
         schede::chiudiFinestra(this);
 }
 
 void F_SCHEDA::clickDuplica()
 {
-    try {
-        leggiScheda();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!schede::senzaErrori([this] { leggiScheda(); }))
         return;
-    }
-    if (s_.Id == 0) {
-        erroreFocus(QStringLiteral("Numero scheda non inserito!"));
+    if (mancaCodice())
         return;
-    }
     salva();
     contaSchede();
     flgNuova_ = true;
@@ -506,27 +438,20 @@ void F_SCHEDA::clickAnnulla()
 
 void F_SCHEDA::clickElimina()
 {
-    try {
-        leggiScheda();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!schede::senzaErrori([this] { leggiScheda(); }))
         return;
-    }
-    if (s_.Id == 0) {
-        erroreFocus(QStringLiteral("Numero scheda non inserito!"));
+    if (mancaCodice())
         return;
-    }
     if (flgNuova_) {
         erroreFocus(QStringLiteral("Impossibile ora. Nuova scheda!"));
         return;
     }
-    try {
+    const bool eliminata = schede::senzaErrori([this] {
         if (db::Cursor* cur = cursore())
             schede::eliminaScheda(*cur, s_.Id);
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    });
+    if (!eliminata)
         return;
-    }
     contaSchede();
     pulisci();
     aggiornaFinestra();
@@ -601,24 +526,13 @@ void F_SCHEDA::sceltaLista(int riga)
 
 void F_SCHEDA::clickTrasmetti()
 {
-    try {
-        leggiScheda();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    if (!schede::senzaErrori([this] { leggiScheda(); }))
         return;
-    }
     int32_t selezione = 0;
     if (flgCaricata_) {
         selezione = s_.Id;
         if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes) {
-            if (s_.Id == 0) {
-                erroreFocus(QStringLiteral("Numero scheda non inserito!"));
-            } else {
-                salva();
-                contaSchede();
-                pulisci();
-                aggiornaFinestra();
-            }
+            salvaERiparti();
         }
     }
     QString domanda;
@@ -637,16 +551,7 @@ void F_SCHEDA::clickTrasmetti()
 
 void F_SCHEDA::closeEvent(QCloseEvent* e)
 {
-    if (occupato()) {
-        e->ignore();
-        return;
-    }
-    if (Setting.FLG_OBBLIGA_SAVE && flgCaricata_) {
-        MsgBox(QStringLiteral("SALVA o ANNULLA prima di uscire!"), vbOKOnly, QStringLiteral("QZ"), 3);
-        e->ignore();
-        return;
-    }
-    e->accept();
+    schede::chiusura(e, occupato(), flgCaricata_);
 }
 
 } // namespace qz

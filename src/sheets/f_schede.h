@@ -66,6 +66,8 @@ private:
     void contaSchede();
     void invioCodice();
     void salva();
+    bool mancaCodice();     // code 0: says so and gives true
+    void salvaERiparti();   // saves and empties the window, or says the code is missing
     void larghezza(int k);
     int limiteRiga() const;
     void clickSalva();
