@@ -1,23 +1,20 @@
 #include "f_importa_comune.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableWidget>
 
 #include "ask.h"
 #include "clsfileopensave.h"
-#include "cp1252.h"
 #include "db.h"
 #include "log.h"
 #include "paths.h"
+#include "plu_record.h"
 #include "state.h"
 #include "vb.h"
 
@@ -25,15 +22,8 @@ namespace qz {
 
 namespace {
 
-QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
-
-void sfondo(QWidget* w, const QColor& c, QPalette::ColorRole ruolo = QPalette::Window)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(ruolo, c);
-    w->setPalette(p);
-}
+using pluui::colore;
+using pluui::sfondo;
 
 const QString kErrore = QStringLiteral("ERRORE");
 const QString kAvviso = QStringLiteral("AVVISO");
@@ -61,9 +51,26 @@ double numeroRegionale(const QString& testo)
     return Val(s);
 }
 
+QList<ImportaPluBase::Colonna> ImportaPluBase::colonneArticoli(const Colonna& quinta, const Colonna& settima)
+{
+    using C = Colonna;
+    using T = Tipo;
+    using F = Filtro;
+    using M = Formato;
+    return {C{"ID", 0, "Id", T::Id, F::Nessuno, M::Numero, 0},
+            C{"CODICE", 1300, "Cod", T::Numero, F::Cifre, M::Numero, 0},
+            C{"NOME", 4000, "Descrizione1", T::Testo, F::Testo, M::Testo, 50},
+            C{"PREZZO", 1500, "Prezzo", T::Prezzo, F::CifreVirgola, M::Prezzo, 0},
+            quinta,
+            C{"REP.", 1100, "Reparto", T::Numero, F::Cifre, M::Numero, 0},
+            settima,
+            C{"N.TAS.", 1100, "NumTasto", T::Numero, F::Cifre, M::Numero, 0},
+            C{"IMP.", 1000, "FlgImporta", T::Numero, F::Importa, M::Numero, 0}};
+}
+
 ImportaPluBase::ImportaPluBase(const QString& nome, const QString& tabella, const QList<Colonna>& colonne,
                                QWidget* parent)
-    : QWidget(parent), tabella_(tabella), colonne_(colonne)
+    : FinestraPluBase(parent), tabella_(tabella), colonne_(colonne)
 {
     setObjectName(nome);
     setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
@@ -72,84 +79,31 @@ ImportaPluBase::ImportaPluBase(const QString& nome, const QString& tabella, cons
     resize(15000 / 15, 9000 / 15);
     move(10 / 15, 10 / 15);
 
-    lista_ = new QTableWidget(this);
-    lista_->setObjectName(QStringLiteral("LISTA"));
-    lista_->setGeometry(7, 7, 975, 430);
-    lista_->horizontalHeader()->hide();
-    lista_->verticalHeader()->hide();
-    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lista_->setTabKeyNavigation(false);
-    lista_->installEventFilter(this);
+    lista_ = pluui::creaGriglia(this, QRect(7, 7, 975, 430));
 
-    struct Def {
-        const char* testo;
-        int32_t colore;
-        int x, w;
-    };
-    const Def def[] = {{"Leggi file", Colori.Colore13, 10, 150},     {"Importa nel QZ", Colori.Colore14, 180, 150},
-                       {"Sostituisci", Colori.Colore02, 350, 150},   {"Cancella lista", Colori.Colore15, 545, 150},
-                       {"SI", Colori.Colore07, 755, 90},            {"NO", Colori.Colore01, 865, 90}};
-    QFont fb(QStringLiteral("Arial"), 11);
-    fb.setBold(true);
-    for (int i = 0; i < 6; ++i) {
-        auto* b = new QPushButton(QString::fromLatin1(def[i].testo), this);
-        b->setObjectName(QStringLiteral("BT%1").arg(i));
-        b->setGeometry(def[i].x, 480, def[i].w, 45);
-        b->setFont(fb);
-        sfondo(b, colore(def[i].colore), QPalette::Button);
-        bt_[size_t(i)] = b;
-    }
+    const pluui::Bottone def[] = {{"Leggi file", Colori.Colore13, 10, 150},
+                                  {"Importa nel QZ", Colori.Colore14, 180, 150},
+                                  {"Sostituisci", Colori.Colore02, 350, 150},
+                                  {"Cancella lista", Colori.Colore15, 545, 150},
+                                  {"SI", Colori.Colore07, 755, 90},
+                                  {"NO", Colori.Colore01, 865, 90}};
+    pluui::creaBottoni(this, def, 480, 45, bt_);
     connect(bt_[0], &QPushButton::clicked, this, [this] { leggiFile(); });
     connect(bt_[1], &QPushButton::clicked, this, [this] { importa(); });
     connect(bt_[3], &QPushButton::clicked, this, [this] { cancellaLista(); });
     connect(bt_[4], &QPushButton::clicked, this, [this] { segna(true); });
     connect(bt_[5], &QPushButton::clicked, this, [this] { segna(false); });
 
-    statusBar_ = new QStatusBar(this);
-    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar_->setSizeGripEnabled(false);
-    pannello_ = new QLabel(statusBar_);
-    statusBar_->addWidget(pannello_, 1);
-    statusBar_->setGeometry(0, height() - 28, width(), 28);
+    creaBarraStato(QRect(0, height() - 28, width(), 28));
 }
 
 ImportaPluBase::~ImportaPluBase() = default;
 
-QString ImportaPluBase::testoStato() const { return pannello_->text(); }
-
-void ImportaPluBase::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    if (!statusBar_)
-        return;
-    const int h = statusBar_->sizeHint().height();
-    statusBar_->setGeometry(0, height() - h, width(), h);
-}
-
-void ImportaPluBase::closeEvent(QCloseEvent* e)
-{
-    if (occupato_) {
-        e->ignore();
-        return;
-    }
-    QWidget::closeEvent(e);
-}
-
-QString ImportaPluBase::cella(int riga, int colonna) const
-{
-    const QTableWidgetItem* it = lista_->item(riga, colonna);
-    return it ? it->text() : QString();
-}
+QString ImportaPluBase::cella(int riga, int colonna) const { return pluui::testoCella(lista_, riga, colonna); }
 
 void ImportaPluBase::impostaCella(int riga, int colonna, const QString& testo)
 {
-    QTableWidgetItem* it = lista_->item(riga, colonna);
-    if (!it) {
-        it = new QTableWidgetItem;
-        lista_->setItem(riga, colonna, it);
-    }
-    it->setText(testo);
+    pluui::cellaScrivibile(lista_, riga, colonna)->setText(testo);
 }
 
 bool ImportaPluBase::leggiRighe(const QString& percorso, QList<QByteArray>& righe)
@@ -224,13 +178,7 @@ void ImportaPluBase::RIEMPI_LISTA()
             QCoreApplication::processEvents();
     }
     occupato_ = eraOccupato;
-    for (int c = 0; c < colonne_.size(); ++c) {
-        QTableWidgetItem* it = t->item(0, c);
-        it->setBackground(colore(Colori.Colore11));
-        it->setForeground(Qt::white);
-    }
-    if (t->rowCount() > 1)
-        t->setCurrentCell(1, 1);
+    pluui::chiudiRiempimento(t);
 }
 
 void ImportaPluBase::CONTA_RIGHE()
@@ -246,21 +194,60 @@ void ImportaPluBase::CONTA_RIGHE()
     pannello_->setText(QStringLiteral(" Righe : ") + QString::number(n));
 }
 
-void ImportaPluBase::sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe)
+bool ImportaPluBase::sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe)
 {
-    if (!Archivio.DB)
-        throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
-    QStringList nomi, segni;
-    for (const QString& c : campi) {
-        nomi << QLatin1Char('"') + c + QLatin1Char('"');
-        segni << QStringLiteral("?");
+    try {
+        if (!Archivio.DB)
+            throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+        QStringList nomi, segni;
+        for (const QString& c : campi) {
+            nomi << QLatin1Char('"') + c + QLatin1Char('"');
+            segni << QStringLiteral("?");
+        }
+        const QString insert = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                   .arg(tabella_, nomi.join(u','), segni.join(u','));
+        db::Transaction tr(*Archivio.DB);
+        Archivio.DB->execute(QStringLiteral("DELETE FROM \"%1\"").arg(tabella_));
+        for (const QVariantList& r : righe)
+            Archivio.DB->execute(insert, r);
+        tr.commit();
+    } catch (const db::Error&) {
+        return false;
     }
-    const QString insert = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                               .arg(tabella_, nomi.join(u','), segni.join(u','));
+    return true;
+}
+
+void ImportaPluBase::scriviSegnate(const QList<QVariantList>& righe, int segno,
+                                   const std::function<void(db::Cursor& plu, const QVariantList& riga)>& scrivi)
+{
+    db::Cursor* plu = Archivio.PLU.get();
+    if (!Archivio.DB || !plu)
+        throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+    // All marked rows or none; nothing else may write in between, so the
+    // loop does not yield.
     db::Transaction tr(*Archivio.DB);
-    Archivio.DB->execute(QStringLiteral("DELETE FROM \"%1\"").arg(tabella_));
-    for (const QVariantList& r : righe)
-        Archivio.DB->execute(insert, r);
+    try {
+        for (const QVariantList& r : righe) {
+            const QVariant marca = r.value(segno);
+            const QVariant cod = r.value(0);
+            if (marca.isNull() || marca.toInt() != 1 || cod.isNull() || cod.toInt() <= 0)
+                continue;
+            if (plu->seek(cod.toInt())) {
+                plu->edit();
+            } else {
+                plu->addNew();
+                plu->set(QStringLiteral("Cod"), cod.toInt());
+            }
+            scrivi(*plu, r);
+            plu->set(QStringLiteral("FlgVariato"), 1);
+            plu->set(QStringLiteral("CampiModificati"), mascheraPiena());
+            plu->update();
+        }
+    } catch (...) {
+        if (plu->editing())
+            plu->cancelUpdate();
+        throw;
+    }
     tr.commit();
 }
 
@@ -301,8 +288,7 @@ void ImportaPluBase::importa()
     } catch (const db::Error& e) {
         // Nothing was written: the list stays for another try.
         registra(e);
-        MsgBox(QStringLiteral("ERRORE!\r\n") + e.testo(), vbOKOnly,
-               QStringLiteral("ERR N.") + QString::number(e.numero()), 3);
+        pluui::avvisaErrore(e);
         return;
     }
     if (MsgBox(QStringLiteral("CANCELLO LA LISTA?"), vbYesNo, kAvviso, 1) == vbYes) {
@@ -396,12 +382,7 @@ void ImportaPluBase::COMMIT_CELLA(int riga, int colonna)
                 registra(e);
         }
     }
-    QTableWidgetItem* it = lista_->item(riga, colonna);
-    if (!it) {
-        it = new QTableWidgetItem;
-        lista_->setItem(riga, colonna, it);
-    }
-    it->setBackground(kGiallo);
+    pluui::cellaScrivibile(lista_, riga, colonna)->setBackground(kGiallo);
 }
 
 bool ImportaPluBase::accetta(int colonna, QChar ch) const
@@ -413,12 +394,7 @@ bool ImportaPluBase::accetta(int colonna, QChar ch) const
     case Filtro::CifreVirgola: return in("1234567890,");
     case Filtro::Barcode: return in("1234567890PTWCVNOK");
     case Filtro::Importa: return in("10");
-    case Filtro::Testo: {
-        const unsigned char codice = cp1252Code(ch);
-        if (codice == '?' && ch != u'?')
-            return false;
-        return codice >= 32 && codice <= 176;
-    }
+    case Filtro::Testo: return pluui::carattereTesto(ch);
     }
     return false;
 }
@@ -432,21 +408,8 @@ bool ImportaPluBase::eventFilter(QObject* o, QEvent* e)
 
 bool ImportaPluBase::tasto(QKeyEvent* k)
 {
-    switch (k->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
+    if (pluui::tastoDiMovimento(k->key()))
         return false; // the grid moves its current cell
-    default:
-        break;
-    }
     const int r = lista_->currentRow();
     const int c = lista_->currentColumn();
     if (occupato_ || r < 1 || c < 1 || c >= colonne_.size())

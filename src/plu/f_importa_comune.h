@@ -11,18 +11,18 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 
-class QLabel;
+#include "finestra_plu_base.h"
+
 class QPushButton;
-class QStatusBar;
 class QTableWidget;
 
 namespace qz {
 
-class ImportaPluBase : public QWidget {
+class ImportaPluBase : public FinestraPluBase {
     Q_OBJECT
 public:
     // How a grid column is edited and written back to its staging column.
@@ -41,10 +41,12 @@ public:
 
     ~ImportaPluBase() override;
 
+    // The grid of both imports; the fifth and the seventh column are each
+    // file's own.
+    static QList<Colonna> colonneArticoli(const Colonna& quinta, const Colonna& settima);
+
     QTableWidget* LISTA() const { return lista_; }
     QPushButton* BT(int i) const { return bt_.at(size_t(i)); }
-    QStatusBar* StatusBar1() const { return statusBar_; }
-    QString testoStato() const;
     int NumRighe() const { return numRighe_; }
 
     // The commands, as the buttons run them.
@@ -72,19 +74,21 @@ protected:
     virtual void scriviPlu() = 0;
 
     bool eventFilter(QObject* o, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
     const Colonna& colonna(int c) const { return colonne_.at(c); }
     QPushButton* bottoneSostituisci() const { return bt_[2]; }
     // The text of a grid cell.
     QString cella(int riga, int colonna) const;
     void impostaCella(int riga, int colonna, const QString& testo);
-    // Writes every staged row; the all-or-nothing writer of the readers.
-    void sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe);
+    // Writes every staged row, all or nothing; false when the write failed.
+    bool sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe);
+    // Writes each staged row marked for import (its code first, the mark at
+    // `segno`) into the counter's PLU table in one transaction; `scrivi`
+    // sets the article's columns. Throws db::Error, and nothing is written.
+    static void scriviSegnate(const QList<QVariantList>& righe, int segno,
+                              const std::function<void(db::Cursor& plu, const QVariantList& riga)>& scrivi);
 
     QString tabella_;
-    bool occupato_ = false;
 
 private:
     bool tasto(QKeyEvent* k);
@@ -94,8 +98,6 @@ private:
     QList<Colonna> colonne_;
     QTableWidget* lista_ = nullptr;
     std::array<QPushButton*, 6> bt_{};
-    QStatusBar* statusBar_ = nullptr;
-    QLabel* pannello_ = nullptr;
     int numRighe_ = 0;
 };
 

@@ -11,7 +11,6 @@
 #include "db.h"
 #include "fsostituisci.h"
 #include "log.h"
-#include "plu_record.h"
 #include "state.h"
 #include "vb.h"
 
@@ -30,15 +29,8 @@ QList<ImportaPluBase::Colonna> colonneGriglia()
     using T = ImportaPluBase::Tipo;
     using F = ImportaPluBase::Filtro;
     using M = ImportaPluBase::Formato;
-    return {C{"ID", 0, "Id", T::Id, F::Nessuno, M::Numero, 0},
-            C{"CODICE", 1300, "Cod", T::Numero, F::Cifre, M::Numero, 0},
-            C{"NOME", 4000, "Descrizione1", T::Testo, F::Testo, M::Testo, 50},
-            C{"PREZZO", 1500, "Prezzo", T::Prezzo, F::CifreVirgola, M::Prezzo, 0},
-            C{"CATEGORIA", 2000, "Categoria", T::Testo, F::Testo, M::Testo, 50},
-            C{"REP.", 1100, "Reparto", T::Numero, F::Cifre, M::Numero, 0},
-            C{"BARCODE", 2300, "Barcode", T::Testo, F::Barcode, M::Testo, 20},
-            C{"N.TAS.", 1100, "NumTasto", T::Numero, F::Cifre, M::Numero, 0},
-            C{"IMP.", 1000, "FlgImporta", T::Numero, F::Importa, M::Numero, 0}};
+    return ImportaPluBase::colonneArticoli(C{"CATEGORIA", 2000, "Categoria", T::Testo, F::Testo, M::Testo, 50},
+                                           C{"BARCODE", 2300, "Barcode", T::Testo, F::Barcode, M::Testo, 20});
 }
 
 // A text field: an empty one stages one blank.
@@ -103,16 +95,11 @@ bool F_IMPORTAPLU_DANEA::leggiNelloStaging(const QString& percorso)
     QList<QVariantList> righe;
     if (!LEGGI_ARTICOLI(percorso, righe))
         return false;
-    try {
-        sostituisciStaging({QStringLiteral("Id"), QStringLiteral("Cod"), QStringLiteral("Descrizione1"),
-                            QStringLiteral("Prezzo"), QStringLiteral("Categoria"), QStringLiteral("Reparto"),
-                            QStringLiteral("Barcode"), QStringLiteral("ModoVEN"), QStringLiteral("GGScad"),
-                            QStringLiteral("NumTasto"), QStringLiteral("FlgImporta")},
-                           righe);
-    } catch (const db::Error&) {
-        return false;
-    }
-    return true;
+    return sostituisciStaging({QStringLiteral("Id"), QStringLiteral("Cod"), QStringLiteral("Descrizione1"),
+                               QStringLiteral("Prezzo"), QStringLiteral("Categoria"), QStringLiteral("Reparto"),
+                               QStringLiteral("Barcode"), QStringLiteral("ModoVEN"), QStringLiteral("GGScad"),
+                               QStringLiteral("NumTasto"), QStringLiteral("FlgImporta")},
+                              righe);
 }
 
 void F_IMPORTAPLU_DANEA::sostituisci()
@@ -150,8 +137,7 @@ void F_IMPORTAPLU_DANEA::sostituisci()
 
 void F_IMPORTAPLU_DANEA::scriviPlu()
 {
-    db::Cursor* plu = Archivio.PLU.get();
-    if (!Archivio.DB || !plu)
+    if (!Archivio.DB || !Archivio.PLU)
         throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
     const auto righe = Archivio.DB->select(
         QStringLiteral("SELECT \"Cod\", \"Descrizione1\", \"Prezzo\", \"Categoria\", \"Reparto\", \"Barcode\", "
@@ -163,62 +149,39 @@ void F_IMPORTAPLU_DANEA::scriviPlu()
                                                               .arg(Archivio.CATEGORIE->table())))
             categorie << qMakePair(c.value(0).toInt(), Trim(c.value(1).toString()));
     }
-    // All marked rows or none; nothing else may write in between, so the
-    // loop does not yield.
-    db::Transaction tr(*Archivio.DB);
-    try {
-        for (const QVariantList& r : righe) {
-            const QVariant segno = r.value(9);
-            const QVariant cod = r.value(0);
-            if (segno.isNull() || segno.toInt() != 1 || cod.isNull() || cod.toInt() <= 0)
-                continue;
-            const QString categoria = Trim(r.value(3).toString());
-            int codMer = 0;
-            for (const auto& c : categorie) {
-                if (c.second == categoria) {
-                    codMer = c.first;
-                    break;
-                }
+    scriviSegnate(righe, 9, [&categorie](db::Cursor& plu, const QVariantList& r) {
+        const QString categoria = Trim(r.value(3).toString());
+        int codMer = 0;
+        for (const auto& c : categorie) {
+            if (c.second == categoria) {
+                codMer = c.first;
+                break;
             }
-            const QString barcode = Trim(r.value(5).toString());
-            if (plu->seek(cod.toInt())) {
-                plu->edit();
-            } else {
-                plu->addNew();
-                plu->set(QStringLiteral("Cod"), cod.toInt());
-            }
-            const QString blank = QStringLiteral(" ");
-            plu->set(QStringLiteral("Descrizione1"), Trim(r.value(1).toString()));
-            plu->set(QStringLiteral("Descrizione2"), blank);
-            plu->set(QStringLiteral("FlgPrezzo"), 1);
-            plu->set(QStringLiteral("CodMer"), codMer);
-            plu->set(QStringLiteral("Prezzo"), r.value(2));
-            plu->set(QStringLiteral("Reparto"), r.value(4));
-            plu->set(QStringLiteral("Tara"), 0);
-            plu->set(QStringLiteral("ModoVEN"), r.value(6));
-            plu->set(QStringLiteral("Sconto"), 0);
-            plu->set(QStringLiteral("NumTasto"), r.value(8));
-            plu->set(QStringLiteral("TestoGenerico"), blank);
-            plu->set(QStringLiteral("GGScad"), r.value(7));
-            plu->set(QStringLiteral("ModoScad"), 0);
-            plu->set(QStringLiteral("FormatoBCR"), (barcode + QString(kFormatoBcr, u' ')).left(kFormatoBcr));
-            plu->set(QStringLiteral("IdTracciabilita"), 0);
-            plu->set(QStringLiteral("IdRicetta"), 0);
-            plu->set(QStringLiteral("IDEtichetta"), 0);
-            plu->set(QStringLiteral("IdNutrizionali"), 0);
-            plu->set(QStringLiteral("Lotto"), blank);
-            plu->set(QStringLiteral("TipoLotto"), 0);
-            plu->set(QStringLiteral("TipoBCR"), 0);
-            plu->set(QStringLiteral("FlgVariato"), 1);
-            plu->set(QStringLiteral("CampiModificati"), mascheraPiena());
-            plu->update();
         }
-    } catch (...) {
-        if (plu->editing())
-            plu->cancelUpdate();
-        throw;
-    }
-    tr.commit();
+        const QString barcode = Trim(r.value(5).toString());
+        const QString blank = QStringLiteral(" ");
+        plu.set(QStringLiteral("Descrizione1"), Trim(r.value(1).toString()));
+        plu.set(QStringLiteral("Descrizione2"), blank);
+        plu.set(QStringLiteral("FlgPrezzo"), 1);
+        plu.set(QStringLiteral("CodMer"), codMer);
+        plu.set(QStringLiteral("Prezzo"), r.value(2));
+        plu.set(QStringLiteral("Reparto"), r.value(4));
+        plu.set(QStringLiteral("Tara"), 0);
+        plu.set(QStringLiteral("ModoVEN"), r.value(6));
+        plu.set(QStringLiteral("Sconto"), 0);
+        plu.set(QStringLiteral("NumTasto"), r.value(8));
+        plu.set(QStringLiteral("TestoGenerico"), blank);
+        plu.set(QStringLiteral("GGScad"), r.value(7));
+        plu.set(QStringLiteral("ModoScad"), 0);
+        plu.set(QStringLiteral("FormatoBCR"), (barcode + QString(kFormatoBcr, u' ')).left(kFormatoBcr));
+        plu.set(QStringLiteral("IdTracciabilita"), 0);
+        plu.set(QStringLiteral("IdRicetta"), 0);
+        plu.set(QStringLiteral("IDEtichetta"), 0);
+        plu.set(QStringLiteral("IdNutrizionali"), 0);
+        plu.set(QStringLiteral("Lotto"), blank);
+        plu.set(QStringLiteral("TipoLotto"), 0);
+        plu.set(QStringLiteral("TipoBCR"), 0);
+    });
 }
 
 } // namespace qz

@@ -83,15 +83,8 @@ QList<ImportaPluBase::Colonna> colonneGriglia()
     using T = ImportaPluBase::Tipo;
     using F = ImportaPluBase::Filtro;
     using M = ImportaPluBase::Formato;
-    return {C{"ID", 0, "Id", T::Id, F::Nessuno, M::Numero, 0},
-            C{"CODICE", 1300, "Cod", T::Numero, F::Cifre, M::Numero, 0},
-            C{"NOME", 4000, "Descrizione1", T::Testo, F::Testo, M::Testo, 50},
-            C{"PREZZO", 1500, "Prezzo", T::Prezzo, F::CifreVirgola, M::Prezzo, 0},
-            C{"SCADENZA", 1500, "GGScad", T::Numero, F::Testo, M::Numero, 0},
-            C{"REP.", 1100, "Reparto", T::Numero, F::Cifre, M::Numero, 0},
-            C{"FORMATO BCR", 2300, "FormatoBCR", T::Testo, F::Barcode, M::Testo, 12},
-            C{"N.TAS.", 1100, "NumTasto", T::Numero, F::Cifre, M::Numero, 0},
-            C{"IMP.", 1000, "FlgImporta", T::Numero, F::Importa, M::Numero, 0}};
+    return ImportaPluBase::colonneArticoli(C{"SCADENZA", 1500, "GGScad", T::Numero, F::Testo, M::Numero, 0},
+                                           C{"FORMATO BCR", 2300, "FormatoBCR", T::Testo, F::Barcode, M::Testo, 12});
 }
 
 } // namespace
@@ -142,52 +135,23 @@ bool F_IMPORTAPLU::leggiNelloStaging(const QString& percorso)
     for (const Campo& c : campi)
         nomi << QString::fromLatin1(c.colonna);
     nomi << QStringLiteral("FlgVariato") << QStringLiteral("CampiModificati") << QStringLiteral("FlgImporta");
-    try {
-        sostituisciStaging(nomi, righe);
-    } catch (const db::Error&) {
-        return false;
-    }
-    return true;
+    return sostituisciStaging(nomi, righe);
 }
 
 void F_IMPORTAPLU::scriviPlu()
 {
-    db::Cursor* plu = Archivio.PLU.get();
-    if (!Archivio.DB || !plu)
+    if (!Archivio.DB || !Archivio.PLU)
         throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
     QStringList nomi;
     for (const Campo& c : campi)
         nomi << QLatin1Char('"') + QString::fromLatin1(c.colonna) + QLatin1Char('"');
     const auto righe = Archivio.DB->select(
         QStringLiteral("SELECT %1, \"FlgImporta\" FROM \"IMPORTADAQZ\" ORDER BY \"Id\"").arg(nomi.join(u',')));
-    // All marked rows or none; nothing else may write in between, so the
-    // loop does not yield.
-    db::Transaction tr(*Archivio.DB);
-    try {
-        for (const QVariantList& r : righe) {
-            const QVariant segno = r.value(kCampi);
-            const QVariant cod = r.value(0);
-            if (segno.isNull() || segno.toInt() != 1 || cod.isNull() || cod.toInt() <= 0)
-                continue;
-            if (plu->seek(cod.toInt())) {
-                plu->edit();
-            } else {
-                plu->addNew();
-                plu->set(QStringLiteral("Cod"), cod.toInt());
-            }
-            // NumeroANI is not in the file: an article keeps its picture.
-            for (int i = 1; i < kCampi; ++i)
-                plu->set(QString::fromLatin1(campi[i].colonna), r.value(i));
-            plu->set(QStringLiteral("FlgVariato"), 1);
-            plu->set(QStringLiteral("CampiModificati"), mascheraPiena());
-            plu->update();
-        }
-    } catch (...) {
-        if (plu->editing())
-            plu->cancelUpdate();
-        throw;
-    }
-    tr.commit();
+    scriviSegnate(righe, kCampi, [](db::Cursor& plu, const QVariantList& r) {
+        // NumeroANI is not in the file: an article keeps its picture.
+        for (int i = 1; i < kCampi; ++i)
+            plu.set(QString::fromLatin1(campi[i].colonna), r.value(i));
+    });
 }
 
 } // namespace qz

@@ -1,13 +1,11 @@
 #include "f_merceologici.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -22,19 +20,9 @@ namespace qz {
 
 namespace {
 
-QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
-
-void sfondo(QWidget* w, const QColor& c, QPalette::ColorRole ruolo = QPalette::Window)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(ruolo, c);
-    w->setPalette(p);
-}
-
-// No rows now: counted afresh, since other windows add rows through
-// statements of their own.
-bool vuota(db::Cursor* c) { return !c || c->recordCount() == 0; }
+using pluui::colore;
+using pluui::sfondo;
+using pluui::vuota;
 
 const QString kErrore = QStringLiteral("ERRORE");
 constexpr int kMaxDescrizione = 21;
@@ -51,7 +39,7 @@ void giallo(QLineEdit* t, bool acceso)
 
 } // namespace
 
-F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : QWidget(parent)
+F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent)
 {
     setObjectName(QStringLiteral("F_MERCEOLIGICI"));
     setWindowTitle(QStringLiteral("CATEGORIE MERCEOLOGICHE"));
@@ -88,34 +76,16 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : QWidget(parent)
         t->installEventFilter(this);
     }
 
-    struct Def {
-        const char* testo;
-        int32_t colore;
-        int x, w;
-    };
-    const Def def[] = {{"Salva", Colori.Colore13, 5, 150},
-                       {"Salva && Duplica", Colori.Colore14, 175, 150},
-                       {"Annulla", Colori.Colore02, 345, 150},
-                       {"Elimina", Colori.Colore15, 540, 150},
-                       {"Lista", Colori.Colore07, 730, 180}};
-    QFont fb(QStringLiteral("Arial"), 11);
-    fb.setBold(true);
-    for (int i = 0; i < 5; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(def[i].testo), this);
-        b->setObjectName(QStringLiteral("BT%1").arg(i));
-        b->setGeometry(def[i].x, 510, def[i].w, 35);
-        b->setFont(fb);
-        sfondo(b, colore(def[i].colore), QPalette::Button);
-        connect(b, &QPushButton::clicked, this, [this, i] { comando(i); });
-        bt_[size_t(i)] = b;
-    }
+    const pluui::Bottone def[] = {{"Salva", Colori.Colore13, 5, 150},
+                                  {"Salva && Duplica", Colori.Colore14, 175, 150},
+                                  {"Annulla", Colori.Colore02, 345, 150},
+                                  {"Elimina", Colori.Colore15, 540, 150},
+                                  {"Lista", Colori.Colore07, 730, 180}};
+    pluui::creaBottoni(this, def, 510, 35, bt_);
+    for (int i = 0; i < 5; ++i)
+        connect(bt_[size_t(i)], &QPushButton::clicked, this, [this, i] { comando(i); });
 
-    statusBar_ = new QStatusBar(this);
-    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar_->setSizeGripEnabled(false);
-    pannello_ = new QLabel(statusBar_);
-    statusBar_->addWidget(pannello_, 1);
-    statusBar_->setGeometry(0, height() - 24, width(), 24);
+    creaBarraStato(QRect(0, height() - 24, width(), 24));
 
     pulisci();
     mostraModo(false);
@@ -124,27 +94,6 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : QWidget(parent)
 }
 
 F_MERCEOLIGICI::~F_MERCEOLIGICI() = default;
-
-QString F_MERCEOLIGICI::testoStato() const { return pannello_->text(); }
-
-void F_MERCEOLIGICI::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    if (!statusBar_)
-        return;
-    const int h = statusBar_->sizeHint().height();
-    statusBar_->setGeometry(0, height() - h, width(), h);
-}
-
-void F_MERCEOLIGICI::closeEvent(QCloseEvent* e)
-{
-    // A list fill or a free-number search still runs on this window.
-    if (occupato_) {
-        e->ignore();
-        return;
-    }
-    QWidget::closeEvent(e);
-}
 
 bool F_MERCEOLIGICI::eventFilter(QObject* o, QEvent* e)
 {
@@ -222,15 +171,7 @@ void F_MERCEOLIGICI::mostraModo(bool mostrata)
 
 void F_MERCEOLIGICI::contaCategorie()
 {
-    int n = 0;
-    try {
-        if (!vuota(Archivio.CATEGORIE.get())) {
-            Archivio.CATEGORIE->moveLast();
-            n = Archivio.CATEGORIE->recordCount();
-        }
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(kErrore, e.testo());
-    }
+    const int n = pluui::contaRecord(Archivio.CATEGORIE.get());
     numCategorie_ = n;
     pannello_->setText(QStringLiteral("  Merceologici presenti : ") + QString::number(n));
 }
@@ -298,26 +239,29 @@ void F_MERCEOLIGICI::comando(int i)
     }
 }
 
-void F_MERCEOLIGICI::salva()
+bool F_MERCEOLIGICI::salvaMostrato()
 {
     if (Scheda.Id == 0 || codiceNonConfermato()) {
         errore(QStringLiteral("Codice non inserito!"));
-        return;
+        return false;
     }
     SALVA_MERCEOLOGICO();
     contaCategorie();
+    return true;
+}
+
+void F_MERCEOLIGICI::salva()
+{
+    if (!salvaMostrato())
+        return;
     pulisci();
     mostraModo(false);
 }
 
 void F_MERCEOLIGICI::salvaDuplica()
 {
-    if (Scheda.Id == 0 || codiceNonConfermato()) {
-        errore(QStringLiteral("Codice non inserito!"));
+    if (!salvaMostrato())
         return;
-    }
-    SALVA_MERCEOLOGICO();
-    contaCategorie();
     flgNuovo_ = true;
     occupato_ = true;
     const int32_t libero = TROVA_CODICE_MERCEOLOGICO();
@@ -375,8 +319,7 @@ bool F_MERCEOLIGICI::SALVA_MERCEOLOGICO()
     } catch (const db::Error& e) {
         if (c && c->editing())
             c->cancelUpdate();
-        MsgBox(QStringLiteral("ERRORE!\r\n") + e.testo(), vbOKOnly, QStringLiteral("ERR N.") + QString::number(e.numero()),
-               3);
+        pluui::avvisaErrore(e);
         SCRIVI_LOG_TX(kErrore, e.testo());
         return false;
     }

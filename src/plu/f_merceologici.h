@@ -3,21 +3,20 @@
 // (CATEGORIE_), a number and a description each. The window keeps no record
 // of its own: every button first copies the window into Scheda.Id and
 // Scheda.D(1), which the sheet editors share.
-#include <QWidget>
 #include <array>
 #include <cstdint>
 
 #include "clsdigit2txt.h"
+#include "finestra_plu_base.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStatusBar;
 class QTableWidget;
 
 namespace qz {
 
-class F_MERCEOLIGICI : public QWidget {
+class F_MERCEOLIGICI : public FinestraPluBase {
     Q_OBJECT
 public:
     explicit F_MERCEOLIGICI(QWidget* parent = nullptr);
@@ -29,8 +28,6 @@ public:
     QPushButton* BT(int i) const { return bt_.at(size_t(i)); }
     // The list while it is open, else null.
     QTableWidget* LISTA() const { return lista_; }
-    QStatusBar* StatusBar1() const { return statusBar_; }
-    QString testoStato() const;
 
     bool FlgNuovo() const { return flgNuovo_; }
     bool CategoriaMostrata() const { return mostrata_; }
@@ -45,13 +42,14 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void comando(int i);
     void salva();
     void salvaDuplica();
+    // Saves the category shown and counts again; false (said to the user)
+    // when no confirmed number is shown.
+    bool salvaMostrato();
     void elimina();
     void lista();
     void chiudiLista();
@@ -70,8 +68,6 @@ private:
     QLineEdit* txt2_ = nullptr;
     std::array<QPushButton*, 5> bt_{};
     QTableWidget* lista_ = nullptr;
-    QStatusBar* statusBar_ = nullptr;
-    QLabel* pannello_ = nullptr;
 
     ClsDigit2Txt numero_;
     bool flgNuovo_ = false;
@@ -79,8 +75,6 @@ private:
     int numCategorie_ = 0;
     // The number last confirmed (or given to a copy): the row a save writes.
     int32_t caricato_ = 0;
-    // A list fill or a free-number search is yielding to the window.
-    bool occupato_ = false;
 };
 
 } // namespace qz

@@ -1,17 +1,13 @@
 #include "f_veloce.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
-#include <QStatusBar>
 #include <QTableWidget>
 
 #include "ask.h"
-#include "cp1252.h"
 #include "db.h"
 #include "ftx.h"
 #include "log.h"
@@ -25,19 +21,10 @@ namespace qz {
 
 namespace {
 
-QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
-
-void sfondo(QWidget* w, const QColor& c, QPalette::ColorRole ruolo = QPalette::Window)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(ruolo, c);
-    w->setPalette(p);
-}
-
-// No rows now: counted afresh, since other windows add rows through
-// statements of their own.
-bool vuota(db::Cursor* c) { return !c || c->recordCount() == 0; }
+using pluui::colore;
+using pluui::sfondo;
+using pluui::testoCella;
+using pluui::vuota;
 
 const QString kErrore = QStringLiteral("ERRORE");
 const QColor kGiallo(255, 255, 0);
@@ -61,27 +48,11 @@ double daSingolo(const QVariant& v)
     return QString::number(static_cast<double>(f), 'g', 7).toDouble();
 }
 
-QString testoCella(const QTableWidget* t, int r, int c)
-{
-    const QTableWidgetItem* it = t->item(r, c);
-    return it ? it->text() : QString();
-}
-
-// Characters the description and batch cells take: codes 32 to 176 of the
-// Windows code page.
-bool carattereTesto(QChar c)
-{
-    const unsigned char codice = cp1252Code(c);
-    if (codice == '?' && c != u'?')
-        return false;
-    return codice >= 32 && codice <= 176;
-}
-
 } // namespace
 
 void F_VELOCE::setApriTrasmissione(ApriTrasmissione apri) { apriTrasmissione() = std::move(apri); }
 
-F_VELOCE::F_VELOCE(QWidget* parent) : QWidget(parent)
+F_VELOCE::F_VELOCE(QWidget* parent) : FinestraPluBase(parent)
 {
     setObjectName(QStringLiteral("F_VELOCE"));
     setWindowTitle(QStringLiteral("CAMBIO PREZZI RAPIDO"));
@@ -95,45 +66,18 @@ F_VELOCE::F_VELOCE(QWidget* parent) : QWidget(parent)
     prezzo_.setSeparatoreRaggruppate(QStringLiteral("."));
     prezzo_.Clear();
 
-    lista_ = new QTableWidget(this);
-    lista_->setObjectName(QStringLiteral("LISTA"));
-    lista_->setGeometry(5, 5, 790, 470);
-    lista_->horizontalHeader()->hide();
-    lista_->verticalHeader()->hide();
-    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lista_->setTabKeyNavigation(false);
+    lista_ = pluui::creaGriglia(this, QRect(5, 5, 790, 470));
     lista_->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; }").arg(colore(Colori.Colore08).name()));
-    lista_->installEventFilter(this);
 
-    QFont fb(QStringLiteral("Arial"), 11);
-    fb.setBold(true);
-    struct Def {
-        const char* testo;
-        int32_t colore;
-        int x, w;
-    };
-    const Def def[] = {{"Salva", Colori.Colore13, 5, 150},
-                       {"Annulla Mod.", Colori.Colore02, 320, 150},
-                       {"Trasmetti", Colori.Colore07, 595, 200}};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(def[i].testo), this);
-        b->setObjectName(QStringLiteral("BT%1").arg(i));
-        b->setGeometry(def[i].x, 485, def[i].w, 40);
-        b->setFont(fb);
-        sfondo(b, colore(def[i].colore), QPalette::Button);
-        bt_[size_t(i)] = b;
-    }
+    const pluui::Bottone def[] = {{"Salva", Colori.Colore13, 5, 150},
+                                  {"Annulla Mod.", Colori.Colore02, 320, 150},
+                                  {"Trasmetti", Colori.Colore07, 595, 200}};
+    pluui::creaBottoni(this, def, 485, 40, bt_);
     connect(bt_[0], &QPushButton::clicked, this, [this] { salva(); });
     connect(bt_[1], &QPushButton::clicked, this, [this] { annulla(); });
     connect(bt_[2], &QPushButton::clicked, this, [this] { trasmetti(); });
 
-    statusBar_ = new QStatusBar(this);
-    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar_->setSizeGripEnabled(false);
-    pannello_ = new QLabel(statusBar_);
-    statusBar_->addWidget(pannello_, 1);
-    statusBar_->setGeometry(0, 550, 800, 28);
+    creaBarraStato(QRect(0, 550, 800, 28));
 
     contaArticoli();
     CARICA_LISTA();
@@ -141,37 +85,9 @@ F_VELOCE::F_VELOCE(QWidget* parent) : QWidget(parent)
 
 F_VELOCE::~F_VELOCE() = default;
 
-QString F_VELOCE::testoStato() const { return pannello_->text(); }
-
-void F_VELOCE::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    if (!statusBar_)
-        return;
-    const int h = statusBar_->sizeHint().height();
-    statusBar_->setGeometry(0, height() - h, width(), h);
-}
-
-void F_VELOCE::closeEvent(QCloseEvent* e)
-{
-    if (occupato_) {
-        e->ignore();
-        return;
-    }
-    QWidget::closeEvent(e);
-}
-
 void F_VELOCE::contaArticoli()
 {
-    int n = 0;
-    try {
-        if (!vuota(Archivio.PLU.get())) {
-            Archivio.PLU->moveLast();
-            n = Archivio.PLU->recordCount();
-        }
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(kErrore, e.testo());
-    }
+    const int n = pluui::contaRecord(Archivio.PLU.get());
     numArticoli_ = n;
     pannello_->setText(QStringLiteral("  Articoli inseriti : ") + QString::number(n));
 }
@@ -226,13 +142,7 @@ void F_VELOCE::CARICA_LISTA()
             QCoreApplication::processEvents();
     }
     occupato_ = false;
-    for (int c = 0; c < 4; ++c) {
-        QTableWidgetItem* it = t->item(0, c);
-        it->setBackground(colore(Colori.Colore11));
-        it->setForeground(Qt::white);
-    }
-    if (t->rowCount() > 1)
-        t->setCurrentCell(1, 1);
+    pluui::chiudiRiempimento(t);
 }
 
 bool F_VELOCE::eventFilter(QObject* o, QEvent* e)
@@ -244,21 +154,8 @@ bool F_VELOCE::eventFilter(QObject* o, QEvent* e)
 
 bool F_VELOCE::tasto(QKeyEvent* k)
 {
-    switch (k->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
+    if (pluui::tastoDiMovimento(k->key()))
         return false; // the grid moves its current cell
-    default:
-        break;
-    }
     const int r = lista_->currentRow();
     const int c = lista_->currentColumn();
     const bool cancella = k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete;
@@ -266,11 +163,7 @@ bool F_VELOCE::tasto(QKeyEvent* k)
     const bool carattere = !cancella && s.size() == 1 && s.at(0).unicode() >= 32;
     if (occupato_ || r < 1 || c < 1 || c > 3 || r >= caricati_.size())
         return true;
-    QTableWidgetItem* it = lista_->item(r, c);
-    if (!it) {
-        it = new QTableWidgetItem;
-        lista_->setItem(r, c, it);
-    }
+    QTableWidgetItem* it = pluui::cellaScrivibile(lista_, r, c);
     if (c == 2) {
         if (cancella) {
             prezzo_.Clear();
@@ -298,7 +191,7 @@ bool F_VELOCE::tasto(QKeyEvent* k)
         t.chop(1);
         it->setText(t);
         notaVariato(r);
-    } else if (carattere && carattereTesto(s.at(0))) {
+    } else if (carattere && pluui::carattereTesto(s.at(0))) {
         it->setText(it->text() + s);
         notaVariato(r);
     }
@@ -320,14 +213,8 @@ void F_VELOCE::notaVariato(int riga)
             SCRIVI_LOG_TX(kErrore, e.testo());
         }
     }
-    for (int c = 1; c <= 3; ++c) {
-        QTableWidgetItem* it = lista_->item(riga, c);
-        if (!it) {
-            it = new QTableWidgetItem;
-            lista_->setItem(riga, c, it);
-        }
-        it->setBackground(kGiallo);
-    }
+    for (int c = 1; c <= 3; ++c)
+        pluui::cellaScrivibile(lista_, riga, c)->setBackground(kGiallo);
 }
 
 bool F_VELOCE::APPLICA_MODIFICHE()
@@ -384,8 +271,7 @@ bool F_VELOCE::APPLICA_MODIFICHE()
         if (plu && plu->editing())
             plu->cancelUpdate();
         SCRIVI_LOG_TX(kErrore, e.testo());
-        MsgBox(QStringLiteral("ERRORE!\r\n") + e.testo(), vbOKOnly, QStringLiteral("ERR N.") + QString::number(e.numero()),
-               3);
+        pluui::avvisaErrore(e);
         return false;
     }
 }

@@ -4,21 +4,19 @@
 // marks that a "Solo Variati" transmission needs, and handed to the
 // transmit window. VARIATI notes the articles edited since the last loading.
 #include <QString>
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
 
 #include "clsdigit2txt.h"
+#include "finestra_plu_base.h"
 
 class QPushButton;
-class QLabel;
-class QStatusBar;
 class QTableWidget;
 
 namespace qz {
 
-class F_VELOCE : public QWidget {
+class F_VELOCE : public FinestraPluBase {
     Q_OBJECT
 public:
     explicit F_VELOCE(QWidget* parent = nullptr);
@@ -31,8 +29,6 @@ public:
 
     QTableWidget* LISTA() const { return lista_; }
     QPushButton* BT(int i) const { return bt_.at(size_t(i)); }
-    QStatusBar* StatusBar1() const { return statusBar_; }
-    QString testoStato() const;
     int NumArticoli() const { return numArticoli_; }
 
     // Loads the grid from the table and empties VARIATI.
@@ -42,8 +38,6 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void salva();
@@ -55,8 +49,6 @@ private:
 
     QTableWidget* lista_ = nullptr;
     std::array<QPushButton*, 3> bt_{};
-    QStatusBar* statusBar_ = nullptr;
-    QLabel* pannello_ = nullptr;
     ClsDigit2Txt prezzo_;
     int numArticoli_ = 0;
     // Each grid row's cells as loaded: a cell still holding its loaded text
@@ -65,7 +57,6 @@ private:
         QString descrizione, prezzo, lotto;
     };
     QList<Caricato> caricati_;
-    bool occupato_ = false;
 };
 
 } // namespace qz

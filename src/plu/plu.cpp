@@ -23,6 +23,7 @@
 
 #include "ask.h"
 #include "db.h"
+#include "finestra_plu_base.h"
 #include "ftx.h"
 #include "ini.h"
 #include "link.h"
@@ -49,7 +50,8 @@ namespace qz {
 
 namespace {
 
-QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+using pluui::colore;
+using pluui::sfondo;
 const QColor kGiallo(255, 255, 0);
 const QColor kBianco(255, 255, 255);
 
@@ -59,13 +61,7 @@ Plu::ApriTrasmissione& apriTrasmissione()
     return apri;
 }
 
-void sfondoPulsante(QPushButton* b, int32_t rgb)
-{
-    QPalette p = b->palette();
-    p.setColor(QPalette::Button, colore(rgb));
-    b->setPalette(p);
-    b->setAutoFillBackground(true);
-}
+void sfondoPulsante(QPushButton* b, int32_t rgb) { sfondo(b, colore(rgb), QPalette::Button); }
 
 void sfondoTesto(QLineEdit* t, const QColor& c)
 {
@@ -169,10 +165,7 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     f.setPointSizeF(15);
     f.setBold(false);
     setFont(f);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colore(Colori.Colore08));
-    setPalette(pal);
+    sfondo(this, colore(Colori.Colore08));
 
     // Element 0 of each array is the pattern of the others.
     QFont fLbl(QStringLiteral("Arial"));
@@ -456,10 +449,7 @@ void Plu::CREA_CONTROLLI()
     fChk.setBold(true);
     chk_->setFont(fChk);
     chk_->setGeometry(150, 180, 300, 25);
-    chk_->setAutoFillBackground(true);
-    QPalette pc = chk_->palette();
-    pc.setColor(QPalette::Window, colore(Colori.Colore08));
-    chk_->setPalette(pc);
+    sfondo(chk_, colore(Colori.Colore08));
     coloreTesto(chk_, colore(Colori.Colore11));
     chk_->hide();
     riga(5, "Tipo Vendita:", -1, 210, 0);
@@ -705,28 +695,30 @@ void Plu::comando(int i)
     });
 }
 
-void Plu::salva()
+bool Plu::salvaMostrato()
 {
     if (DatiPlu.Cod == 0) {
         MsgBox(QStringLiteral("Articolo non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
         TXT(0)->setFocus();
-        return;
+        return false;
     }
     SALVA_PLU(flgNuovo_);
     CONTA_PLU();
+    return true;
+}
+
+void Plu::salva()
+{
+    if (!salvaMostrato())
+        return;
     AZZERA_PLU();
     MOSTRA_PAGINA();
 }
 
 void Plu::salvaDuplica()
 {
-    if (DatiPlu.Cod == 0) {
-        MsgBox(QStringLiteral("Articolo non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
-        TXT(0)->setFocus();
+    if (!salvaMostrato())
         return;
-    }
-    SALVA_PLU(flgNuovo_);
-    CONTA_PLU();
     flgNuovo_ = true;
     int16_t proposto = 0;
     // The search lets other windows run: the copy is taken from what was saved.
@@ -1007,19 +999,17 @@ void Plu::selezionaScheda(int i)
             }
             break;
         case 1:
-            if (CONTROLLA_VALORE(QString::number(d.IdTracciabilita), 1, 500)) {
+        case 2: {
+            const bool tracciabilita = i == 1;
+            const int32_t id = tracciabilita ? d.IdTracciabilita : d.IdNutrizionali;
+            if (CONTROLLA_VALORE(QString::number(id), 1, 500)) {
 #if QZ_PLU_SCHEDE
-                VISUALIZZA_NUTRIZIONALI(TipoScheda::Tracciabilita, int16_t(d.IdTracciabilita), d.Descrizione1);
+                VISUALIZZA_NUTRIZIONALI(tracciabilita ? TipoScheda::Tracciabilita : TipoScheda::Nutrizionali,
+                                        int16_t(id), d.Descrizione1);
 #endif
             }
             break;
-        case 2:
-            if (CONTROLLA_VALORE(QString::number(d.IdNutrizionali), 1, 500)) {
-#if QZ_PLU_SCHEDE
-                VISUALIZZA_NUTRIZIONALI(TipoScheda::Nutrizionali, int16_t(d.IdNutrizionali), d.Descrizione1);
-#endif
-            }
-            break;
+        }
         default: break;
         }
     });

@@ -95,6 +95,9 @@ private:
     void comando(int i);
     void salva();
     void salvaDuplica();
+    // Saves the article shown and counts again; false (said to the user)
+    // when none is shown.
+    bool salvaMostrato();
     void eliminaArticolo();
     void lista();
     void trasmetti();
