@@ -333,22 +333,6 @@ TEST_F(Veloce, TrasmettiHandsThePluRequestOver)
     }
 }
 
-// Runs the event loop until fatto() holds; the guard only stops a broken run.
-bool attendi(const std::function<bool()>& fatto)
-{
-    QEventLoop loop;
-    QTimer controllo;
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (fatto())
-            loop.quit();
-    });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    controllo.start(5);
-    if (!fatto())
-        loop.exec();
-    return fatto();
-}
-
 TEST_F(Veloce, SoloVariatiThroughTheTransmitWindowSendsTheEditedFields)
 {
     db.aggiorna("BILANCE", "ID", 1, {{"IP", "127.0.0.1"}, {"Porta", 1001}});

@@ -121,8 +121,9 @@ TEST_F(FSchede, CodiceERighe)
         EXPECT_EQ(w->focusWidget(), w->TXT(50)) << t.nome();
         w->BT(0)->click();
         EXPECT_EQ(valore(t, 2000, "D1").toString(), QStringLiteral("1234567890"));
-        if (t.nutrizione)
+        if (t.nutrizione) {
             EXPECT_EQ(valore(t, 2000, "LenRigo").toInt(), 40);
+        }
         EXPECT_EQ(w->numeroSchede(), 1);
     }
 }

@@ -205,12 +205,14 @@ TEST(Ricetta, PulizieAlSalvataggio)
         if (c.acapoInUno)
             r.Celle[1].Carattere = kAcapo;
         salvaRicetta(r, true, 0);
-        if (c.ultima == kCelle)
+        if (c.ultima == kCelle) {
             EXPECT_EQ(r.Celle[kCelle].Carattere, kAcapo) << c.nome; // replaced in the buffer
+        }
         RicettaT l;
         ASSERT_TRUE(caricaRicetta(l, id)) << c.nome;
-        if (c.acapoInUno)
+        if (c.acapoInUno) {
             EXPECT_EQ(l.Celle[1].Carattere, QLatin1Char(' ')) << c.nome;
+        }
         if (c.cellaAcapo > 0) {
             EXPECT_EQ(l.Celle[c.cellaAcapo].Carattere, kAcapo) << c.nome;
         } else {

@@ -50,8 +50,9 @@ TEST(Scheda, CaricaRigheVecchieEFiltrate)
         EXPECT_EQ(s.D[2], QStringLiteral("Citt"));
         EXPECT_EQ(s.D[3], QString());
         EXPECT_EQ(s.D[10], QString());
-        if (t.nutrizione)
+        if (t.nutrizione) {
             EXPECT_EQ(s.LenRigo, 10);
+        }
         ASSERT_TRUE(caricaScheda(*t.cursore(), t.nutrizione, s, 4));
         EXPECT_EQ(s.Descrizione, QStringLiteral("Perch\u00e9 s\u00ec")); // kept whole in the description
         EXPECT_EQ(s.D[1], QStringLiteral("0123456789ABCDE"));              // longer rows load whole
@@ -79,8 +80,9 @@ TEST(Scheda, SalvaNuovaRinumeraEDoppione)
         EXPECT_EQ(s.Descrizione, QString(40, u'L'));
         EXPECT_EQ(valore(t, 12, "Descrizione").toString(), QString(40, u'L'));
         EXPECT_EQ(valore(t, 12, "D10").toString(), QStringLiteral("riga 10"));
-        if (t.nutrizione)
+        if (t.nutrizione) {
             EXPECT_EQ(valore(t, 12, "LenRigo").toInt(), 40);
+        }
 
         // A new sheet whose code exists fails with the engine's duplicate error.
         try {

@@ -114,10 +114,12 @@ TEST_F(Db, CatalogueReportsTheDeclaredTypes)
         EXPECT_EQ(got[i].type, want[i].type);
         EXPECT_EQ(got[i].primaryKey, want[i].primaryKey);
         EXPECT_EQ(got[i].allowZeroLength, want[i].allowZeroLength);
-        if (!want[i].primaryKey)
+        if (!want[i].primaryKey) {
             EXPECT_EQ(got[i].required, want[i].required);
-        if (want[i].type == Type::Text)
+        }
+        if (want[i].type == Type::Text) {
             EXPECT_EQ(got[i].size, want[i].size);
+        }
     }
     const QList<Column> a = db->columns("AUTO");
     EXPECT_EQ(a[0].type, Type::AutoIncrement);
@@ -209,8 +211,9 @@ TEST_F(Db, EveryWritePathRefusesValuesOutsideTheColumn)
         cur.edit();
         cur.set(c.column, c.value);
         EXPECT_EQ(errorOf([&] { cur.update(); }), c.error);
-        if (c.error) {
+        if (c.error) { {
             EXPECT_TRUE(cur.editing()); // still editing: the caller cancels
+        }
             cur.cancelUpdate();
             cur.refresh();
             EXPECT_EQ(cur.value(c.column), before);
