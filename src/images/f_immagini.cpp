@@ -23,8 +23,6 @@ namespace qz {
 
 namespace {
 
-QRect tw(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
-
 QString nomeAni(int n, const char* estensione)
 {
     return QStringLiteral("ANI%1.").arg(n, 3, 10, QLatin1Char('0')) + QLatin1String(estensione);
@@ -92,12 +90,7 @@ F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
         {9, "Download immagini dalla bilancia", 6600, 6225, 2565, 615, QColor(255, 192, 255)},
     };
     for (const Pulsante& p : pulsanti) {
-        auto* b = new QPushButton(QString::fromLatin1(p.testo), this);
-        b->setGeometry(tw(p.x, p.y, p.w, p.h));
-        b->setFlat(true);
-        b->setAutoFillBackground(true);
-        b->setStyleSheet(QStringLiteral("background-color: %1;").arg(p.colore.name()));
-        cmd_ << b;
+        cmd_ << nuovoPulsante(QString::fromLatin1(p.testo), tw(p.x, p.y, p.w, p.h), p.colore);
     }
     connect(cmd_[0], &QPushButton::clicked, this, &F_IMMAGINI::elenca);
     connect(cmd_[1], &QPushButton::clicked, this, [this] { comandoDisplay(true); });
@@ -121,9 +114,7 @@ F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
 
     stato(QString());
     stop_ = false;
-    listimg_->DISEGNA(true);
-    for (int n = 1; n <= 100; ++n)
-        listimg_->CARICA(n);
+    ricaricaGriglia(100);
 
     timerDir_ = new QTimer(this);
     timerDir_->setSingleShot(true);
@@ -264,11 +255,7 @@ void F_IMMAGINI::fineElenco()
 
 void F_IMMAGINI::upload()
 {
-    stop_ = false;
-    if (!controllaDestinazione())
-        return;
-    if (MsgBox(QStringLiteral("Confermi l'Upload delle immagini selezionate?"), vbYesNo, QStringLiteral("AVVISO"),
-               1) != vbYes)
+    if (!confermaUpload())
         return;
     auto job = prenotaLink();
     if (!job)
@@ -359,26 +346,6 @@ void F_IMMAGINI::download()
     stato(QStringLiteral("DOWNLOAD CONCLUSO"));
 }
 
-void F_IMMAGINI::eliminaSelezionate()
-{
-    if (cancellando_)
-        return;
-    if (MsgBox(QStringLiteral("Confermi la cancellazione?"), vbYesNo, QStringLiteral("AVVISO"), 1) != vbYes)
-        return;
-    cancellando_ = true;
-    Lavoro lavoro(*this);
-    for (int n = 1; n <= 100; ++n) {
-        if (listimg_->Selezionato(n)) {
-            listimg_->Cancella(n);
-            listimg_->setSelezionato(n, false);
-        }
-        cedi();
-    }
-    listimg_->DISEGNA(true);
-    for (int n = 1; n <= 100; ++n)
-        listimg_->CARICA(n);
-    pausa(500);
-    cancellando_ = false;
-}
+void F_IMMAGINI::eliminaSelezionate() { eliminaCelleSelezionate(100); }
 
 } // namespace qz

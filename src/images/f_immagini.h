@@ -45,7 +45,6 @@ private:
     QList<QPushButton*> cmd_;
     QTimer* timerDir_ = nullptr;
     std::unique_ptr<LinkJob> jobElenco_;
-    bool cancellando_ = false;
 };
 
 } // namespace qz

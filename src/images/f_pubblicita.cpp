@@ -15,12 +15,6 @@
 
 namespace qz {
 
-namespace {
-
-QRect tw(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
-
-} // namespace
-
 F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
 {
     setWindowTitle(QStringLiteral("  GESTIONE PUBBLICITA' VESTRA"));
@@ -50,11 +44,7 @@ F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
         {5, "Elimina immagini selezionate", 600, 6975, 5490, 615, QColor(249, 225, 130), false},
     };
     for (const Pulsante& p : pulsanti) {
-        auto* b = new QPushButton(QString::fromLatin1(p.testo), this);
-        b->setGeometry(tw(p.x, p.y, p.w, p.h));
-        b->setFlat(true);
-        b->setAutoFillBackground(true);
-        b->setStyleSheet(QStringLiteral("background-color: %1;").arg(p.colore.name()));
+        auto* b = nuovoPulsante(QString::fromLatin1(p.testo), tw(p.x, p.y, p.w, p.h), p.colore);
         QFont fb = p.verdana ? QFont(QStringLiteral("Verdana"), 9) : QFont(QStringLiteral("Monofonto"), 14);
         if (p.verdana)
             fb.setBold(true);
@@ -79,9 +69,7 @@ F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
     stato(QString());
     stop_ = false;
     listimg_->setFlgPubblicita(true);
-    listimg_->DISEGNA(true);
-    for (int k = 1; k <= 10; ++k)
-        listimg_->CARICA(k);
+    ricaricaGriglia(10);
 
     connect(timer1_, &QTimer::timeout, this, [this] {
         timer1_->stop();
@@ -103,11 +91,7 @@ bool F_PUBBLICITA::nomeAnimazioneValido(const QString& nome)
 
 void F_PUBBLICITA::upload()
 {
-    stop_ = false;
-    if (!controllaDestinazione())
-        return;
-    if (MsgBox(QStringLiteral("Confermi l'Upload delle immagini selezionate?"), vbYesNo, QStringLiteral("AVVISO"),
-               1) != vbYes)
+    if (!confermaUpload())
         return;
     // The setting names a file inside WORKIMG and on the scale, nothing else.
     const QString nomeFile = Setting.NOME_PUBBLICITA;
@@ -165,26 +149,6 @@ void F_PUBBLICITA::upload()
         stato(QStringLiteral("UPLOAD CONCLUSO"));
 }
 
-void F_PUBBLICITA::eliminaSelezionate()
-{
-    if (cancellando_)
-        return;
-    if (MsgBox(QStringLiteral("Confermi la cancellazione?"), vbYesNo, QStringLiteral("AVVISO"), 1) != vbYes)
-        return;
-    cancellando_ = true;
-    Lavoro lavoro(*this);
-    for (int k = 1; k <= 10; ++k) {
-        if (listimg_->Selezionato(k)) {
-            listimg_->Cancella(k);
-            listimg_->setSelezionato(k, false);
-        }
-        cedi();
-    }
-    listimg_->DISEGNA(true);
-    for (int k = 1; k <= 10; ++k)
-        listimg_->CARICA(k);
-    pausa(500);
-    cancellando_ = false;
-}
+void F_PUBBLICITA::eliminaSelezionate() { eliminaCelleSelezionate(10); }
 
 } // namespace qz

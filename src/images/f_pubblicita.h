@@ -26,7 +26,6 @@ public:
 
 private:
     QList<QPushButton*> cmd_;
-    bool cancellando_ = false;
 };
 
 } // namespace qz

@@ -317,4 +317,50 @@ void FinestraImmagini::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
+bool FinestraImmagini::confermaUpload()
+{
+    stop_ = false;
+    if (!controllaDestinazione())
+        return false;
+    return MsgBox(QStringLiteral("Confermi l'Upload delle immagini selezionate?"), vbYesNo, QStringLiteral("AVVISO"),
+                  1) == vbYes;
+}
+
+void FinestraImmagini::ricaricaGriglia(int celle)
+{
+    listimg_->DISEGNA(true);
+    for (int k = 1; k <= celle; ++k)
+        listimg_->CARICA(k);
+}
+
+void FinestraImmagini::eliminaCelleSelezionate(int celle)
+{
+    if (cancellando_)
+        return;
+    if (MsgBox(QStringLiteral("Confermi la cancellazione?"), vbYesNo, QStringLiteral("AVVISO"), 1) != vbYes)
+        return;
+    cancellando_ = true;
+    Lavoro lavoro(*this);
+    for (int k = 1; k <= celle; ++k) {
+        if (listimg_->Selezionato(k)) {
+            listimg_->Cancella(k);
+            listimg_->setSelezionato(k, false);
+        }
+        cedi();
+    }
+    ricaricaGriglia(celle);
+    pausa(500);
+    cancellando_ = false;
+}
+
+QPushButton* FinestraImmagini::nuovoPulsante(const QString& testo, const QRect& r, const QColor& colore)
+{
+    auto* b = new QPushButton(testo, this);
+    b->setGeometry(r);
+    b->setFlat(true);
+    b->setAutoFillBackground(true);
+    b->setStyleSheet(QStringLiteral("background-color: %1;").arg(colore.name()));
+    return b;
+}
+
 } // namespace qz

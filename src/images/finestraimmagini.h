@@ -7,6 +7,7 @@
 // The chosen scale lives in BilanciaCorrente and Connessione, not in the
 // window. One job uses the link at a time: a command that needs it holds a
 // LinkJob for its whole length, and the window refuses to close meanwhile.
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QColor;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -73,6 +75,18 @@ protected:
     void fineUpload();
     // Reserves the link; shows the busy message when another job holds it.
     std::unique_ptr<LinkJob> prenotaLink();
+    // The start of an upload: the stop request cleared, the destination
+    // checked and the user's confirmation; false when the upload ends here.
+    bool confermaUpload();
+    // Draws the grid anew and loads its first `celle` cells.
+    void ricaricaGriglia(int celle);
+    // After confirmation deletes the selected cells among the first `celle`
+    // from the database and reloads the grid.
+    void eliminaCelleSelezionate(int celle);
+    // A flat command button filled with its colour.
+    QPushButton* nuovoPulsante(const QString& testo, const QRect& r, const QColor& colore);
+    // A rectangle in twips as pixels.
+    static QRect tw(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
 
     void pausa(int ms) const;
     static void cedi();
@@ -96,6 +110,7 @@ protected:
     QTimer* timer1_ = nullptr;
     bool stop_ = false;
     bool avviata_ = false;
+    bool cancellando_ = false;
     int lavori_ = 0;
     QStringList storia_;
 };

@@ -1,7 +1,6 @@
 #include "f_parziali.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -28,17 +27,6 @@ namespace {
 
 const QString kOccupato = QStringLiteral("Collegamento occupato da un'altra operazione!");
 
-QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
-
-void sfondo(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Button, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
 struct Colonna {
     const char* titolo;
     int larghezza; // twips
@@ -59,15 +47,6 @@ const QString kOrdineOperatori = QStringLiteral("IdOp");
 const char* const kOrdiniColonna[2][4] = {{"Cod", "Descrizione1", "Qta DESC", "NumOP DESC"},
                                           {"IdOp", "NomeOP", "NumOP DESC", "TotOP DESC"}};
 
-float singolo(const QVariant& v) { return v.isNull() ? 0.0f : v.toFloat(); }
-QString testo(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-
-bool cedi(const QPointer<QObject>& io)
-{
-    QCoreApplication::processEvents();
-    return !io.isNull();
-}
-
 } // namespace
 
 F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
@@ -79,7 +58,7 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
     f.setPointSizeF(15);
     f.setBold(false);
     setFont(f);
-    sfondo(this, colore(Colori.Colore08));
+    sfondoPieno(this, coloreVb(Colori.Colore08));
 
     // Behind the tab control: seen only while a refresh hides it.
     label1_ = new QLabel(QStringLiteral("AGGIORNAMENTO TOTALI IN CORSO...."), this);
@@ -107,7 +86,7 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
     const QString pagine[2] = {QStringLiteral("CLASSIFICA PLU"), QStringLiteral("TOTALI OPERATORI")};
     for (int i = 0; i < 2; ++i) {
         auto* pagina = new QWidget;
-        sfondo(pagina, colore(Colori.Colore08));
+        sfondoPieno(pagina, coloreVb(Colori.Colore08));
         tab_->addTab(pagina, pagine[i]);
         auto* l = new QTreeWidget(pagina);
         l->setObjectName(QStringLiteral("LISTA%1").arg(i));
@@ -142,7 +121,7 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
         auto* e = new QPushButton(QStringLiteral("Esporta"), pagina);
         e->setObjectName(QStringLiteral("CmdESP%1").arg(i));
         e->setGeometry(13860 / 15, 6860 / 15, 2475 / 15, 615 / 15);
-        sfondo(e, QColor(255, 255, 128));
+        sfondoPieno(e, QColor(255, 255, 128));
         connect(e, &QPushButton::clicked, this, [this, i] { clickEsporta(i); });
         cmdEsp_[static_cast<size_t>(i)] = e;
     }
@@ -165,7 +144,7 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
         b->setObjectName(QStringLiteral("BT%1").arg(i));
         b->setGeometry(pulsanti[i].sinistra, 570, 180, 40);
         b->setFont(fPulsante);
-        sfondo(b, colore(pulsanti[i].colore));
+        sfondoPieno(b, coloreVb(pulsanti[i].colore));
         connect(b, &QPushButton::clicked, this, [this, i] { clickBT(i); });
         bt_[static_cast<size_t>(i)] = b;
     }
@@ -241,7 +220,7 @@ bool F_PARZIALI::carica(int i, const QString& ordine)
     f.setBold(true);
     l->setFont(f);
     QPalette p = l->palette();
-    p.setColor(QPalette::Base, colore(Colori.Colore04));
+    p.setColor(QPalette::Base, coloreVb(Colori.Colore04));
     p.setColor(QPalette::Text, Qt::black);
     l->setPalette(p);
 
@@ -266,25 +245,25 @@ bool F_PARZIALI::carica(int i, const QString& ordine)
     for (const QVariantList& r : righe) {
         QStringList t;
         if (plu) {
-            const float qta = singolo(r.at(2)), numOP = singolo(r.at(3)), totOP = singolo(r.at(4)),
-                        totST = singolo(r.at(6)), totSC = singolo(r.at(8));
+            const float qta = singoloDi(r.at(2)), numOP = singoloDi(r.at(3)), totOP = singoloDi(r.at(4)),
+                        totST = singoloDi(r.at(6)), totSC = singoloDi(r.at(8));
             const float netto = totOP - totST - totSC;
-            t << Format(r.at(0).toDouble(), QStringLiteral("0000")) << campoSinistro(testo(r.at(1)), 20)
+            t << Format(r.at(0).toDouble(), QStringLiteral("0000")) << campoSinistro(testoDi(r.at(1)), 20)
               << formatoSingolo(qta, n3) << formatoSingolo(numOP, n0) << formatoSingolo(netto, n2)
-              << formatoSingolo(singolo(r.at(5)), n0) << formatoSingolo(totST, n2)
-              << formatoSingolo(singolo(r.at(7)), n0) << formatoSingolo(totSC, n2);
+              << formatoSingolo(singoloDi(r.at(5)), n0) << formatoSingolo(totST, n2)
+              << formatoSingolo(singoloDi(r.at(7)), n0) << formatoSingolo(totSC, n2);
             s.quantita += qta;
             s.netto += netto;
             s.storni += totST;
             s.sconti += totSC;
         } else {
-            const float numOP = singolo(r.at(2)), totOP = singolo(r.at(3)), totRE = singolo(r.at(5)),
-                        totST = singolo(r.at(7)), totSC = singolo(r.at(9));
+            const float numOP = singoloDi(r.at(2)), totOP = singoloDi(r.at(3)), totRE = singoloDi(r.at(5)),
+                        totST = singoloDi(r.at(7)), totSC = singoloDi(r.at(9));
             const float netto = totOP - totSC - totST - totRE;
-            t << Format(r.at(0).toDouble(), n0) << campoSinistro(testo(r.at(1)), 15) << formatoSingolo(numOP, n0)
-              << formatoSingolo(netto, n2) << formatoSingolo(singolo(r.at(4)), n0) << formatoSingolo(totRE, n2)
-              << formatoSingolo(singolo(r.at(6)), n0) << formatoSingolo(totST, n2)
-              << formatoSingolo(singolo(r.at(8)), n0) << formatoSingolo(totSC, n2);
+            t << Format(r.at(0).toDouble(), n0) << campoSinistro(testoDi(r.at(1)), 15) << formatoSingolo(numOP, n0)
+              << formatoSingolo(netto, n2) << formatoSingolo(singoloDi(r.at(4)), n0) << formatoSingolo(totRE, n2)
+              << formatoSingolo(singoloDi(r.at(6)), n0) << formatoSingolo(totST, n2)
+              << formatoSingolo(singoloDi(r.at(8)), n0) << formatoSingolo(totSC, n2);
             s.operazioni += numOP;
             s.netto += netto;
             s.storni += totST;
@@ -294,7 +273,7 @@ bool F_PARZIALI::carica(int i, const QString& ordine)
         for (int c = 0; c < t.size(); ++c)
             it->setTextAlignment(c, (kColonne[i][c].destra ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         somme_[static_cast<size_t>(i)] = s;
-        if (!cedi(io) || generazione != generazione_[static_cast<size_t>(i)])
+        if (!cediVivo(io) || generazione != generazione_[static_cast<size_t>(i)])
             return false;
     }
     somme_[static_cast<size_t>(i)] = s;
@@ -359,7 +338,7 @@ void F_PARZIALI::STAMPA_PARZIALI_PLU()
                      campoDestro(c.value(4) + QStringLiteral(" E"), 15) + campoDestro(c.value(5), 7) +
                      campoDestro(c.value(6) + QStringLiteral(" E"), 14) + campoDestro(c.value(7), 7) +
                      campoDestro(c.value(8) + QStringLiteral(" E"), 14);
-        if (!cedi(io))
+        if (!cediVivo(io))
             return;
     }
     stampaTotali(QStringLiteral("PARZIALI BANCO PER PLU"), intestazioneStampaPlu(), righe,
@@ -379,7 +358,7 @@ void F_PARZIALI::STAMPA_PARZIALI_OPERATORI()
                      campoDestro(c.value(3), 12) + campoDestro(c.value(4), 7) + campoDestro(c.value(5), 12) +
                      campoDestro(c.value(6), 7) + campoDestro(c.value(7), 12) + campoDestro(c.value(8), 7) +
                      campoDestro(c.value(9), 12);
-        if (!cedi(io))
+        if (!cediVivo(io))
             return;
     }
     stampaTotali(QStringLiteral("PARZIALI OPERATORI"), intestazioneStampaOperatori(), righe,
@@ -407,15 +386,7 @@ void F_PARZIALI::ESPORTA_PARZIALI_PLU(const QString& nome)
     Unico unico(this);
     if (!unico.ok())
         return;
-    QPointer<QObject> io(this);
-    try {
-        scriviCsvTotali(percorso, colonneCsvPlu(), testiLista(lista_[0]), [&] { return cedi(io); });
-    } catch (const db::Error& e) {
-        registraErroreTotali(e.testo());
-        return;
-    }
-    if (io)
-        offriApertura(percorso);
+    esportaCsvTotali(this, percorso, colonneCsvPlu(), testiLista(lista_[0]));
 }
 
 void F_PARZIALI::ESPORTA_PARZIALI_OPERATORI(const QString& nome)
@@ -424,15 +395,7 @@ void F_PARZIALI::ESPORTA_PARZIALI_OPERATORI(const QString& nome)
     Unico unico(this);
     if (!unico.ok())
         return;
-    QPointer<QObject> io(this);
-    try {
-        scriviCsvTotali(percorso, colonneCsvParzialiOperatori(), testiLista(lista_[1]), [&] { return cedi(io); });
-    } catch (const db::Error& e) {
-        registraErroreTotali(e.testo());
-        return;
-    }
-    if (io)
-        offriApertura(percorso);
+    esportaCsvTotali(this, percorso, colonneCsvParzialiOperatori(), testiLista(lista_[1]));
 }
 
 // ---- Refresh from the scale ----------------------------------------------------
@@ -555,7 +518,7 @@ void F_PARZIALI::timer3()
                 accettate.append({r.value(0).toLongLong(), risposta});
             if (accettate.size() >= 100)
                 scrivi();
-            if (!cedi(io)) {
+            if (!cediVivo(io)) {
                 scrivi();
                 return;
             }

@@ -1,6 +1,5 @@
 #include "f_totali.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,16 +23,6 @@ namespace qz {
 namespace {
 
 QRect twips(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
-QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
-
-void sfondo(QWidget* w, int32_t rgb)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colore(rgb));
-    p.setColor(QPalette::Button, colore(rgb));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 struct Colonna {
     const char* titolo;
@@ -87,15 +76,6 @@ int16_t leggiFiltro(QLineEdit* box)
     return 0;
 }
 
-float singolo(const QVariant& v) { return v.isNull() ? 0.0f : v.toFloat(); }
-QString testo(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-
-bool cedi(const QPointer<QObject>& io)
-{
-    QCoreApplication::processEvents();
-    return !io.isNull();
-}
-
 } // namespace
 
 // Marks the window busy for one action; the buttons wait until it ends.
@@ -132,7 +112,7 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
     f.setPointSizeF(15);
     f.setBold(false);
     setFont(f);
-    sfondo(this, Colori.Colore08);
+    sfondoPieno(this, coloreVb(Colori.Colore08));
 
     QFont fEtichetta(QStringLiteral("Arial"));
     fEtichetta.setPointSizeF(11.25);
@@ -202,7 +182,7 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
         b->setObjectName(QStringLiteral("BT%1").arg(i));
         b->setGeometry(p.sinistra, 620, 150, 35);
         b->setFont(fPulsante);
-        sfondo(b, Colori.*(p.colore));
+        sfondoPieno(b, coloreVb(Colori.*(p.colore)));
         connect(b, &QPushButton::clicked, this, [this, i] { clickBT(i); });
         bt_[static_cast<size_t>(i)] = b;
     }
@@ -320,7 +300,7 @@ void F_TOTALI::preparaLista()
     f.setBold(true);
     lista_->setFont(f);
     QPalette p = lista_->palette();
-    p.setColor(QPalette::Base, colore(Colori.Colore04));
+    p.setColor(QPalette::Base, coloreVb(Colori.Colore04));
     p.setColor(QPalette::Text, Qt::black);
     lista_->setPalette(p);
     QStringList titoli;
@@ -351,25 +331,25 @@ bool F_TOTALI::riempi(const QList<QVariantList>& righe)
     for (const QVariantList& r : righe) {
         QStringList t;
         if (plu) {
-            const float qta = singolo(r.at(4)), totOP = singolo(r.at(6)), totST = singolo(r.at(8)),
-                        totSC = singolo(r.at(10));
+            const float qta = singoloDi(r.at(4)), totOP = singoloDi(r.at(6)), totST = singoloDi(r.at(8)),
+                        totSC = singoloDi(r.at(10));
             const float netto = totOP - totSC - totST;
-            t << testo(r.at(0)) << Format(r.at(1).toDouble(), n0) << campoSinistro(testo(r.at(2)), 20)
-              << formatoSingolo(qta, n3) << formatoSingolo(singolo(r.at(5)), n0) << formatoSingolo(netto, n2)
-              << formatoSingolo(singolo(r.at(7)), n0) << formatoSingolo(totST, n2)
-              << formatoSingolo(singolo(r.at(9)), n0) << formatoSingolo(totSC, n2);
+            t << testoDi(r.at(0)) << Format(r.at(1).toDouble(), n0) << campoSinistro(testoDi(r.at(2)), 20)
+              << formatoSingolo(qta, n3) << formatoSingolo(singoloDi(r.at(5)), n0) << formatoSingolo(netto, n2)
+              << formatoSingolo(singoloDi(r.at(7)), n0) << formatoSingolo(totST, n2)
+              << formatoSingolo(singoloDi(r.at(9)), n0) << formatoSingolo(totSC, n2);
             somme_.netto += netto;
             somme_.qta += qta;
             somme_.storni += totST;
             somme_.sconti += totSC;
         } else {
-            const float numOP = singolo(r.at(3)), totOP = singolo(r.at(4)), totRE = singolo(r.at(6)),
-                        totST = singolo(r.at(8)), totSC = singolo(r.at(10));
+            const float numOP = singoloDi(r.at(3)), totOP = singoloDi(r.at(4)), totRE = singoloDi(r.at(6)),
+                        totST = singoloDi(r.at(8)), totSC = singoloDi(r.at(10));
             const float netto = totOP - totSC - totST - totRE;
-            t << testo(r.at(0)) << Format(r.at(1).toDouble(), n0) << campoSinistro(testo(r.at(2)), 15)
-              << formatoSingolo(numOP, n0) << formatoSingolo(netto, n2) << formatoSingolo(singolo(r.at(5)), n0)
-              << formatoSingolo(totRE, n2) << formatoSingolo(singolo(r.at(7)), n0) << formatoSingolo(totST, n2)
-              << formatoSingolo(singolo(r.at(9)), n0) << formatoSingolo(totSC, n2);
+            t << testoDi(r.at(0)) << Format(r.at(1).toDouble(), n0) << campoSinistro(testoDi(r.at(2)), 15)
+              << formatoSingolo(numOP, n0) << formatoSingolo(netto, n2) << formatoSingolo(singoloDi(r.at(5)), n0)
+              << formatoSingolo(totRE, n2) << formatoSingolo(singoloDi(r.at(7)), n0) << formatoSingolo(totST, n2)
+              << formatoSingolo(singoloDi(r.at(9)), n0) << formatoSingolo(totSC, n2);
             somme_.netto += netto;
             somme_.operazioni += numOP;
             somme_.storni += totST;
@@ -380,7 +360,7 @@ bool F_TOTALI::riempi(const QList<QVariantList>& righe)
             const bool destra = plu ? kColonnePlu[c].destra : kColonneOperatori[c].destra;
             it->setTextAlignment(c, (destra ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
-        if (!cedi(io))
+        if (!cediVivo(io))
             return false;
     }
     lblTotg_->setText(formatoSingolo(somme_.netto, n2));
@@ -402,7 +382,7 @@ void F_TOTALI::STAMPA_TOTALI_PLU()
                      campoDestro(c.value(5) + QStringLiteral(" E"), 15) + campoDestro(c.value(6), 7) +
                      campoDestro(c.value(7) + QStringLiteral(" E"), 14) + campoDestro(c.value(8), 7) +
                      campoDestro(c.value(9) + QStringLiteral(" E"), 12);
-        if (!cedi(io))
+        if (!cediVivo(io))
             return;
     }
     QString banco = QStringLiteral("[TUTTI]");
@@ -411,7 +391,7 @@ void F_TOTALI::STAMPA_TOTALI_PLU()
             const QList<QVariantList> r = Archivio.DB->select(
                 QStringLiteral("SELECT Descrizione FROM BANCHI WHERE IdBanco = ?"), {FiltroTotali.Numero});
             if (!r.isEmpty())
-                banco = QLatin1Char('[') + testo(r.first().value(0)) + QLatin1Char(']');
+                banco = QLatin1Char('[') + testoDi(r.first().value(0)) + QLatin1Char(']');
         }
     } catch (const db::Error& e) {
         registraErroreTotali(e.testo());
@@ -431,7 +411,7 @@ void F_TOTALI::STAMPA_TOTALI_OPERATORI()
                      campoDestro(c.value(4), 12) + campoDestro(c.value(5), 7) + campoDestro(c.value(6), 12) +
                      campoDestro(c.value(7), 7) + campoDestro(c.value(8), 12) + campoDestro(c.value(9), 7) +
                      campoDestro(c.value(10), 12);
-        if (!cedi(io))
+        if (!cediVivo(io))
             return;
     }
     stampaTotali(QStringLiteral("TOTALI OPERATORI"), intestazioneStampaOperatori(), righe,
@@ -456,35 +436,17 @@ void F_TOTALI::ESPORTA_CSV_PLU(const QString& nome)
 {
     const QString percorso = percorsoCsvTotali(nome, true);
     Lavoro lavoro(this);
-    QPointer<QObject> io(this);
     QList<QStringList> righe = testiLista(lista_);
     for (QStringList& r : righe)
         r.removeFirst(); // the file has no day column
-    try {
-        scriviCsvTotali(percorso, colonneCsvPlu(), righe, [&] { return cedi(io); });
-    } catch (const db::Error& e) {
-        registraErroreTotali(e.testo());
-        return;
-    }
-    if (!io)
-        return;
-    offriApertura(percorso);
+    esportaCsvTotali(this, percorso, colonneCsvPlu(), righe);
 }
 
 void F_TOTALI::ESPORTA_CSV_OPERATORI(const QString& nome)
 {
     const QString percorso = percorsoCsvTotali(nome, false);
     Lavoro lavoro(this);
-    QPointer<QObject> io(this);
-    try {
-        scriviCsvTotali(percorso, colonneCsvOperatori(), testiLista(lista_), [&] { return cedi(io); });
-    } catch (const db::Error& e) {
-        registraErroreTotali(e.testo());
-        return;
-    }
-    if (!io)
-        return;
-    offriApertura(percorso);
+    esportaCsvTotali(this, percorso, colonneCsvOperatori(), testiLista(lista_));
 }
 
 void F_TOTALI::cancellaVenduto()

@@ -239,4 +239,38 @@ void chiudiFinestraFiglia(QWidget* w)
 
 void registraErroreTotali(const QString& testo) { SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo); }
 
+QColor coloreVb(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+void sfondoPieno(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Button, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+float singoloDi(const QVariant& v) { return v.isNull() ? 0.0f : v.toFloat(); }
+QString testoDi(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+bool cediVivo(const QPointer<QObject>& io)
+{
+    QCoreApplication::processEvents();
+    return !io.isNull();
+}
+
+void esportaCsvTotali(QObject* finestra, const QString& percorso, const QList<ColonnaCsv>& colonne,
+                      const QList<QStringList>& righe)
+{
+    QPointer<QObject> io(finestra);
+    try {
+        scriviCsvTotali(percorso, colonne, righe, [&] { return cediVivo(io); });
+    } catch (const db::Error& e) {
+        registraErroreTotali(e.testo());
+        return;
+    }
+    if (io)
+        offriApertura(percorso);
+}
+
 } // namespace qz

@@ -3,13 +3,16 @@
 // number texts of their lists, the report's header, row fields and footers,
 // the totals CSV file, the save dialog and the opening of an exported file.
 #include <QByteArray>
+#include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
 
 class QTreeWidget;
+class QVariant;
 class QWidget;
 
 namespace qz {
@@ -63,6 +66,12 @@ QByteArray rigaValoriCsv(const QList<ColonnaCsv>& colonne, const QStringList& va
 void scriviCsvTotali(const QString& percorso, const QList<ColonnaCsv>& colonne,
                      const QList<QStringList>& righe, const std::function<bool()>& dopoRiga = {});
 
+// An export of the window `finestra`: writes the file letting events run
+// between rows, logs a failure, and while the window is still there offers
+// to open the file.
+void esportaCsvTotali(QObject* finestra, const QString& percorso, const QList<ColonnaCsv>& colonne,
+                      const QList<QStringList>& righe);
+
 // The file an export writes: the path given, or without one TotaliPLU.csv
 // (PLU lists) or TotaliOP.csv (operator lists) in the program folder.
 QString percorsoCsvTotali(const QString& percorso, bool plu);
@@ -83,6 +92,18 @@ QList<QStringList> testiLista(const QTreeWidget* lista);
 
 // Closes a child window: its sub-window when it sits in the main window.
 void chiudiFinestraFiglia(QWidget* w);
+
+// A colour stored as VB's &HBBGGRR.
+QColor coloreVb(int32_t rgb);
+// Fills a widget's window and button background with one colour.
+void sfondoPieno(QWidget* w, const QColor& c);
+
+// A field read from the database: NULL as 0 or "".
+float singoloDi(const QVariant& v);
+QString testoDi(const QVariant& v);
+
+// Lets pending events run; false when `io` went away meanwhile.
+bool cediVivo(const QPointer<QObject>& io);
 
 // The logged failure of a user's action.
 void registraErroreTotali(const QString& testo);
