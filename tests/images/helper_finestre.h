@@ -54,7 +54,7 @@ protected:
     // Waits for the window's first scale (Timer1).
     bool caricata(qz::FinestraImmagini& w)
     {
-        return attendi([&] { return w.avviata(); });
+        return qztest::attendiFinche([&] { return w.avviata(); });
     }
     // "A then B then C" appear in this order (other texts may lie between).
     static bool inOrdine(const QStringList& storia, const QStringList& attesi)

@@ -1,34 +1,12 @@
 #include "helper_immagini.h"
 
 #include <QBuffer>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include "database.h"
 #include "state.h"
 
 namespace imgtest {
-
-bool attendi(const std::function<bool()>& fatto)
-{
-    if (fatto())
-        return true;
-    QEventLoop loop;
-    QTimer controllo;
-    controllo.setInterval(5);
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (fatto())
-            loop.quit();
-    });
-    QTimer guardia;
-    guardia.setSingleShot(true);
-    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
-    controllo.start();
-    guardia.start(120000);
-    loop.exec();
-    return fatto();
-}
 
 QByteArray figura(const QImage& img, const char* formato)
 {

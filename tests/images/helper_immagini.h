@@ -1,7 +1,7 @@
 #pragma once
 // What the picture tests share: a real database (counter 1, scale 1) in a
-// temporary program folder holding a copy of the real converter, pictures
-// made on the spot, and a wait that lets the event loop run.
+// temporary program folder holding a copy of the real converter and
+// pictures made on the spot.
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -11,10 +11,6 @@
 #include "helper_archivio.h"
 
 namespace imgtest {
-
-// Runs the event loop until fatto() holds (a two-minute guard keeps a
-// broken run from hanging the suite; nothing is measured).
-bool attendi(const std::function<bool()>& fatto);
 
 // A picture file's bytes in a format Qt writes ("BMP", "PNG", ...).
 QByteArray figura(const QImage& img, const char* formato = "BMP");

@@ -283,7 +283,7 @@ TEST_F(FinestraPlu, TheListingFeedsTheDownloadIntoLibreria)
     ftp.scrivi("THMT/LEGGIMI.TXT", "x");
     auto w = apri();
     w->Cmd(0)->click();
-    ASSERT_TRUE(attendi([&] { return !w->inCorso(); }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return !w->inCorso(); }));
     EXPECT_EQ(w->LINFO()->text(), "RICHIESTA FILE COMPLETATA");
     ASSERT_EQ(w->righeLista(), QStringList{"ANI002.BIN"});
 

@@ -138,7 +138,7 @@ TEST_F(Logo, AWholeLogoGoesOutOneMessagePerAnswer)
     });
     w.CmdTX()->click();
     EXPECT_FALSE(w.Pannello()->isHidden());
-    ASSERT_TRUE(attendi([&] { return !w.invioInCorso(); }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return !w.invioInCorso(); }));
     const QList<QByteArray> attesi = {testata(3), riga(0, dati(2, 1)), riga(1, dati(2)), riga(2, dati(2))};
     EXPECT_EQ(scala.ricevuti(), attesi[0] + attesi[1] + attesi[2] + attesi[3]);
     EXPECT_EQ(scala.connessioni(), 1);
@@ -151,7 +151,7 @@ TEST_F(Logo, AWholeLogoGoesOutOneMessagePerAnswer)
     // A second send after the first runs the same way.
     scala.azzera();
     w.CmdTX()->click();
-    ASSERT_TRUE(attendi([&] { return !w.invioInCorso(); }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return !w.invioInCorso(); }));
     EXPECT_EQ(scala.messaggi().size(), 4);
 }
 
@@ -204,7 +204,7 @@ TEST_F(Logo, StopActsAtTheNextAnswer)
             QMetaObject::invokeMethod(w.CmdStop(), "click", Qt::QueuedConnection);
     });
     w.CmdTX()->click();
-    ASSERT_TRUE(attendi([&] { return !w.invioInCorso(); }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return !w.invioInCorso(); }));
     EXPECT_EQ(w.LASTERR()->text(), QStringLiteral("INTERROTTO!"));
     EXPECT_TRUE(w.Pannello()->isHidden());
     EXPECT_EQ(scala.messaggi().size(), 2);
@@ -216,7 +216,7 @@ TEST_F(Logo, StopActsAtTheNextAnswer)
         return n >= 2 ? qztest::AzioneScala::nessuna() : qztest::AzioneScala::ok();
     });
     w.CmdTX()->click();
-    ASSERT_TRUE(attendi([&] { return scala.messaggi().size() == 3; }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return scala.messaggi().size() == 3; }));
     w.CmdStop()->click();
     EXPECT_TRUE(w.invioInCorso());
     EXPECT_FALSE(w.Pannello()->isHidden());
@@ -228,15 +228,15 @@ TEST_F(Logo, TheConnectionTestSendsBlanksUntilTheScaleAnswers)
     FrmTXLogo w;
     w.CmdTest()->click();
     EXPECT_EQ(w.LOG()->text(), QStringLiteral("TENTATIVO CONNESSIONE"));
-    ASSERT_TRUE(attendi([&] { return db.domande.asked.contains(QStringLiteral("BILANCIA CONNESSA!")); }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return db.domande.asked.contains(QStringLiteral("BILANCIA CONNESSA!")); }));
     EXPECT_TRUE(w.Pannello()->isHidden());
-    ASSERT_TRUE(attendi([&] { return scala.ricevuti() == "  "; }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return scala.ricevuti() == "  "; }));
     EXPECT_EQ(righeLog("TX |"), 0);
 
     // Nobody listening: the test keeps trying until it is stopped.
     w.TXT_PORT()->setText(QString::number(qztest::FakeScale::portaLibera()));
     w.CmdTest()->click();
-    ASSERT_TRUE(attendi([&] { return w.LOG()->text() == QStringLiteral("ERR. CONNESSIONE!"); }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return w.LOG()->text() == QStringLiteral("ERR. CONNESSIONE!"); }));
     EXPECT_TRUE(w.testInCorso());
     w.CmdStop()->click();
     EXPECT_FALSE(w.testInCorso());
@@ -248,7 +248,7 @@ TEST_F(Logo, TheConnectionTestSendsBlanksUntilTheScaleAnswers)
     w.TXT_PORT()->setText(QString::number(scala.porta()));
     scegli(w, tinta(8, 2, Qt::black));
     w.CmdTX()->click();
-    ASSERT_TRUE(attendi([&] { return !w.invioInCorso(); }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return !w.invioInCorso(); }));
     EXPECT_EQ(scala.messaggi().size(), 2 + 3);
     db.domande.asked.clear();
     w.TXT_PORT()->setText(QStringLiteral("10x"));
@@ -270,7 +270,7 @@ TEST_F(Logo, AJobHoldingTheLinkKeepsItsAddressAndErrorFields)
         ASSERT_TRUE(job.ok());
         scegli(w, tinta(8, 2, Qt::black));
         w.CmdTX()->click();
-        ASSERT_TRUE(attendi([&] { return !w.invioInCorso(); }));
+        ASSERT_TRUE(qztest::attendiFinche([&] { return !w.invioInCorso(); }));
         EXPECT_EQ(scala.messaggi().size(), 3) << "the logo still goes out on the window's own socket";
         EXPECT_EQ(qz::Connessione.IP, QStringLiteral("10.1.2.3"));
         EXPECT_EQ(qz::Connessione.Porta, QStringLiteral("1001"));
@@ -278,7 +278,7 @@ TEST_F(Logo, AJobHoldingTheLinkKeepsItsAddressAndErrorFields)
         // A refused test does not put its error into the job's fields.
         w.TXT_PORT()->setText(QString::number(qztest::FakeScale::portaLibera()));
         w.CmdTest()->click();
-        ASSERT_TRUE(attendi([&] { return w.LOG()->text() == QStringLiteral("ERR. CONNESSIONE!"); }));
+        ASSERT_TRUE(qztest::attendiFinche([&] { return w.LOG()->text() == QStringLiteral("ERR. CONNESSIONE!"); }));
         w.CmdStop()->click();
         EXPECT_EQ(qz::Connessione.NumErrore, 0);
         EXPECT_TRUE(qz::Connessione.DescErrore.isEmpty());
@@ -287,7 +287,7 @@ TEST_F(Logo, AJobHoldingTheLinkKeepsItsAddressAndErrorFields)
     // With the link free the boxes become the link's address again.
     w.TXT_PORT()->setText(QString::number(scala.porta()));
     w.CmdTest()->click();
-    ASSERT_TRUE(attendi([&] { return db.domande.asked.contains(QStringLiteral("BILANCIA CONNESSA!")); }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return db.domande.asked.contains(QStringLiteral("BILANCIA CONNESSA!")); }));
     EXPECT_EQ(qz::Connessione.IP, scala.host());
     EXPECT_EQ(qz::Connessione.Porta, QString::number(scala.porta()));
 }
@@ -300,7 +300,7 @@ TEST_F(Logo, ClosingTheWindowEndsASendThatGetsNoAnswer)
     FrmTXLogo w;
     scegli(w, tinta(8, 5, Qt::black));
     w.CmdTX()->click();
-    ASSERT_TRUE(attendi([&] { return scala.messaggi().size() == 3; }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return scala.messaggi().size() == 3; }));
     EXPECT_TRUE(w.invioInCorso());
     w.CmdEsci()->click();
     EXPECT_FALSE(w.invioInCorso());

@@ -1,12 +1,9 @@
 #pragma once
 // What the article editor's tests share: a real database (counter 1,
-// scale 1) made by CREADB and APRE_DB, writers and readers of PLU rows, and
-// a wait that lets the window's timers and events run.
+// scale 1) made by CREADB and APRE_DB, and writers and readers of PLU rows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 #include <functional>
 
@@ -16,28 +13,6 @@
 #include "state.h"
 
 namespace plutest {
-
-// Runs the event loop until fatto() holds; the guard only keeps a broken
-// test from hanging the suite, nothing is measured.
-inline bool attendi(const std::function<bool()>& fatto)
-{
-    if (fatto())
-        return true;
-    QEventLoop loop;
-    QTimer controllo;
-    controllo.setInterval(5);
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (fatto())
-            loop.quit();
-    });
-    QTimer guardia;
-    guardia.setSingleShot(true);
-    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
-    controllo.start();
-    guardia.start(60000);
-    loop.exec();
-    return fatto();
-}
 
 class PluProva : public ::testing::Test {
 protected:

@@ -74,7 +74,7 @@ TEST_F(FinestraPlu, OpensInTheSearchStateWithTheCountAndTheFocusInTheCode)
     EXPECT_EQ(p.testoStato(), "  Articoli inseriti : 3");
     EXPECT_EQ(p.PaginaCorrente(), -1);
     EXPECT_FALSE(p.FlgCaricato());
-    EXPECT_TRUE(attendi([&] { return fuoco() == p.TXT(0); }));
+    EXPECT_TRUE(qztest::attendiFinche([&] { return fuoco() == p.TXT(0); }));
 
     EXPECT_TRUE(p.INFO()->isVisible());
     EXPECT_TRUE(p.InfoKeyRet()->isVisible());
@@ -671,7 +671,7 @@ TEST_F(FinestraPlu, ChangedOnlyTransmissionRunsOfflineAndClearsTheMasks)
         qz::FTX f(proprietario);
         f.impostaPause(1, 1);
         f.show();
-        ASSERT_TRUE(attendi([&] { return !f.inCorso() && f.corseFinite() > 0; }));
+        ASSERT_TRUE(qztest::attendiFinche([&] { return !f.inCorso() && f.corseFinite() > 0; }));
         EXPECT_EQ(f.esito(), qz::FTX::Esito::Completo);
         ++fatte;
     });

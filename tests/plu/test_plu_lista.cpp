@@ -100,7 +100,7 @@ TEST_F(ListaPlu, RightClickOpensThePopupAndCloseLeavesTheEditorAsItWas)
     ASSERT_NE(l, nullptr);
     const QRect r = l->visualItemRect(l->topLevelItem(0));
     QTest::mousePress(l->viewport(), Qt::RightButton, {}, r.center());
-    EXPECT_TRUE(attendi([&] { return w->MN()->isVisible(); }));
+    EXPECT_TRUE(qztest::attendiFinche([&] { return w->MN()->isVisible(); }));
     EXPECT_EQ(w->MN()->actions().size(), 3);
     EXPECT_EQ(w->VOCE(0)->text(), "Apri e modifica");
     EXPECT_EQ(w->VOCE(1)->text(), "Elimina");
@@ -268,7 +268,7 @@ TEST_F(MenuPlu, ArticlesOpensTheEditorAsAChildWindowAndExitClosesIt)
     EXPECT_FALSE(m->close());
     qz::Setting.FLG_OBBLIGA_SAVE = false;
     p->BT(10)->click();
-    EXPECT_TRUE(attendi([&] { return m->finestra(qz::Finestra::Plu) == nullptr; }));
+    EXPECT_TRUE(qztest::attendiFinche([&] { return m->finestra(qz::Finestra::Plu) == nullptr; }));
 }
 
 TEST_F(MenuPlu, TheSheetButtonsOpenTheirEditorsBesideTheArticle)

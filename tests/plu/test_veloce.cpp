@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>

@@ -22,6 +22,7 @@
 #include "banchi.h"
 #include "database.h"
 #include "db.h"
+#include "domande_registrate.h"
 #include "ftx.h"
 #include "ini.h"
 #include "state.h"
@@ -31,18 +32,7 @@ using qz::BANCHI;
 
 namespace {
 
-// Records every box with its title and icon, and answers from the script.
-class Domande : public qztest::ScriptedDomande {
-public:
-    int msgBox(const QString& testo, int pulsanti, const QString& titolo, int icona) override
-    {
-        titoli << titolo;
-        icone << icona;
-        return ScriptedDomande::msgBox(testo, pulsanti, titolo, icona);
-    }
-    QStringList titoli;
-    QList<int> icone;
-};
+using setuptest::Domande;
 
 // What a transmit window opened under an action was handed and did.
 struct Trasmissione {

@@ -4,14 +4,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -29,26 +27,6 @@
 using qz::BANCHI;
 
 namespace {
-
-// Runs the event loop until fatto() holds; the guard only keeps a broken
-// test from hanging, nothing is measured.
-bool attendi(const std::function<bool()>& fatto)
-{
-    QEventLoop loop;
-    QTimer controllo;
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (fatto())
-            loop.quit();
-    });
-    QTimer guardia;
-    guardia.setSingleShot(true);
-    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
-    controllo.start(5);
-    guardia.start(60000);
-    if (!fatto())
-        loop.exec();
-    return fatto();
-}
 
 class FinestraBanchi : public ::testing::Test {
 public:
@@ -230,7 +208,7 @@ TEST_F(FinestraBanchi, TheFirstCloseRequestClosesTheWindowAMomentLater)
     EXPECT_FALSE(finestra->close());
     EXPECT_TRUE(p);
     EXPECT_TRUE(finestra->isVisible());
-    EXPECT_TRUE(attendi([&] { return p.isNull(); }));
+    EXPECT_TRUE(qztest::attendiFinche([&] { return p.isNull(); }));
     EXPECT_TRUE(dom.asked.isEmpty());
 }
 
@@ -272,7 +250,7 @@ TEST_F(FinestraBanchi, InsideTheMainWindow)
     // Closing the main window closes the editor at once.
     qz::Setting.FLG_OBBLIGA_SAVE = false;
     EXPECT_TRUE(m->close());
-    EXPECT_TRUE(attendi([&] { return pb.isNull(); }));
+    EXPECT_TRUE(qztest::attendiFinche([&] { return pb.isNull(); }));
     delete principale.data();
     qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::BANCHI, nullptr);
     qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_OPERATORI, nullptr);

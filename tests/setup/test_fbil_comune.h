@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,28 +32,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 QT_END_NAMESPACE
 
 namespace fbiltest {
-
-// Runs the event loop until fatto() holds. The guard only keeps a broken
-// run from hanging the suite; nothing is measured.
-inline bool attendi(const std::function<bool()>& fatto)
-{
-    if (fatto())
-        return true;
-    QEventLoop loop;
-    QTimer controllo;
-    controllo.setInterval(5);
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (fatto())
-            loop.quit();
-    });
-    QTimer guardia;
-    guardia.setSingleShot(true);
-    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
-    controllo.start();
-    guardia.start(120000);
-    loop.exec();
-    return fatto();
-}
 
 inline QString nn(int i) { return QString::number(i).rightJustified(2, u'0'); }
 
@@ -113,7 +90,7 @@ protected:
         auto w = std::make_unique<qz::FBIL>();
         w->show();
         qz::FBIL* p = w.get();
-        attendi([p] { return p->pronta(); });
+        qztest::attendiFinche([p] { return p->pronta(); });
         return w;
     }
     static void tasto(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }

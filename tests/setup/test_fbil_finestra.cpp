@@ -713,7 +713,7 @@ TEST_F(Finestra, OpenedFromTheMainWindowAndByTheCountersEditor)
     auto* w = qobject_cast<FBIL*>(m->finestra(qz::Finestra::FBIL));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(m->area()->subWindowList().size(), 1);
-    attendi([w] { return w->pronta(); });
+    qztest::attendiFinche([w] { return w->pronta(); });
     EXPECT_FALSE(w->FlgCaricata());
 
     // Number 0: the first free number, as a new scale of the current counter.
@@ -807,7 +807,7 @@ TEST_F(Finestra, InTheMainWindowALoadedScaleKeepsItOpen)
     m->show();
     auto* w = qobject_cast<FBIL*>(m->mostra(qz::Finestra::FBIL));
     ASSERT_NE(w, nullptr);
-    attendi([w] { return w->pronta(); });
+    qztest::attendiFinche([w] { return w->pronta(); });
     auto* sotto = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_NE(sotto, nullptr);
     EXPECT_EQ(sotto->pos(), QPoint(10, 10));

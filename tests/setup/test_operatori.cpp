@@ -16,6 +16,7 @@
 
 #include "database.h"
 #include "db.h"
+#include "domande_registrate.h"
 #include "f_operatori.h"
 #include "ini.h"
 #include "menuprincipale.h"
@@ -29,17 +30,7 @@ using qz::F_OPERATORI;
 
 namespace {
 
-class Domande : public qztest::ScriptedDomande {
-public:
-    int msgBox(const QString& testo, int pulsanti, const QString& titolo, int icona) override
-    {
-        titoli << titolo;
-        icone << icona;
-        return ScriptedDomande::msgBox(testo, pulsanti, titolo, icona);
-    }
-    QStringList titoli;
-    QList<int> icone;
-};
+using setuptest::Domande;
 
 class Operatori : public ::testing::Test {
 public:

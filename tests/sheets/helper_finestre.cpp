@@ -7,26 +7,6 @@
 
 namespace sheetstest {
 
-bool attendi(const std::function<bool()>& fatto)
-{
-    if (fatto())
-        return true;
-    QEventLoop loop;
-    QTimer controllo;
-    controllo.setInterval(5);
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (fatto())
-            loop.quit();
-    });
-    QTimer guardia;
-    guardia.setSingleShot(true);
-    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
-    controllo.start();
-    guardia.start(120000);
-    loop.exec();
-    return fatto();
-}
-
 int Domande::msgBox(const QString& testo, int pulsanti, const QString& titolo, int icona)
 {
     dettagli << QStringLiteral("%1|%2|%3").arg(testo, titolo).arg(icona);
@@ -62,14 +42,14 @@ void Ambiente::scriviIni(const QByteArray& testo) { archivio.cartella.write(QStr
 void sorvegliaFtx(Consegna& c)
 {
     QTimer::singleShot(0, [&c] {
-        if (!attendi([] { return qobject_cast<qz::FTX*>(QApplication::activeModalWidget()) != nullptr; }))
+        auto* f = qztest::attendiModale<qz::FTX>();
+        if (!f)
             return;
-        auto* f = qobject_cast<qz::FTX*>(QApplication::activeModalWidget());
         c.aperta = true;
         c.tipo = qz::Richiesta.Tipo;
         c.selezione = qz::Richiesta.Selezione;
         c.ip = qz::Connessione.IP;
-        attendi([f] { return f->esito() != qz::FTX::Esito::Nessuno && !f->inCorso(); });
+        qztest::attendiFinche([f] { return f->esito() != qz::FTX::Esito::Nessuno && !f->inCorso(); });
         f->BT_EXIT()->click();
     });
 }

@@ -5,7 +5,6 @@
 // once its run is over.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -13,10 +12,6 @@
 #include "helper_archivio.h"
 
 namespace sheetstest {
-
-// Runs the event loop until fatto() holds (the guard only keeps a broken
-// run from hanging the suite; nothing is measured).
-bool attendi(const std::function<bool()>& fatto);
 
 class Domande : public qztest::ScriptedDomande {
 public:

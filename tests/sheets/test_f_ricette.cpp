@@ -337,7 +337,7 @@ TEST_F(FRicette, DallaFinestraPrincipaleEDalPlu)
     EXPECT_TRUE(d.dettagli.isEmpty());
     QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     w->BT(2)->click();
-    attendi([&] { return sub.isNull(); });
+    qztest::attendiFinche([&] { return sub.isNull(); });
     EXPECT_TRUE(sub.isNull());
     EXPECT_TRUE(campo(33, "IdRicetta").isNull());
 
@@ -348,7 +348,7 @@ TEST_F(FRicette, DallaFinestraPrincipaleEDalPlu)
     EXPECT_EQ(w->TXT(51)->text(), QStringLiteral("Dodici"));
     EXPECT_EQ(main.mostra(qz::Finestra::F_RICETTE), w);
     w->BT(0)->click();
-    attendi([&] { return main.finestra(qz::Finestra::F_RICETTE) == nullptr; });
+    qztest::attendiFinche([&] { return main.finestra(qz::Finestra::F_RICETTE) == nullptr; });
     EXPECT_EQ(main.finestra(qz::Finestra::F_RICETTE), nullptr);
     EXPECT_EQ(campo(12, "Descrizione").toString(), QStringLiteral("Dodici"));
 }

@@ -319,11 +319,11 @@ TEST_F(FSchede, DalPluEDallaFinestraPrincipale)
         EXPECT_EQ(w->TXT(0)->text(), QStringLiteral("9"));
         EXPECT_EQ(w->TXT(1)->text(), QStringLiteral("PROSCIUTTO"));
         EXPECT_TRUE(d.dettagli.isEmpty());
-        attendi([&] { return w->focusWidget() == w->TXT(1); });
+        qztest::attendiFinche([&] { return w->focusWidget() == w->TXT(1); });
         EXPECT_EQ(w->focusWidget(), w->TXT(1));
         QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         w->BT(2)->click();
-        attendi([&] { return sub.isNull(); });
+        qztest::attendiFinche([&] { return sub.isNull(); });
         EXPECT_TRUE(sub.isNull());
         EXPECT_TRUE(valore(t, 9, "Id").isNull());
 
@@ -333,7 +333,7 @@ TEST_F(FSchede, DalPluEDallaFinestraPrincipale)
         EXPECT_EQ(w->TXT(1)->text(), QStringLiteral("Sua"));
         EXPECT_EQ(main.mostra(f), w);
         w->BT(0)->click();
-        attendi([&] { return main.finestra(f) == nullptr; });
+        qztest::attendiFinche([&] { return main.finestra(f) == nullptr; });
         EXPECT_EQ(main.finestra(f), nullptr);
     }
 }

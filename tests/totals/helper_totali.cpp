@@ -1,7 +1,5 @@
 #include "helper_totali.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVariant>
 
@@ -9,26 +7,6 @@
 #include "state.h"
 
 namespace qztest {
-
-bool attendi(const std::function<bool()>& fatto)
-{
-    if (fatto())
-        return true;
-    QEventLoop loop;
-    QTimer controllo;
-    controllo.setInterval(5);
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (fatto())
-            loop.quit();
-    });
-    QTimer guardia;
-    guardia.setSingleShot(true);
-    QObject::connect(&guardia, &QTimer::timeout, &loop, &QEventLoop::quit);
-    controllo.start();
-    guardia.start(120000);
-    loop.exec();
-    return fatto();
-}
 
 void inserisciPlu(const QString& tabella, const RigaPlu& r)
 {

@@ -1,7 +1,6 @@
 #pragma once
-// What the totals tests share: waiting on the event loop for a condition,
-// the rows of the totals tables, the scale's totals records and the texts
-// of a list.
+// What the totals tests share: the rows of the totals tables, the scale's
+// totals records and the texts of a list.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,10 +10,6 @@
 class QTreeWidget;
 
 namespace qztest {
-
-// Runs the event loop until fatto() holds. The two-minute guard only keeps
-// a broken run from hanging the suite; nothing is measured.
-bool attendi(const std::function<bool()>& fatto);
 
 // A VENDPLU / VENDPLUTEMP row (Data and IdBanco only for VENDPLU).
 struct RigaPlu {

@@ -58,14 +58,14 @@ protected:
         auto w = std::make_unique<F_PARZIALI>();
         w->impostaPausa(0);
         w->show();
-        EXPECT_TRUE(attendi([&] { return w->caricamenti() >= 2; }));
+        EXPECT_TRUE(qztest::attendiFinche([&] { return w->caricamenti() >= 2; }));
         return w;
     }
     static bool aggiorna(F_PARZIALI& w)
     {
         const int prima = w.aggiornamentiFiniti();
         w.BT(2)->click();
-        return attendi([&] { return w.aggiornamentiFiniti() > prima && !w.aggiornamentoInCorso(); });
+        return qztest::attendiFinche([&] { return w.aggiornamentiFiniti() > prima && !w.aggiornamentoInCorso(); });
     }
     static bool linkLibero()
     {
@@ -210,7 +210,7 @@ TEST_F(Aggiorna, CloseDuringARefreshStopsItFirstAndASecondAggiornaIsIgnored)
     guarda.start(0);
     const int prima = w->aggiornamentiFiniti();
     w->BT(2)->click();
-    ASSERT_TRUE(attendi([&] { return w->aggiornamentiFiniti() > prima && !w->isVisible(); }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return w->aggiornamentiFiniti() > prima && !w->isVisible(); }));
     guarda.stop();
     EXPECT_TRUE(chiesta);
     EXPECT_TRUE(apertaDopoChiusura);       // the close waited for the refresh to stop

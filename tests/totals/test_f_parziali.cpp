@@ -56,7 +56,7 @@ protected:
     {
         auto w = std::make_unique<F_PARZIALI>();
         w->show();
-        EXPECT_TRUE(attendi([&] { return w->caricamenti() >= 2; }));
+        EXPECT_TRUE(qztest::attendiFinche([&] { return w->caricamenti() >= 2; }));
         return w;
     }
     static void clicca(F_PARZIALI& w, int lista, int colonna)
@@ -224,7 +224,7 @@ TEST_F(Parziali, MainWindowOpensOneInstanceFromMenuAndToolbar)
         voce->trigger();
         auto* w = qobject_cast<F_PARZIALI*>(main.finestra(qz::Finestra::F_PARZIALI));
         ASSERT_TRUE(w);
-        ASSERT_TRUE(attendi([&] { return w->caricamenti() >= 2; }));
+        ASSERT_TRUE(qztest::attendiFinche([&] { return w->caricamenti() >= 2; }));
         pulsante->trigger();
         EXPECT_EQ(main.area()->subWindowList().size(), 1);
         EXPECT_EQ(main.finestra(qz::Finestra::F_PARZIALI), w);

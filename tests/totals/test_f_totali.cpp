@@ -68,7 +68,7 @@ protected:
         qz::FiltroTotali.Tipo = vista;
         auto w = std::make_unique<F_TOTALI>();
         w->show();
-        EXPECT_TRUE(attendi([&] { return w->caricamenti() >= 1; }));
+        EXPECT_TRUE(qztest::attendiFinche([&] { return w->caricamenti() >= 1; }));
         return w;
     }
     static void ricalcola(F_TOTALI& w, const QString& cod, const QString& numero, const QString& data)
@@ -78,7 +78,7 @@ protected:
         w.TXT(2)->setText(data);
         const int prima = w.caricamenti();
         w.BT(0)->click();
-        EXPECT_TRUE(attendi([&] { return w.caricamenti() > prima; }));
+        EXPECT_TRUE(qztest::attendiFinche([&] { return w.caricamenti() > prima; }));
     }
     QStringList stampe() const { return tabella("SELECT Rigo FROM STAMPE ORDER BY Id"); }
 
@@ -202,7 +202,7 @@ TEST_F(TotaliMemorizzati, EmptyingAsksTwiceAndEmptiesOnlyTheViewsTable)
         const qint64 plu = qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDPLU").toLongLong();
         EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDOP").toLongLong(), 3);
         if (c.svuota) {
-            ASSERT_TRUE(attendi([&] { return w->caricamenti() > prima; }));
+            ASSERT_TRUE(qztest::attendiFinche([&] { return w->caricamenti() > prima; }));
             EXPECT_EQ(plu, 0);
             EXPECT_EQ(w->LISTA()->topLevelItemCount(), 0);
             EXPECT_EQ(w->LBL_TOTG()->text(), "0,00");
@@ -340,7 +340,7 @@ TEST_F(TotaliMemorizzati, MainWindowMenusOpenOneWindowInItsView)
         banco->trigger();
         auto* w = qobject_cast<F_TOTALI*>(main.finestra(qz::Finestra::F_TOTALI));
         ASSERT_TRUE(w);
-        ASSERT_TRUE(attendi([&] { return w->caricamenti() >= 1; }));
+        ASSERT_TRUE(qztest::attendiFinche([&] { return w->caricamenti() >= 1; }));
         EXPECT_EQ(w->LISTA()->topLevelItemCount(), 4);
         // The other view brings the open window forward; it keeps its own table.
         operatori->trigger();
@@ -360,7 +360,7 @@ TEST_F(TotaliMemorizzati, MainWindowMenusOpenOneWindowInItsView)
         auto* w2 = qobject_cast<F_TOTALI*>(main.finestra(qz::Finestra::F_TOTALI));
         ASSERT_TRUE(w2);
         EXPECT_EQ(w2->windowTitle(), "TOTALI OPERATORI");
-        ASSERT_TRUE(attendi([&] { return w2->caricamenti() >= 1; }));
+        ASSERT_TRUE(qztest::attendiFinche([&] { return w2->caricamenti() >= 1; }));
         EXPECT_EQ(w2->LISTA()->topLevelItemCount(), 3);
     }
     qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_TOTALI, nullptr);
@@ -386,7 +386,7 @@ TEST_F(TotaliMemorizzati, TheWindowGoingAwayDuringAFillOrAnExportEndsThemCleanly
                 delete w.data();
         });
         via.start(0);
-        ASSERT_TRUE(attendi([&] { return w.isNull(); }));
+        ASSERT_TRUE(qztest::attendiFinche([&] { return w.isNull(); }));
     }
     // Deleted while the export writes: nothing is asked and nothing opened.
     {
@@ -415,7 +415,7 @@ TEST_F(TotaliMemorizzati, WritersGivenNoNameWriteTotaliFilesInTheProgramFolder)
     auto op = apri(qz::VISTA_OPERATORI);
     qz::F_PARZIALI parziali;
     parziali.show();
-    ASSERT_TRUE(attendi([&] { return parziali.caricamenti() >= 2; }));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return parziali.caricamenti() >= 2; }));
     struct Caso {
         std::function<void()> scrivi;
         const char* file;
