@@ -22,7 +22,6 @@ namespace qz {
 
 namespace {
 
-using pluui::colore;
 using pluui::sfondo;
 
 const QString kErrore = QStringLiteral("ERRORE");
@@ -75,7 +74,7 @@ ImportaPluBase::ImportaPluBase(const QString& nome, const QString& tabella, cons
     setObjectName(nome);
     setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
     setFont(QFont(QStringLiteral("Arial"), 11));
-    sfondo(this, colore(Colori.Colore08));
+    sfondo(this, coloreVb(Colori.Colore08));
     resize(15000 / 15, 9000 / 15);
     move(10 / 15, 10 / 15);
 

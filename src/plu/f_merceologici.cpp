@@ -20,7 +20,6 @@ namespace qz {
 
 namespace {
 
-using pluui::colore;
 using pluui::sfondo;
 using pluui::vuota;
 
@@ -44,7 +43,7 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent)
     setObjectName(QStringLiteral("F_MERCEOLIGICI"));
     setWindowTitle(QStringLiteral("CATEGORIE MERCEOLOGICHE"));
     setFont(QFont(QStringLiteral("Arial"), 11));
-    sfondo(this, colore(Colori.Colore08));
+    sfondo(this, coloreVb(Colori.Colore08));
     resize(930, 580);
     numero_.setNumeroDecimali(0);
     numero_.setCifreRaggruppate(0);
@@ -58,7 +57,7 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent)
     lbl0_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     {
         QPalette p = lbl0_->palette();
-        p.setColor(QPalette::WindowText, colore(Colori.Colore11));
+        p.setColor(QPalette::WindowText, coloreVb(Colori.Colore11));
         lbl0_->setPalette(p);
     }
     txt0_ = new QLineEdit(this);
@@ -373,7 +372,7 @@ void F_MERCEOLIGICI::lista()
     l->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; }"
                                     "QTableWidget::item { background-color: white; color: black; }"
                                     "QTableWidget::item:selected { background-color: rgb(255,255,0); color: black; }")
-                         .arg(colore(Colori.Colore04).name()));
+                         .arg(coloreVb(Colori.Colore04).name()));
     connect(l, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { doppioClicLista(r); });
     lista_ = l;
     l->show();

@@ -21,7 +21,6 @@ namespace qz {
 
 namespace {
 
-using pluui::colore;
 using pluui::sfondo;
 using pluui::testoCella;
 using pluui::vuota;
@@ -57,7 +56,7 @@ F_VELOCE::F_VELOCE(QWidget* parent) : FinestraPluBase(parent)
     setObjectName(QStringLiteral("F_VELOCE"));
     setWindowTitle(QStringLiteral("CAMBIO PREZZI RAPIDO"));
     setFont(QFont(QStringLiteral("Arial"), 11));
-    sfondo(this, colore(Colori.Colore08));
+    sfondo(this, coloreVb(Colori.Colore08));
     resize(800, 580);
 
     prezzo_.setNumeroDecimali(2);
@@ -67,7 +66,7 @@ F_VELOCE::F_VELOCE(QWidget* parent) : FinestraPluBase(parent)
     prezzo_.Clear();
 
     lista_ = pluui::creaGriglia(this, QRect(5, 5, 790, 470));
-    lista_->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; }").arg(colore(Colori.Colore08).name()));
+    lista_->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; }").arg(coloreVb(Colori.Colore08).name()));
 
     const pluui::Bottone def[] = {{"Salva", Colori.Colore13, 5, 150},
                                   {"Annulla Mod.", Colori.Colore02, 320, 150},

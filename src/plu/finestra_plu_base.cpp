@@ -17,8 +17,6 @@ namespace qz {
 
 namespace pluui {
 
-QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
-
 void sfondo(QWidget* w, const QColor& c, QPalette::ColorRole ruolo)
 {
     w->setAutoFillBackground(true);
@@ -36,7 +34,7 @@ void creaBottoni(QWidget* w, std::span<const Bottone> def, int y, int h, std::sp
         b->setObjectName(QStringLiteral("BT%1").arg(i));
         b->setGeometry(def[i].x, y, def[i].w, h);
         b->setFont(fb);
-        sfondo(b, colore(def[i].colore), QPalette::Button);
+        sfondo(b, coloreVb(def[i].colore), QPalette::Button);
         bt[i] = b;
     }
 }
@@ -59,7 +57,7 @@ void chiudiRiempimento(QTableWidget* t)
 {
     for (int c = 0; c < t->columnCount(); ++c) {
         QTableWidgetItem* it = t->item(0, c);
-        it->setBackground(colore(Colori.Colore11));
+        it->setBackground(coloreVb(Colori.Colore11));
         it->setForeground(Qt::white);
     }
     if (t->rowCount() > 1)

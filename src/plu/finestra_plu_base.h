@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <span>
+#include "colori_qt.h"
 
 class QLabel;
 class QPushButton;
@@ -24,8 +25,6 @@ class Error;
 
 namespace pluui {
 
-// A colour stored as 0x00BBGGRR.
-QColor colore(int32_t bgr);
 // Paints the widget's `ruolo` in `c`.
 void sfondo(QWidget* w, const QColor& c, QPalette::ColorRole ruolo = QPalette::Window);
 

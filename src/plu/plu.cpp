@@ -50,7 +50,6 @@ namespace qz {
 
 namespace {
 
-using pluui::colore;
 using pluui::sfondo;
 const QColor kGiallo(255, 255, 0);
 const QColor kBianco(255, 255, 255);
@@ -61,7 +60,7 @@ Plu::ApriTrasmissione& apriTrasmissione()
     return apri;
 }
 
-void sfondoPulsante(QPushButton* b, int32_t rgb) { sfondo(b, colore(rgb), QPalette::Button); }
+void sfondoPulsante(QPushButton* b, int32_t rgb) { sfondo(b, coloreVb(rgb), QPalette::Button); }
 
 void sfondoTesto(QLineEdit* t, const QColor& c)
 {
@@ -165,7 +164,7 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     f.setPointSizeF(15);
     f.setBold(false);
     setFont(f);
-    sfondo(this, colore(Colori.Colore08));
+    sfondo(this, coloreVb(Colori.Colore08));
 
     // Element 0 of each array is the pattern of the others.
     QFont fLbl(QStringLiteral("Arial"));
@@ -176,7 +175,7 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
         l->setObjectName(QStringLiteral("LBL%1").arg(i));
         l->setFont(fLbl);
         l->setAttribute(Qt::WA_TranslucentBackground);
-        coloreTesto(l, colore(Colori.Colore11));
+        coloreTesto(l, coloreVb(Colori.Colore11));
         l->installEventFilter(this);
         l->hide();
         lbl_[size_t(i)] = l;
@@ -226,7 +225,7 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
         l->setObjectName(QStringLiteral("INFOTASTO%1").arg(i));
         l->setFont(fInfo);
         l->setAttribute(Qt::WA_TranslucentBackground);
-        coloreTesto(l, colore(Colori.Colore11));
+        coloreTesto(l, coloreVb(Colori.Colore11));
         l->adjustSize();
         l->installEventFilter(this);
         l->hide();
@@ -449,8 +448,8 @@ void Plu::CREA_CONTROLLI()
     fChk.setBold(true);
     chk_->setFont(fChk);
     chk_->setGeometry(150, 180, 300, 25);
-    sfondo(chk_, colore(Colori.Colore08));
-    coloreTesto(chk_, colore(Colori.Colore11));
+    sfondo(chk_, coloreVb(Colori.Colore08));
+    coloreTesto(chk_, coloreVb(Colori.Colore11));
     chk_->hide();
     riga(5, "Tipo Vendita:", -1, 210, 0);
     lista(0, {QStringLiteral("PESATO"), QStringLiteral("CONFEZIONATO")}, 160, 210, 200);
@@ -830,7 +829,7 @@ void Plu::lista()
     fl.setBold(true);
     l->setFont(fl);
     QPalette pl = l->palette();
-    pl.setColor(QPalette::Base, colore(Colori.Colore04));
+    pl.setColor(QPalette::Base, coloreVb(Colori.Colore04));
     pl.setColor(QPalette::Text, Qt::black);
     l->setPalette(pl);
     l->setRootIsDecorated(false);
@@ -1169,7 +1168,7 @@ void Plu::focusUscita(QWidget* w)
         if (w == box_[size_t(n)])
             INFOTASTO(n + 1)->hide();
     if (w == chk_)
-        coloreTesto(chk_, colore(Colori.Colore11));
+        coloreTesto(chk_, coloreVb(Colori.Colore11));
 }
 
 void Plu::aggiornaNumerico(int i)

@@ -24,12 +24,11 @@
 #include "menuprincipale.h"
 #include "util.h"
 #include "vb.h"
+#include "colori_qt.h"
 
 namespace qz {
 
 namespace {
-
-QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
 void colora(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
 {
@@ -41,7 +40,7 @@ void colora(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
 void coloraPulsante(QPushButton* b, int32_t rgb)
 {
     b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }")
-                         .arg(colore(rgb).name()));
+                         .arg(coloreVb(rgb).name()));
 }
 
 QFont carattere(int punti, bool grassetto)
@@ -87,7 +86,7 @@ BANCHI::BANCHI(QWidget* parent) : QWidget(parent)
     setFixedSize(15000 / 15, 11000 / 15);
     setFont(carattere(15, false));
     setAutoFillBackground(true);
-    colora(this, QPalette::Window, colore(Colori.Colore08));
+    colora(this, QPalette::Window, coloreVb(Colori.Colore08));
 
     // 2. The digit holders of the boxes (only the tares use theirs).
     for (auto& c : cifre_) {
@@ -148,7 +147,7 @@ void BANCHI::CREA_CONTROLLI()
         auto* l = new QLabel(testo, this);
         l->setObjectName(QStringLiteral("LBL%1").arg(i));
         l->setFont(carattere(15, true));
-        colora(l, QPalette::WindowText, colore(Colori.Colore11));
+        colora(l, QPalette::WindowText, coloreVb(Colori.Colore11));
         l->adjustSize();
         l->move(x, y);
         l->hide();
@@ -185,7 +184,7 @@ void BANCHI::CREA_CONTROLLI()
     lista_->setSelectionMode(QAbstractItemView::SingleSelection);
     {
         QPalette p = lista_->palette();
-        p.setColor(QPalette::Base, colore(Colori.Colore04));
+        p.setColor(QPalette::Base, coloreVb(Colori.Colore04));
         p.setColor(QPalette::Text, Qt::black);
         lista_->setPalette(p);
     }
@@ -232,7 +231,7 @@ void BANCHI::CREA_CONTROLLI()
         l->setGeometry(336, t + 7, 500, 22);
         l->setFrameShape(QFrame::Box);
         l->setAutoFillBackground(true);
-        colora(l, QPalette::Window, colore(Colori.Colore04));
+        colora(l, QPalette::Window, coloreVb(Colori.Colore04));
         colora(l, QPalette::WindowText, Qt::black);
         l->setFont(carattere(11, true));
         lbl_[static_cast<size_t>(i + 23)] = l;
@@ -241,7 +240,7 @@ void BANCHI::CREA_CONTROLLI()
     chk_->setObjectName(QStringLiteral("CHK0"));
     chk_->setGeometry(65, 450, 500, 30);
     chk_->setFont(carattere(15, true));
-    colora(chk_, QPalette::WindowText, colore(Colori.Colore11));
+    colora(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
     chk_->installEventFilter(this);
     chk_->hide();
 
@@ -559,7 +558,7 @@ bool BANCHI::eventFilter(QObject* o, QEvent* e)
         if (e->type() == QEvent::FocusIn)
             colora(chk_, QPalette::WindowText, kGiallo);
         else if (e->type() == QEvent::FocusOut)
-            colora(chk_, QPalette::WindowText, colore(Colori.Colore11));
+            colora(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
         return false;
     }
     for (int n = 0; n < static_cast<int>(txt_.size()); ++n) {

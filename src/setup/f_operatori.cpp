@@ -18,12 +18,11 @@
 #include "secret.h"
 #include "util.h"
 #include "vb.h"
+#include "colori_qt.h"
 
 namespace qz {
 
 namespace {
-
-QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
 void colora(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
 {
@@ -66,7 +65,7 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("OPERATORI"));
     setFont(carattere(15, false));
     setAutoFillBackground(true);
-    colora(this, QPalette::Window, colore(Colori.Colore08));
+    colora(this, QPalette::Window, coloreVb(Colori.Colore08));
     setFixedSize(kLarghezza, kAltezza);
     cifre_ = std::make_unique<ClsDigit2Txt>();
     cifre_->setNumeroDecimali(0);
@@ -85,7 +84,7 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
         l->setGeometry(10, 30 + 50 * i, 200, 30);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setFont(carattere(15, true));
-        colora(l, QPalette::WindowText, colore(Colori.Colore11));
+        colora(l, QPalette::WindowText, coloreVb(Colori.Colore11));
         lbl_[static_cast<size_t>(i)] = l;
         auto* t = new QLineEdit(this);
         t->setObjectName(QStringLiteral("TXT%1").arg(i));
@@ -107,7 +106,7 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
     chk_->setObjectName(QStringLiteral("CHK0"));
     chk_->setGeometry(220, 180, 300, 30);
     chk_->setFont(carattere(15, true));
-    colora(chk_, QPalette::WindowText, colore(Colori.Colore11));
+    colora(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
     chk_->installEventFilter(this);
 
     const QString didascalie[5] = {QStringLiteral("Salva"), QStringLiteral("Salva && Duplica"),
@@ -123,7 +122,7 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
         x += w + 10;
         b->setFont(carattere(11, true));
         b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }")
-                             .arg(colore(colori[i]).name()));
+                             .arg(coloreVb(colori[i]).name()));
         connect(b, &QPushButton::clicked, this, [this, i] { premuto(i); });
         bt_[static_cast<size_t>(i)] = b;
     }
@@ -384,7 +383,7 @@ void F_OPERATORI::apriLista()
     lista_->setGeometry(5, 5, bt_[4]->x() - 10, kRigaPulsanti + 40 - 5);
     lista_->setFont(carattere(12, true, QStringLiteral("Lucida Console")));
     QPalette p = lista_->palette();
-    p.setColor(QPalette::Base, colore(Colori.Colore04));
+    p.setColor(QPalette::Base, coloreVb(Colori.Colore04));
     p.setColor(QPalette::Text, Qt::black);
     p.setColor(QPalette::Highlight, kGiallo);
     p.setColor(QPalette::HighlightedText, Qt::black);
@@ -479,7 +478,7 @@ bool F_OPERATORI::eventFilter(QObject* o, QEvent* e)
         if (e->type() == QEvent::FocusIn) {
             colora(chk_, QPalette::WindowText, kGiallo);
         } else if (e->type() == QEvent::FocusOut) {
-            colora(chk_, QPalette::WindowText, colore(Colori.Colore11));
+            colora(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
         } else if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_Up) {

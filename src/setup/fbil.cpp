@@ -35,12 +35,11 @@
 #include "state.h"
 #include "util.h"
 #include "vb.h"
+#include "colori_qt.h"
 
 namespace qz {
 
 namespace {
-
-QColor colore(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 void coloraTesto(QWidget* w, const QColor& c)
 {
@@ -182,7 +181,7 @@ FBIL::FBIL(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("GESTIONE BILANCE"));
     resize(1000, 710);
     setFont(QFont(QStringLiteral("Arial"), 15));
-    coloraSfondo(this, QPalette::Window, colore(Colori.Colore08));
+    coloraSfondo(this, QPalette::Window, coloreVb(Colori.Colore08));
 
     paginaCorrente_ = 1;
     tipoInvio_ = 0;
@@ -241,7 +240,7 @@ void FBIL::showEvent(QShowEvent* e)
 
 void FBIL::CREA_CONTROLLI()
 {
-    const QColor testoEtichette = colore(Colori.Colore11);
+    const QColor testoEtichette = coloreVb(Colori.Colore11);
     auto etichetta = [&](int i, const QString& testo, const QRect& r, Qt::Alignment a) {
         auto* l = new QLabel(testo, this);
         l->setGeometry(r);
@@ -285,7 +284,7 @@ void FBIL::CREA_CONTROLLI()
         auto* b = new QPushButton(testo, this);
         b->setGeometry(r);
         b->setFont(fontPulsanti);
-        coloraSfondo(b, QPalette::Button, colore(c));
+        coloraSfondo(b, QPalette::Button, coloreVb(c));
         connect(b, &QPushButton::clicked, this, [this, i] { premuto(i); });
         bt_[i] = b;
         return b;
@@ -332,7 +331,7 @@ void FBIL::CREA_CONTROLLI()
         const int y = 172 + (n - 1) * 36;
         casella(10 + n, QRect(10, y, 380, 32), 26);
         lista(10 + n, QRect(400, y, 160, 32), VociAllinea);
-        spunta(10 + n, QStringLiteral("Grassetto"), QRect(570, y, 145, 32), fontSpunta, colore(Colori.Colore12));
+        spunta(10 + n, QStringLiteral("Grassetto"), QRect(570, y, 145, 32), fontSpunta, coloreVb(Colori.Colore12));
         lista(20 + n, QRect(720, y, 170, 32), VociDimensioni);
     }
     etichetta(7, QStringLiteral("Numero linee da stampare:"), QRect(10, 540, 300, 32), destra);
@@ -348,7 +347,7 @@ void FBIL::CREA_CONTROLLI()
         QFont f(QStringLiteral("Finto2"), 15);
         f.setBold(true);
         l->setFont(f);
-        spunta(50 + n, QStringLiteral("Grassetto"), QRect(380, y + 9, 150, 32), fontSpunta, colore(Colori.Colore12));
+        spunta(50 + n, QStringLiteral("Grassetto"), QRect(380, y + 9, 150, 32), fontSpunta, coloreVb(Colori.Colore12));
         lista(30 + n, QRect(560, y + 9, 170, 32), VociDimensioni);
     }
 
@@ -357,7 +356,7 @@ void FBIL::CREA_CONTROLLI()
     fontOpzioni.setBold(true);
     for (int n = 1; n <= 16; ++n)
         spunta(30 + n, QString::fromLatin1(Opzioni[n - 1]), QRect(10, 140 + (n - 1) * 29, 320, 27), fontOpzioni,
-               colore(Colori.Colore11));
+               coloreVb(Colori.Colore11));
     etichetta(9, QStringLiteral("Formato Barcode Scontrino:"), QRect(350, 140, 310, 32), destra);
     casella(27, QRect(665, 140, 200, 32), 12);
 
@@ -435,7 +434,7 @@ void FBIL::SHOW_BILANCIA()
     const int pagine[5] = {0, 1, 2, 3, 10};
     for (int k = 0; k < 5; ++k) {
         QPushButton* p = bt_[pagine[k]];
-        coloraSfondo(p, QPalette::Button, colore(k + 1 == paginaCorrente_ ? Colori.Colore05 : Colori.Colore02));
+        coloraSfondo(p, QPalette::Button, coloreVb(k + 1 == paginaCorrente_ ? Colori.Colore05 : Colori.Colore02));
         p->show();
     }
     switch (paginaCorrente_) {
@@ -616,7 +615,7 @@ void FBIL::AGGIORNA_ANTEPRIMA()
         QFont f(QString::fromLatin1(st.faccia), st.punti);
         f.setBold(chk_[50 + n]->isChecked());
         l->setFont(f);
-        coloraTesto(l, colore(st.grigio ? Colori.Colore07 : Colori.Colore12));
+        coloraTesto(l, coloreVb(st.grigio ? Colori.Colore07 : Colori.Colore12));
     }
 }
 
@@ -1091,7 +1090,7 @@ bool FBIL::eventFilter(QObject* o, QEvent* e)
         if (auto* l = qobject_cast<QLineEdit*>(o))
             coloraSfondo(l, QPalette::Base, dentro ? Giallo : Bianco);
         else if (auto* c = qobject_cast<QCheckBox*>(o))
-            coloraTesto(c, dentro ? Giallo : colore(Colori.Colore11));
+            coloraTesto(c, dentro ? Giallo : coloreVb(Colori.Colore11));
         return false;
     }
     if (t != QEvent::KeyPress)

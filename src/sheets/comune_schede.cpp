@@ -100,8 +100,6 @@ void erroreSalvataggio(int numero, const QString& testo)
     SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
 }
 
-QColor colore(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
-
 void sfondo(QWidget* w, const QColor& c)
 {
     w->setAutoFillBackground(true);
@@ -117,7 +115,7 @@ QLabel* etichetta(QWidget* parent, const QString& testo, int x, int y, int w, in
     l->setGeometry(x, y, w, h);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colore(Colori.Colore11));
+    p.setColor(QPalette::WindowText, coloreVb(Colori.Colore11));
     l->setPalette(p);
     QFont f = font;
     f.setBold(true);
@@ -134,7 +132,7 @@ QPushButton* creaPulsante(QWidget* parent, int indice, const Pulsante& p)
     f.setBold(true);
     f.setPointSize(11);
     b->setFont(f);
-    sfondo(b, colore(p.col));
+    sfondo(b, coloreVb(p.col));
     return b;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include "colori_qt.h"
 
 class QCloseEvent;
 class QColor;
@@ -46,9 +47,6 @@ protected:
 
 // Error box with the engine's number in the title, and the trace line.
 void erroreSalvataggio(int numero, const QString& testo);
-
-// A colour stored as a VB long (0x00BBGGRR).
-QColor colore(int32_t v);
 
 // Fills the widget's window and button roles with one colour.
 void sfondo(QWidget* w, const QColor& c);

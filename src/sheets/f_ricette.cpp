@@ -26,7 +26,6 @@
 
 namespace qz {
 
-using schede::colore;
 using schede::sfondo;
 
 namespace {
@@ -41,7 +40,7 @@ F_RICETTE::F_RICETTE(QWidget* parent) : QWidget(parent), r_(ricette::Ricetta)
     setWindowTitle(QStringLiteral("SCHEDE RICETTE"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     resize(14000 / 15, 10000 / 15);
-    sfondo(this, colore(Colori.Colore08));
+    sfondo(this, coloreVb(Colori.Colore08));
     setFont(QFont(QStringLiteral("Arial"), 11));
     schede::preparaCodice(codice_);
     creaControlli();
@@ -442,7 +441,7 @@ void F_RICETTE::clickLista()
     f.setStyleHint(QFont::Monospace);
     f.setBold(true);
     lista_->setFont(f);
-    sfondo(lista_, colore(Colori.Colore04));
+    sfondo(lista_, coloreVb(Colori.Colore04));
     connect(lista_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* it, int) { sceltaLista(lista_->indexOfTopLevelItem(it)); });
     lista_->raise();

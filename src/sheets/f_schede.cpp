@@ -23,7 +23,6 @@
 
 namespace qz {
 
-using schede::colore;
 using schede::Occupato;
 using schede::sfondo;
 
@@ -39,7 +38,7 @@ F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent) : QWidget(parent), nutrizio
     setWindowTitle(nutrizione ? QStringLiteral("SCHEDE NUTRIZIONALI") : QStringLiteral("SCHEDE TRACCIABILITA"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     resize(15000 / 15, 10650 / 15);
-    sfondo(this, colore(Colori.Colore08));
+    sfondo(this, coloreVb(Colori.Colore08));
     schede::preparaCodice(codice_);
     creaControlli();
     pulisci();
@@ -116,7 +115,7 @@ void F_SCHEDA::creaControlli()
             auto* o = new QRadioButton(QString::fromLatin1(testo[i]), this);
             o->setObjectName(QStringLiteral("OPZ%1").arg(i));
             o->setGeometry(270, 400 + 30 * i, 150, 30);
-            sfondo(o, colore(Colori.Colore08));
+            sfondo(o, coloreVb(Colori.Colore08));
             connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
                 if (on)
                     larghezza(i);

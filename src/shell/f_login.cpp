@@ -15,6 +15,7 @@
 #include "startup.h"
 #include "state.h"
 #include "vb.h"
+#include "colori_qt.h"
 
 namespace qz {
 
@@ -22,8 +23,6 @@ namespace {
 
 // Places in twips, as the window was drawn; 15 twips to a pixel.
 QRect twips(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
-
-QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
 QFont carattere(const char* nome, double punti, bool grassetto)
 {
@@ -89,12 +88,12 @@ bool F_LOGIN::carica()
     setFixedSize(twips(0, 0, 9690, 6360).size());
 
     QPalette p = palette();
-    p.setColor(QPalette::Window, colore(Colori.Colore11));
+    p.setColor(QPalette::Window, coloreVb(Colori.Colore11));
     setPalette(p);
     setAutoFillBackground(true);
 
     QPalette pl = Label1_->palette();
-    pl.setColor(QPalette::WindowText, colore(Colori.Colore02));
+    pl.setColor(QPalette::WindowText, coloreVb(Colori.Colore02));
     Label1_->setPalette(pl);
     Label1_->setAutoFillBackground(false);
 
@@ -103,7 +102,7 @@ bool F_LOGIN::carica()
     for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText})
         pc.setColor(r, Qt::white);
     for (QPalette::ColorRole r : {QPalette::Window, QPalette::Button})
-        pc.setColor(r, colore(Colori.Colore11));
+        pc.setColor(r, coloreVb(Colori.Colore11));
     Check1_->setPalette(pc);
     Check1_->setAutoFillBackground(true);
 

@@ -15,6 +15,7 @@
 #include "ask.h"
 #include "state.h"
 #include "vb.h"
+#include "colori_qt.h"
 
 namespace qz {
 
@@ -25,8 +26,6 @@ QRect twips(int left, int top, int width, int height)
     auto px = [](int t) { return qRound(t / 15.0); };
     return QRect(px(left), px(top), px(width), px(height));
 }
-
-QColor coloreRgb(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QFont verdana(double punti)
 {
@@ -125,7 +124,7 @@ void F_PANELLO::carica()
     setWindowTitle(QStringLiteral(" "));
 
     QPalette p = palette();
-    p.setColor(QPalette::Window, coloreRgb(Colori.Colore08));
+    p.setColor(QPalette::Window, coloreVb(Colori.Colore08));
     setPalette(p);
     setAutoFillBackground(true);
     for (QPushButton* b : Cmd)

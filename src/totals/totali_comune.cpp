@@ -239,8 +239,6 @@ void chiudiFinestraFiglia(QWidget* w)
 
 void registraErroreTotali(const QString& testo) { SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo); }
 
-QColor coloreVb(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
-
 void sfondoPieno(QWidget* w, const QColor& c)
 {
     QPalette p = w->palette();

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include "colori_qt.h"
 
 class QTreeWidget;
 class QVariant;
@@ -93,8 +94,6 @@ QList<QStringList> testiLista(const QTreeWidget* lista);
 // Closes a child window: its sub-window when it sits in the main window.
 void chiudiFinestraFiglia(QWidget* w);
 
-// A colour stored as VB's &HBBGGRR.
-QColor coloreVb(int32_t rgb);
 // Fills a widget's window and button background with one colour.
 void sfondoPieno(QWidget* w, const QColor& c);
 

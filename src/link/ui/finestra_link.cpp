@@ -24,6 +24,7 @@
 #include "paths.h"
 #include "set_info.h"
 #include "state.h"
+#include "colori_qt.h"
 
 namespace qz {
 
@@ -31,12 +32,10 @@ namespace {
 
 const QString kLogTx = QStringLiteral("LOG_TX.TXT");
 
-QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
-
 void coloraRuolo(QWidget* w, QPalette::ColorRole ruolo, int32_t rgb)
 {
     QPalette p = w->palette();
-    p.setColor(ruolo, colore(rgb));
+    p.setColor(ruolo, coloreVb(rgb));
     w->setPalette(p);
 }
 

@@ -16,12 +16,11 @@
 #include "db.h"
 #include "log.h"
 #include "state.h"
+#include "colori_qt.h"
 
 namespace qz {
 
 namespace {
-
-QColor colore(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
 // Text fields checked, in this order: one character outside 31..126
 // (accented letters included) turns the whole field into one blank.
@@ -60,7 +59,7 @@ FrmCHECKDB::FrmCHECKDB(QWidget* owner)
     resize(12000 / 15, 9000 / 15);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, colore(Colori.Colore11));
+    pal.setColor(QPalette::Window, coloreVb(Colori.Colore11));
     setPalette(pal);
 
     label4_ = new QLabel(QStringLiteral("DATABASE:"), this);
@@ -70,7 +69,7 @@ FrmCHECKDB::FrmCHECKDB(QWidget* owner)
     modbil_->setWordWrap(true);
     for (QLabel* l : {label4_, modbil_}) {
         QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, colore(Colori.Colore02));
+        p.setColor(QPalette::WindowText, coloreVb(Colori.Colore02));
         l->setPalette(p);
     }
 
@@ -83,7 +82,7 @@ FrmCHECKDB::FrmCHECKDB(QWidget* owner)
     mess_->setFont(f);
     {
         QPalette p = mess_->palette();
-        p.setColor(QPalette::WindowText, colore(Colori.Colore05));
+        p.setColor(QPalette::WindowText, coloreVb(Colori.Colore05));
         mess_->setPalette(p);
     }
 
