@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "ask.h"
+#include "state.h"
 #include "vb.h"
 
 namespace qz {
@@ -38,6 +39,18 @@ bool CONTROLLA_VALORE(const QString& testo, const float& minimo, float massimo)
         return false;
     }
     return true;
+}
+
+bool STESSO_BANCO(int16_t bancoCaricato)
+{
+    if (StatoProgramma.BANCO == bancoCaricato)
+        return true;
+    MsgBox(QStringLiteral("Il banco corrente e' cambiato (ora banco n. %1): i dati del banco n. %2 "
+                          "non sono stati salvati e la finestra viene ricaricata.")
+               .arg(StatoProgramma.BANCO)
+               .arg(bancoCaricato),
+           vbOKOnly, QStringLiteral("AVVISO"), 1);
+    return false;
 }
 
 uint8_t VERIFICA_BIT(int16_t bit, uint8_t valore)

@@ -24,6 +24,12 @@ inline bool VERIFICA_VUOTO(const std::unique_ptr<db::Cursor>& c) { return VERIFI
 // An empty text is false without a message.
 bool CONTROLLA_VALORE(const QString& testo, const float& minimo, float massimo);
 
+// True when the current counter is still `bancoCaricato`, the counter a
+// window loaded its rows from. Otherwise tells the user (the window then
+// reloads from the current counter) and returns false: a window must never
+// write one counter's data into another counter's tables.
+bool STESSO_BANCO(int16_t bancoCaricato);
+
 // 1 when bit `bit` (0 = lowest) of valore is set, else 0; bits outside 0..7 give 0.
 uint8_t VERIFICA_BIT(int16_t bit, uint8_t valore);
 

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "db.h"
+#include "state.h"
 #include "testsupport.h"
 #include "util.h"
 
@@ -61,6 +62,25 @@ TEST(Util, ControllaValoreAsksOnlyWhenItMust)
     qztest::ScriptedDomande d;
     EXPECT_FALSE(CONTROLLA_VALORE("1", 1.5f, 2.25f));
     EXPECT_EQ(d.asked, QStringList{"Valore troppo piccolo!\r\nDeve essere compreso tra 1,5 e 2,25."});
+}
+
+TEST(Util, StessoBancoWarnsOnlyAfterAChangeOfCounter)
+{
+    const int16_t prima = StatoProgramma.BANCO;
+    StatoProgramma.BANCO = 2;
+    {
+        qztest::ScriptedDomande d;
+        EXPECT_TRUE(STESSO_BANCO(2));
+        EXPECT_TRUE(d.asked.isEmpty());
+    }
+    {
+        qztest::ScriptedDomande d;
+        EXPECT_FALSE(STESSO_BANCO(1));
+        ASSERT_EQ(d.asked.size(), 1);
+        EXPECT_TRUE(d.asked[0].contains("banco n. 1")) << d.asked[0].toStdString();
+        EXPECT_TRUE(d.asked[0].contains("ora banco n. 2")) << d.asked[0].toStdString();
+    }
+    StatoProgramma.BANCO = prima;
 }
 
 TEST(Util, VerificaBit)
