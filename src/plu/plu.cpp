@@ -1,6 +1,7 @@
 #include "plu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -315,6 +316,12 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     timer1_ = new QTimer(this);
     timer1_->setSingleShot(true);
     connect(timer1_, &QTimer::timeout, this, [this] { TXT(0)->setFocus(); });
+    // Sent after the focus events: a focus-in still sees the widget of this
+    // window that had the focus before.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
+        if (ora && isAncestorOf(ora))
+            ultimoFuoco_ = ora;
+    });
 
     // The window's loading.
     flgNuovo_ = flgCaricato_ = flgLista_ = false;
@@ -1100,7 +1107,7 @@ bool Plu::eventFilter(QObject* o, QEvent* e)
     if (t == QEvent::FocusIn || t == QEvent::FocusOut) {
         if (auto* w = qobject_cast<QWidget*>(o)) {
             if (t == QEvent::FocusIn)
-                focusEntrata(w);
+                focusEntrata(w, w == ultimoFuoco_);
             else
                 focusUscita(w);
         }
@@ -1131,11 +1138,13 @@ bool Plu::eventFilter(QObject* o, QEvent* e)
     return false;
 }
 
-void Plu::focusEntrata(QWidget* w)
+void Plu::focusEntrata(QWidget* w, bool ritorno)
 {
+    // Only a field that takes the focus from another control closes the list.
+    const bool chiude = flgLista_ && !ritorno;
     if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t)) {
         sfondoTesto(t, kGiallo);
-        if (flgLista_)
+        if (chiude)
             chiudiLista();
         if (t == TXT(11))
             helpEan_->show(), helpEan_->raise();
@@ -1144,7 +1153,7 @@ void Plu::focusEntrata(QWidget* w)
     for (int n = 0; n < 5; ++n) {
         if (w == box_[size_t(n)]) {
             helpEan_->hide();
-            if (flgLista_)
+            if (chiude)
                 chiudiLista();
             INFOTASTO(n + 1)->show();
             return;
@@ -1152,7 +1161,7 @@ void Plu::focusEntrata(QWidget* w)
     }
     if (w == chk_) {
         coloreTesto(chk_, kGiallo);
-        if (flgLista_)
+        if (chiude)
             chiudiLista();
     }
 }

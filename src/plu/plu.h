@@ -3,6 +3,7 @@
 // at a time, on three pages of fields driven from the keyboard, with the
 // result list of the articles, its popup menu and its print, and the
 // hand-over of a PLU transmission to the transmit window.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -112,7 +113,10 @@ private:
     bool tastoChk(QKeyEvent* k);
     void accetta(int i);
     void aggiornaNumerico(int i);
-    void focusEntrata(QWidget* w);
+    // `ritorno`: the focus comes back to the widget of this window that had
+    // it last (the window was activated again, a click on a button that
+    // takes no focus), which is no change of focus.
+    void focusEntrata(QWidget* w, bool ritorno);
     void focusUscita(QWidget* w);
     // Runs a user action; a failure is logged and ends it.
     void esegui(const std::function<void()>& azione);
@@ -135,6 +139,8 @@ private:
     QStatusBar* statusBar_ = nullptr;
     QLabel* pannello_ = nullptr;
     QTimer* timer1_ = nullptr;
+    // The widget of this window that had the focus last.
+    QPointer<QWidget> ultimoFuoco_;
 
     bool flgNuovo_ = false;
     bool flgCaricato_ = false;

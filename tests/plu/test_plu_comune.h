@@ -1,15 +1,20 @@
 #pragma once
-// What the article editor's tests share: a real database (counter 1,
-// scale 1) made by CREADB and APRE_DB, and writers and readers of PLU rows.
+// What the PLU windows' tests share: a real database (counter 1, scale 1)
+// made by CREADB and APRE_DB, writers and readers of PLU rows, and the real
+// program started with its main window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QVariantMap>
 #include <functional>
 
+#include "database.h"
 #include "db.h"
 #include "helper_archivio.h"
 #include "ini.h"
+#include "menuprincipale.h"
+#include "startup.h"
 #include "state.h"
 
 namespace plutest {
@@ -84,6 +89,44 @@ protected:
     }
 
     qztest::ArchivioProva db;
+};
+
+// The program started and logged in as the administrator; each test shows
+// the main window it needs with `principale()`.
+class ProgrammaPlu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qz::setFineProgramma([] {});
+        pf.write("ORBCFG.INI", "PASSWORD_OP99=Tecnico1\r\nPASSWORD_OP1=Admin1\r\n");
+        dom.answerFile(pf.file("ARCHIVIO.MDB"));
+        ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
+        ASSERT_TRUE(qz::VERIFICA_OPERATORE("admin1", false));
+        dom.asked.clear();
+    }
+    void TearDown() override
+    {
+        delete m;
+        for (qz::Finestra f : registrate)
+            qz::MENUPRINCIPALE::registraFinestra(f, nullptr);
+        qz::CHIUDE_DB();
+        qz::setFineProgramma({});
+    }
+    qz::MENUPRINCIPALE* principale()
+    {
+        m = new qz::MENUPRINCIPALE;
+        m->show();
+        QApplication::setActiveWindow(m);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m));
+        return m;
+    }
+
+    qztest::ProgramFolder pf;
+    qztest::ScriptedDomande dom;
+    qz::MENUPRINCIPALE* m = nullptr;
+    // Unregistered again at the end.
+    QList<qz::Finestra> registrate{qz::Finestra::Plu, qz::Finestra::F_IMMAGINI, qz::Finestra::F_RICETTE,
+                                   qz::Finestra::F_NUTRIZIONALI, qz::Finestra::F_TRACCIABILITA};
 };
 
 } // namespace plutest

@@ -207,36 +207,12 @@ TEST_F(ListaPlu, CommandsAndClosingWaitWhileTheListFills)
     EXPECT_TRUE(w->FlgLista());
 }
 
-class MenuPlu : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        qz::setFineProgramma([] {});
-        pf.write("ORBCFG.INI", "PASSWORD_OP99=Tecnico1\r\nPASSWORD_OP1=Admin1\r\n");
-        dom.answerFile(pf.file("ARCHIVIO.MDB"));
-        ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
-        ASSERT_TRUE(qz::VERIFICA_OPERATORE("admin1", false));
-        dom.asked.clear();
-    }
-    void TearDown() override
-    {
-        delete m;
-        for (qz::Finestra f : {qz::Finestra::Plu, qz::Finestra::F_IMMAGINI, qz::Finestra::F_RICETTE, qz::Finestra::F_NUTRIZIONALI,
-                               qz::Finestra::F_TRACCIABILITA})
-            qz::MENUPRINCIPALE::registraFinestra(f, nullptr);
-        qz::CHIUDE_DB();
-        qz::setFineProgramma({});
-    }
-    qztest::ProgramFolder pf;
-    qztest::ScriptedDomande dom;
-    qz::MENUPRINCIPALE* m = nullptr;
-};
+using MenuPlu = ProgrammaPlu;
 
 TEST_F(MenuPlu, ArticlesOpensTheEditorAsAChildWindowAndExitClosesIt)
 {
     qz::REGISTRA_PLU();
-    m = new qz::MENUPRINCIPALE;
-    m->show();
+    principale();
     QAction* voce = nullptr;
     for (QAction* a : m->findChildren<QAction*>())
         if (a->text() == "ARTICOLI")
@@ -276,8 +252,7 @@ TEST_F(MenuPlu, TheSheetButtonsOpenTheirEditorsBesideTheArticle)
     qz::REGISTRA_PLU();
     qz::REGISTRA_SCHEDE();
     qz::Setting.NUM_RICETTE = 500;
-    m = new qz::MENUPRINCIPALE;
-    m->show();
+    principale();
     auto* p = qobject_cast<Plu*>(m->mostra(qz::Finestra::Plu));
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(Plu::schedeDisponibili());
