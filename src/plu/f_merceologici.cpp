@@ -89,6 +89,7 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent)
     pulisci();
     mostraModo(false);
     contaCategorie();
+    banco_ = StatoProgramma.BANCO;
     QTimer::singleShot(100, this, [this] { txt0_->setFocus(); });
 }
 
@@ -205,6 +206,7 @@ void F_MERCEOLIGICI::confermaCodice()
         return;
     }
     caricato_ = Scheda.Id;
+    banco_ = StatoProgramma.BANCO;
     txt2_->setText(Scheda.D[1]);
     if (flgNuovo_)
         MsgBox(QStringLiteral("NUOVO MERCEOLOGICO!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
@@ -238,12 +240,26 @@ void F_MERCEOLIGICI::comando(int i)
     }
 }
 
+bool F_MERCEOLIGICI::stessoBanco()
+{
+    if (STESSO_BANCO(banco_))
+        return true;
+    chiudiLista();
+    pulisci();
+    mostraModo(false);
+    contaCategorie();
+    banco_ = StatoProgramma.BANCO;
+    return false;
+}
+
 bool F_MERCEOLIGICI::salvaMostrato()
 {
     if (Scheda.Id == 0 || codiceNonConfermato()) {
         errore(QStringLiteral("Codice non inserito!"));
         return false;
     }
+    if (!stessoBanco())
+        return false;
     SALVA_MERCEOLOGICO();
     contaCategorie();
     return true;
@@ -287,6 +303,8 @@ void F_MERCEOLIGICI::elimina()
         errore(QStringLiteral("Codice non inserito!"));
         return;
     }
+    if (!stessoBanco())
+        return;
     try {
         db::Cursor* c = Archivio.CATEGORIE.get();
         if (c && Scheda.Id > 0 && Scheda.Id <= 32767 && c->seek(Scheda.Id))

@@ -62,6 +62,10 @@ private:
     // never confirmed: the save buttons refuse it.
     bool codiceNonConfermato() const;
     void errore(const QString& testo);
+    // True while the current counter is the one the window loaded from;
+    // otherwise, after telling the user, the window starts again on the
+    // current counter and nothing may be written.
+    bool stessoBanco();
 
     QLabel* lbl0_ = nullptr;
     QLineEdit* txt0_ = nullptr;
@@ -75,6 +79,8 @@ private:
     int numCategorie_ = 0;
     // The number last confirmed (or given to a copy): the row a save writes.
     int32_t caricato_ = 0;
+    // The counter of the category shown, the list and the count.
+    int16_t banco_ = 0;
 };
 
 } // namespace qz

@@ -106,6 +106,7 @@ void F_VELOCE::CARICA_LISTA()
     }
     caricati_.clear();
     caricati_.append(Caricato{});
+    banco_ = StatoProgramma.BANCO;
 
     QList<QVariantList> righe;
     try {
@@ -218,6 +219,13 @@ void F_VELOCE::notaVariato(int riga)
 
 bool F_VELOCE::APPLICA_MODIFICHE()
 {
+    // The grid holds another counter's articles: nothing is written, and
+    // the grid starts again from the current counter.
+    if (!STESSO_BANCO(banco_)) {
+        contaArticoli();
+        CARICA_LISTA();
+        return false;
+    }
     db::Cursor* plu = Archivio.PLU.get();
     try {
         if (!Archivio.DB || !plu)

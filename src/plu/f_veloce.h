@@ -57,6 +57,8 @@ private:
         QString descrizione, prezzo, lotto;
     };
     QList<Caricato> caricati_;
+    // The counter the grid was loaded from.
+    int16_t banco_ = 0;
 };
 
 } // namespace qz

@@ -324,6 +324,7 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     });
 
     // The window's loading.
+    banco_ = StatoProgramma.BANCO;
     flgNuovo_ = flgCaricato_ = flgLista_ = false;
     paginaCorrente_ = 1;
     filtroDescrizione_.clear();
@@ -701,6 +702,18 @@ void Plu::comando(int i)
     });
 }
 
+bool Plu::stessoBanco()
+{
+    if (STESSO_BANCO(banco_))
+        return true;
+    chiudiLista();
+    AZZERA_PLU();
+    MOSTRA_PAGINA();
+    CONTA_PLU();
+    banco_ = StatoProgramma.BANCO;
+    return false;
+}
+
 bool Plu::salvaMostrato()
 {
     if (DatiPlu.Cod == 0) {
@@ -708,17 +721,20 @@ bool Plu::salvaMostrato()
         TXT(0)->setFocus();
         return false;
     }
+    if (!stessoBanco())
+        return false;
     SALVA_PLU(flgNuovo_);
     CONTA_PLU();
     return true;
 }
 
-void Plu::salva()
+bool Plu::salva()
 {
     if (!salvaMostrato())
-        return;
+        return false;
     AZZERA_PLU();
     MOSTRA_PAGINA();
+    return true;
 }
 
 void Plu::salvaDuplica()
@@ -781,6 +797,8 @@ void Plu::eliminaArticolo()
         TXT(0)->setFocus();
         return;
     }
+    if (!stessoBanco())
+        return;
     ELIMINA_PLU();
     CONTA_PLU();
     AZZERA_PLU();
@@ -825,6 +843,7 @@ void Plu::lista()
     AZZERA_PLU();
     filtroDescrizione_ = filtro;
     MOSTRA_PAGINA();
+    banco_ = StatoProgramma.BANCO;
 
     cmdStampa_->move(760, 42);
     cmdStampa_->show();
@@ -899,9 +918,15 @@ void Plu::lista()
 void Plu::trasmetti()
 {
     if (flgCaricato_) {
+        // The article shown is another counter's: neither saved nor sent.
+        if (!stessoBanco())
+            return;
         Richiesta.Selezione = DatiPlu.Cod;
-        if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes)
-            salva();
+        // A refused value ends here, the article still shown; a copy without
+        // a code goes on to the choice of what to send.
+        if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes &&
+            !salva() && DatiPlu.Cod != 0)
+            return;
     } else {
         Richiesta.Selezione = SEL_TUTTI;
     }
@@ -981,6 +1006,7 @@ void Plu::codiceInserito()
         return;
     }
     CARICA_PLU(CInt(Val(TXT(0)->text())), flgNuovo_);
+    banco_ = StatoProgramma.BANCO;
     RIEMPI_MASCHERA();
     if (flgNuovo_)
         MsgBox(QStringLiteral("ARTICOLO NUOVO!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
@@ -1047,6 +1073,9 @@ void Plu::vocePopup(int i)
     case 0: doppioClicLista(); break;
     case 1:
         esegui([this] {
+            // The list shows another counter's articles: nothing is deleted.
+            if (!stessoBanco())
+                return;
             if (MsgBox(QStringLiteral("CONFERMI?"), vbYesNo, QStringLiteral("QZ"), 4) != vbYes)
                 return;
             if (!lista_)

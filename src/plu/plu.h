@@ -94,11 +94,16 @@ protected:
 
 private:
     void comando(int i);
-    void salva();
+    // False when the article was not saved (and the user told why).
+    bool salva();
     void salvaDuplica();
     // Saves the article shown and counts again; false (said to the user)
-    // when none is shown.
+    // when none is shown, the counter changed or a value is refused.
     bool salvaMostrato();
+    // True while the current counter is the one the window's article or
+    // list came from; otherwise, after telling the user, the window starts
+    // again on the current counter and nothing may be written.
+    bool stessoBanco();
     void eliminaArticolo();
     void lista();
     void trasmetti();
@@ -154,6 +159,8 @@ private:
     // commands, list closing and the window's closing wait for it.
     bool occupato_ = false;
     bool posizionata_ = false;
+    // The counter whose rows the window holds.
+    int16_t banco_ = 0;
     // The article this window holds (see esegui).
     DatiPluT record_;
 };

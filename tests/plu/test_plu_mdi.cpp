@@ -158,4 +158,139 @@ TEST_F(PluMdi, TheCategoryListOpensAndClosesWithTheMouse)
     EXPECT_EQ(c->LISTA(), nullptr);
 }
 
+// A change of counter under an open window: every write is refused with the
+// counter message, neither counter's table changes, and the window starts
+// again on the current counter.
+class CambioBanco : public PluMdi {
+protected:
+    void SetUp() override
+    {
+        PluMdi::SetUp();
+        secondoBanco();
+    }
+    void TearDown() override
+    {
+        if (qz::StatoProgramma.BANCO != 1)
+            qz::BANCHI::CAMBIA_BANCO(1);
+        PluMdi::TearDown();
+    }
+    // Runs `scrivi` after the counter went from 1 to 2 under the window that
+    // `prepara` left holding counter 1's rows.
+    void sottoAltroBanco(const QString& tabella, const std::function<void()>& prepara,
+                         const QList<int>& risposte, const std::function<void()>& scrivi)
+    {
+        if (qz::StatoProgramma.BANCO != 1)
+            ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(1));
+        prepara();
+        const QStringList uno = righe(tabella + "001");
+        const QStringList due = righe(tabella + "002");
+        ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(2));
+        dom.asked.clear();
+        for (int r : risposte)
+            dom.answer(r);
+        scrivi();
+        EXPECT_EQ(righe(tabella + "001"), uno);
+        EXPECT_EQ(righe(tabella + "002"), due);
+        EXPECT_EQ(dom.asked.filter("banco n. 1").size(), 1) << dom.asked.join(" / ").toStdString();
+    }
+};
+
+TEST_F(CambioBanco, TheArticleEditorWritesNothingIntoEitherCounter)
+{
+    articolo(1, 5, "PANE UNO", 1);
+    articolo(1, 6, "LATTE UNO", 1.2);
+    articolo(2, 5, "PANE DUE", 2);
+    articolo(2, 6, "LATTE DUE", 2.2);
+    articolo(2, 9, "OLIO DUE", 9);
+    int trasmissioni = 0;
+    Plu::setApriTrasmissione([&](QWidget*) { ++trasmissioni; });
+    Plu* p = editor();
+    auto modifica = [&] {
+        carica(p, 5);
+        clic(p->TXT(1));
+        QTest::keyClicks(p->TXT(1), " NERO");
+    };
+    auto lista = [&] {
+        clic(p->BT(7));
+        ASSERT_NE(p->LISTA(), nullptr);
+        p->LISTA()->topLevelItem(0)->setSelected(true);
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        QList<int> risposte;
+        std::function<void()> scrivi;
+    };
+    const Caso casi[] = {
+        {"Salva", modifica, {}, [&] { clic(p->BT(3)); }},
+        {"Salva && Duplica", modifica, {}, [&] { clic(p->BT(4)); }},
+        {"Elimina articolo", modifica, {}, [&] { clic(p->BT(6)); }},
+        {"Trasmetti", modifica, {qz::vbYes, qz::vbYes}, [&] { clic(p->BT(8)); }},
+        {"Elimina from the list", lista, {qz::vbYes}, [&] { p->VOCE(1)->trigger(); }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        sottoAltroBanco("PLU_", c.prepara, c.risposte, c.scrivi);
+        EXPECT_EQ(trasmissioni, 0);
+        EXPECT_FALSE(p->FlgCaricato());
+        EXPECT_EQ(p->PaginaCorrente(), -1);
+        EXPECT_EQ(p->LISTA(), nullptr);
+        EXPECT_EQ(p->testoStato(), "  Articoli inseriti : 3");
+    }
+    // Started again on counter 2, the editor saves there.
+    modifica();
+    clic(p->BT(3));
+    EXPECT_EQ(valore("SELECT Descrizione1 FROM PLU_002 WHERE Cod = 5").toString(), "PANE DUE NERO");
+    EXPECT_EQ(valore("SELECT Descrizione1 FROM PLU_001 WHERE Cod = 5").toString(), "PANE UNO");
+}
+
+TEST_F(CambioBanco, TheQuickPriceChangeWritesNothingIntoEitherCounter)
+{
+    articolo(1, 5, "PANE UNO", 1);
+    articolo(2, 5, "PANE DUE", 2, 1);
+    articolo(2, 8, "OLIO DUE", 8, 1);
+    int trasmissioni = 0;
+    qz::F_VELOCE::setApriTrasmissione([&](QWidget*) { ++trasmissioni; });
+    auto* v = apri<qz::F_VELOCE>(qz::Finestra::F_VELOCE);
+    QTableWidget* g = v->LISTA();
+    auto modifica = [&] {
+        dom.answer(qz::vbYes);
+        clic(v->BT(1));  // "Annulla Mod.": the grid from counter 1
+        ASSERT_EQ(g->rowCount(), 2);
+        const QRect r = g->visualItemRect(g->item(1, 2));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::keyClicks(g, "7");
+        EXPECT_EQ(g->item(1, 2)->text(), "10,07");
+    };
+    sottoAltroBanco("PLU_", modifica, {qz::vbYes}, [&] { clic(v->BT(0)); });
+    sottoAltroBanco("PLU_", modifica, {qz::vbYes, 1}, [&] { clic(v->BT(2)); });
+    EXPECT_EQ(trasmissioni, 0);
+    // The grid now shows counter 2.
+    ASSERT_EQ(g->rowCount(), 3);
+    EXPECT_EQ(g->item(1, 1)->text(), "PANE DUE");
+    EXPECT_EQ(v->NumArticoli(), 2);
+}
+
+TEST_F(CambioBanco, TheCategoryEditorWritesNothingIntoEitherCounter)
+{
+    esegui("INSERT INTO CATEGORIE_001 (Id, Descrizione) VALUES (3, 'FRUTTA')");
+    esegui("INSERT INTO CATEGORIE_002 (Id, Descrizione) VALUES (3, 'CARNE')");
+    esegui("INSERT INTO CATEGORIE_002 (Id, Descrizione) VALUES (4, 'PESCE')");
+    auto* c = apri<qz::F_MERCEOLIGICI>(qz::Finestra::F_MERCEOLIGICI);
+    auto modifica = [&] {
+        clic(c->BT(2));  // Annulla
+        clic(c->TXT(0));
+        QTest::keyClicks(c->TXT(0), "3");
+        QTest::keyClick(c->TXT(0), Qt::Key_Return);
+        ASSERT_TRUE(c->CategoriaMostrata());
+        QTest::keyClicks(c->TXT(2), " ROSSA");
+    };
+    for (int bottone : {0, 1, 3}) {  // Salva, Salva && Duplica, Elimina
+        SCOPED_TRACE(bottone);
+        sottoAltroBanco("CATEGORIE_", modifica, {}, [&] { clic(c->BT(bottone)); });
+        EXPECT_FALSE(c->CategoriaMostrata());
+        EXPECT_EQ(c->NumCategorie(), 2);
+    }
+}
+
 } // namespace
