@@ -11,6 +11,7 @@
 
 #include "ask.h"
 #include "clsfileopensave.h"
+#include "cp1252.h"
 #include "db.h"
 #include "log.h"
 #include "paths.h"
@@ -105,21 +106,102 @@ void ImportaPluBase::impostaCella(int riga, int colonna, const QString& testo)
     pluui::cellaScrivibile(lista_, riga, colonna)->setText(testo);
 }
 
-bool ImportaPluBase::leggiRighe(const QString& percorso, QList<QByteArray>& righe)
+namespace {
+
+bool leggiTutto(const QString& percorso, QByteArray& tutto)
 {
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray tutto = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    tutto = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+QString ImportaPluBase::senzaControlli(QString testo)
+{
+    for (QChar& c : testo)
+        if (c.unicode() < 32)
+            c = u' ';
+    return testo;
+}
+
+bool ImportaPluBase::leggiRighe(const QString& percorso, QList<QByteArray>& righe)
+{
+    QByteArray tutto;
+    if (!leggiTutto(percorso, tutto))
         return false;
-    righe = tutto.split('\n');
+    righe.clear();
+    qsizetype inizio = 0;
+    const qsizetype n = tutto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = tutto.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        righe << tutto.mid(inizio, i - inizio);
+        if (c == '\r' && i + 1 < n && tutto.at(i + 1) == '\n')
+            ++i;
+        inizio = i + 1;
+    }
     // The line end after the last line opens no further line.
-    if (!righe.isEmpty() && righe.last().isEmpty())
-        righe.removeLast();
-    for (QByteArray& r : righe)
-        if (r.endsWith('\r'))
-            r.chop(1);
+    if (inizio < n)
+        righe << tutto.mid(inizio);
+    return true;
+}
+
+bool ImportaPluBase::leggiCsv(const QString& percorso, QList<QStringList>& record)
+{
+    QByteArray tutto;
+    if (!leggiTutto(percorso, tutto))
+        return false;
+    record.clear();
+    QStringList campi;
+    QByteArray campo;
+    bool virgolette = false;
+    bool inizioCampo = true;
+    auto chiudiCampo = [&] {
+        campi << senzaControlli(fromCp1252(campo));
+        campo.clear();
+        inizioCampo = true;
+    };
+    const qsizetype n = tutto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = tutto.at(i);
+        if (virgolette) {
+            if (c != '"')
+                campo += c;
+            else if (i + 1 < n && tutto.at(i + 1) == '"')
+                campo += '"', ++i;
+            else
+                virgolette = false;
+            continue;
+        }
+        if (c == '"' && inizioCampo) {
+            virgolette = true;
+            inizioCampo = false;
+            continue;
+        }
+        inizioCampo = false;
+        if (c == ';') {
+            chiudiCampo();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < n && tutto.at(i + 1) == '\n')
+                ++i;
+            chiudiCampo();
+            record << campi;
+            campi.clear();
+        } else {
+            campo += c;
+        }
+    }
+    if (virgolette)
+        return false;
+    // The line end after the last record opens no further record.
+    if (!campi.isEmpty() || !campo.isEmpty()) {
+        chiudiCampo();
+        record << campi;
+    }
     return true;
 }
 
@@ -216,8 +298,7 @@ bool ImportaPluBase::sostituisciStaging(const QStringList& campi, const QList<QV
     return true;
 }
 
-void ImportaPluBase::scriviSegnate(const QList<QVariantList>& righe, int segno,
-                                   const std::function<void(db::Cursor& plu, const QVariantList& riga)>& scrivi)
+void ImportaPluBase::scriviArticoli(const QList<Articolo>& articoli)
 {
     db::Cursor* plu = Archivio.PLU.get();
     if (!Archivio.DB || !plu)
@@ -225,19 +306,18 @@ void ImportaPluBase::scriviSegnate(const QList<QVariantList>& righe, int segno,
     // All marked rows or none; nothing else may write in between, so the
     // loop does not yield.
     db::Transaction tr(*Archivio.DB);
+    const QString cod = QStringLiteral("Cod");
     try {
-        for (const QVariantList& r : righe) {
-            const QVariant marca = r.value(segno);
-            const QVariant cod = r.value(0);
-            if (marca.isNull() || marca.toInt() != 1 || cod.isNull() || cod.toInt() <= 0)
-                continue;
-            if (plu->seek(cod.toInt())) {
+        for (const Articolo& a : articoli) {
+            if (plu->seek(a.colonne.value(cod).toInt())) {
                 plu->edit();
             } else {
                 plu->addNew();
-                plu->set(QStringLiteral("Cod"), cod.toInt());
+                plu->set(cod, a.colonne.value(cod));
             }
-            scrivi(*plu, r);
+            for (auto it = a.colonne.cbegin(); it != a.colonne.cend(); ++it)
+                if (it.key() != cod)
+                    plu->set(it.key(), it.value());
             plu->set(QStringLiteral("FlgVariato"), 1);
             plu->set(QStringLiteral("CampiModificati"), mascheraPiena());
             plu->update();
@@ -248,6 +328,21 @@ void ImportaPluBase::scriviSegnate(const QList<QVariantList>& righe, int segno,
         throw;
     }
     tr.commit();
+}
+
+void ImportaPluBase::mostraCella(int id, const QString& colonna)
+{
+    int c = 1;
+    for (int k = 1; k < colonne_.size(); ++k)
+        if (QLatin1String(colonne_[k].campo) == colonna)
+            c = k;
+    for (int r = 1; r < lista_->rowCount(); ++r) {
+        if (Val(cella(r, 0)) == id) {
+            lista_->setCurrentCell(r, c);
+            break;
+        }
+    }
+    lista_->setFocus();
 }
 
 void ImportaPluBase::leggiFile()
@@ -283,7 +378,16 @@ void ImportaPluBase::importa()
     if (MsgBox(QStringLiteral("CONFERMI?"), vbYesNo, kAvviso, 1) != vbYes)
         return;
     try {
-        scriviPlu();
+        const QList<Articolo> articoli = articoliSegnati();
+        // Every value is checked before anything is written: a refused one
+        // is shown in the grid, and the list stays for a correction.
+        for (const Articolo& a : articoli) {
+            if (const auto rifiutato = CONTROLLA_PLU(a.colonne, a.colonne.value(QStringLiteral("Cod")).toInt())) {
+                mostraCella(a.id, QLatin1String(rifiutato->colonna));
+                return;
+            }
+        }
+        scriviArticoli(articoli);
     } catch (const db::Error& e) {
         // Nothing was written: the list stays for another try.
         registra(e);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -60,18 +61,34 @@ public:
     // Stores the text of a cell into its staged row and paints it yellow.
     void COMMIT_CELLA(int riga, int colonna);
 
-    // The lines of a text file, CR LF (or LF) ended; false when it cannot be read.
+    // The lines of a text file: each ends at CR LF, LF or CR; false when
+    // it cannot be read.
     static bool leggiRighe(const QString& percorso, QList<QByteArray>& righe);
+    // The records of a CSV file, ";" between the fields: a field in double
+    // quotes may hold ";", line ends and doubled quotes, and the quotes are
+    // not part of its value. False when the file cannot be read or a quote
+    // is left open at its end.
+    static bool leggiCsv(const QString& percorso, QList<QStringList>& record);
+    // A text as it is staged: every control character becomes a blank,
+    // since the scales' messages cannot carry one.
+    static QString senzaControlli(QString testo);
 
 protected:
     ImportaPluBase(const QString& nome, const QString& tabella, const QList<Colonna>& colonne,
                    QWidget* parent);
+    // One marked staged row: its Id and the PLU columns it writes, by name
+    // ("Cod" among them).
+    struct Articolo {
+        int id;
+        QVariantMap colonne;
+    };
+
     // Replaces the staged rows with the file's; false when the file is bad
     // (nothing changed then).
     virtual bool leggiNelloStaging(const QString& percorso) = 0;
-    // Writes the marked staged rows into the counter's PLU table, in one
-    // transaction. Throws db::Error.
-    virtual void scriviPlu() = 0;
+    // The staged rows marked for import (FlgImporta 1, Cod above 0) as the
+    // PLU rows they make, in Id order. Throws db::Error.
+    virtual QList<Articolo> articoliSegnati() = 0;
 
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -82,16 +99,17 @@ protected:
     void impostaCella(int riga, int colonna, const QString& testo);
     // Writes every staged row, all or nothing; false when the write failed.
     bool sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe);
-    // Writes each staged row marked for import (its code first, the mark at
-    // `segno`) into the counter's PLU table in one transaction; `scrivi`
-    // sets the article's columns. Throws db::Error, and nothing is written.
-    static void scriviSegnate(const QList<QVariantList>& righe, int segno,
-                              const std::function<void(db::Cursor& plu, const QVariantList& riga)>& scrivi);
+    // Writes the articles into the counter's PLU table in one transaction,
+    // each marked as wholly changed. Throws db::Error, and nothing is written.
+    static void scriviArticoli(const QList<Articolo>& articoli);
 
     QString tabella_;
 
 private:
     bool tasto(QKeyEvent* k);
+    // Puts the current cell on the staged row `id`, in the grid column of
+    // the PLU column (the code's when the grid does not show it).
+    void mostraCella(int id, const QString& colonna);
     bool accetta(int colonna, QChar c) const;
     QString mostra(const Colonna& c, const QVariant& v) const;
 

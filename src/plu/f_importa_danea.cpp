@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "ask.h"
-#include "cp1252.h"
 #include "db.h"
 #include "fsostituisci.h"
 #include "log.h"
@@ -49,15 +48,13 @@ F_IMPORTAPLU_DANEA::F_IMPORTAPLU_DANEA(QWidget* parent)
 bool F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(const QString& percorso, QList<QVariantList>& righe)
 {
     righe.clear();
-    QList<QByteArray> linee;
-    if (!leggiRighe(percorso, linee))
+    QList<QStringList> record;
+    if (!leggiCsv(percorso, record))
         return false;
     int id = 0;
-    for (const QByteArray& b : linee) {
-        const QString linea = fromCp1252(b);
-        if (linea.count(u';') < kSeparatori)
+    for (const QStringList& f : record) {
+        if (f.size() <= kSeparatori)
             continue;
-        const QStringList f = linea.split(u';');
         // A header line or any other line whose numbers are not numbers.
         if (!IsNumeric(f.at(0)) || !IsNumeric(f.at(6)) || !IsNumeric(f.at(7)))
             continue;
@@ -79,6 +76,9 @@ bool F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(const QString& percorso, QList<QVariantL
             return false;
         righe << QVariantList{id, cod, descrizione, prezzo, categoria, reparto, barcode, 0, 0, 0, 1};
     }
+    // A file without a single article is not an article file.
+    if (righe.isEmpty())
+        return false;
     // Keys 1 to 60 for the lowest codes.
     QList<int> ordine;
     for (int i = 0; i < righe.size(); ++i)
@@ -135,13 +135,14 @@ void F_IMPORTAPLU_DANEA::sostituisci()
     }
 }
 
-void F_IMPORTAPLU_DANEA::scriviPlu()
+QList<ImportaPluBase::Articolo> F_IMPORTAPLU_DANEA::articoliSegnati()
 {
     if (!Archivio.DB || !Archivio.PLU)
         throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
     const auto righe = Archivio.DB->select(
-        QStringLiteral("SELECT \"Cod\", \"Descrizione1\", \"Prezzo\", \"Categoria\", \"Reparto\", \"Barcode\", "
-                       "\"ModoVEN\", \"GGScad\", \"NumTasto\", \"FlgImporta\" FROM \"IMPORTAPLU\" ORDER BY \"Id\""));
+        QStringLiteral("SELECT \"Id\", \"Cod\", \"Descrizione1\", \"Prezzo\", \"Categoria\", \"Reparto\", "
+                       "\"Barcode\", \"ModoVEN\", \"GGScad\", \"NumTasto\", \"FlgImporta\" FROM \"IMPORTAPLU\" "
+                       "ORDER BY \"Id\""));
     QList<QPair<int, QString>> categorie;
     if (Archivio.CATEGORIE) {
         for (const QVariantList& c : Archivio.DB->select(QStringLiteral("SELECT \"Id\", \"Descrizione\" FROM \"%1\" "
@@ -149,8 +150,11 @@ void F_IMPORTAPLU_DANEA::scriviPlu()
                                                               .arg(Archivio.CATEGORIE->table())))
             categorie << qMakePair(c.value(0).toInt(), Trim(c.value(1).toString()));
     }
-    scriviSegnate(righe, 9, [&categorie](db::Cursor& plu, const QVariantList& r) {
-        const QString categoria = Trim(r.value(3).toString());
+    QList<Articolo> articoli;
+    for (const QVariantList& r : righe) {
+        if (r.value(10).isNull() || r.value(10).toInt() != 1 || r.value(1).isNull() || r.value(1).toInt() <= 0)
+            continue;
+        const QString categoria = Trim(r.value(4).toString());
         int codMer = 0;
         for (const auto& c : categorie) {
             if (c.second == categoria) {
@@ -158,30 +162,33 @@ void F_IMPORTAPLU_DANEA::scriviPlu()
                 break;
             }
         }
-        const QString barcode = Trim(r.value(5).toString());
+        const QString barcode = Trim(r.value(6).toString());
         const QString blank = QStringLiteral(" ");
-        plu.set(QStringLiteral("Descrizione1"), Trim(r.value(1).toString()));
-        plu.set(QStringLiteral("Descrizione2"), blank);
-        plu.set(QStringLiteral("FlgPrezzo"), 1);
-        plu.set(QStringLiteral("CodMer"), codMer);
-        plu.set(QStringLiteral("Prezzo"), r.value(2));
-        plu.set(QStringLiteral("Reparto"), r.value(4));
-        plu.set(QStringLiteral("Tara"), 0);
-        plu.set(QStringLiteral("ModoVEN"), r.value(6));
-        plu.set(QStringLiteral("Sconto"), 0);
-        plu.set(QStringLiteral("NumTasto"), r.value(8));
-        plu.set(QStringLiteral("TestoGenerico"), blank);
-        plu.set(QStringLiteral("GGScad"), r.value(7));
-        plu.set(QStringLiteral("ModoScad"), 0);
-        plu.set(QStringLiteral("FormatoBCR"), (barcode + QString(kFormatoBcr, u' ')).left(kFormatoBcr));
-        plu.set(QStringLiteral("IdTracciabilita"), 0);
-        plu.set(QStringLiteral("IdRicetta"), 0);
-        plu.set(QStringLiteral("IDEtichetta"), 0);
-        plu.set(QStringLiteral("IdNutrizionali"), 0);
-        plu.set(QStringLiteral("Lotto"), blank);
-        plu.set(QStringLiteral("TipoLotto"), 0);
-        plu.set(QStringLiteral("TipoBCR"), 0);
-    });
+        articoli << Articolo{r.value(0).toInt(),
+                             {{QStringLiteral("Cod"), r.value(1)},
+                              {QStringLiteral("Descrizione1"), Trim(r.value(2).toString())},
+                              {QStringLiteral("Descrizione2"), blank},
+                              {QStringLiteral("FlgPrezzo"), 1},
+                              {QStringLiteral("CodMer"), codMer},
+                              {QStringLiteral("Prezzo"), r.value(3)},
+                              {QStringLiteral("Reparto"), r.value(5)},
+                              {QStringLiteral("Tara"), 0},
+                              {QStringLiteral("ModoVEN"), r.value(7)},
+                              {QStringLiteral("Sconto"), 0},
+                              {QStringLiteral("NumTasto"), r.value(9)},
+                              {QStringLiteral("TestoGenerico"), blank},
+                              {QStringLiteral("GGScad"), r.value(8)},
+                              {QStringLiteral("ModoScad"), 0},
+                              {QStringLiteral("FormatoBCR"), (barcode + QString(kFormatoBcr, u' ')).left(kFormatoBcr)},
+                              {QStringLiteral("IdTracciabilita"), 0},
+                              {QStringLiteral("IdRicetta"), 0},
+                              {QStringLiteral("IDEtichetta"), 0},
+                              {QStringLiteral("IdNutrizionali"), 0},
+                              {QStringLiteral("Lotto"), blank},
+                              {QStringLiteral("TipoLotto"), 0},
+                              {QStringLiteral("TipoBCR"), 0}}};
+    }
+    return articoli;
 }
 
 } // namespace qz

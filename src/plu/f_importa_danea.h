@@ -18,7 +18,8 @@ public:
     // The staged rows of an article file (Id, Cod, Descrizione1, Prezzo,
     // Categoria, Reparto, Barcode, ModoVEN, GGScad, NumTasto, FlgImporta),
     // keys numbered; lines that are not articles are passed over. False
-    // when the file cannot be read or a value does not fit its column.
+    // when the file cannot be read, holds no article or a value does not
+    // fit its column.
     static bool LEGGI_ARTICOLI(const QString& percorso, QList<QVariantList>& righe);
 
     // "Sostituisci" on the current cell.
@@ -26,7 +27,7 @@ public:
 
 protected:
     bool leggiNelloStaging(const QString& percorso) override;
-    void scriviPlu() override;
+    QList<Articolo> articoliSegnati() override;
 };
 
 } // namespace qz

@@ -108,7 +108,10 @@ bool F_IMPORTAPLU::LEGGI_ESPORTAZIONE(const QString& percorso, QList<QVariantLis
         return false;
     int id = 0;
     for (qsizetype n = 1; n < linee.size(); ++n) {
-        const QString linea = fromCp1252(linee.at(n));
+        const QString linea = senzaControlli(fromCp1252(linee.at(n)));
+        // An empty line (one a text editor left at the end) is no article.
+        if (Trim(linea).isEmpty())
+            continue;
         if (linea.count(u';') < kCampi || ++id > kMaxId)
             return false;
         const QStringList parti = linea.split(u';');
@@ -138,7 +141,7 @@ bool F_IMPORTAPLU::leggiNelloStaging(const QString& percorso)
     return sostituisciStaging(nomi, righe);
 }
 
-void F_IMPORTAPLU::scriviPlu()
+QList<ImportaPluBase::Articolo> F_IMPORTAPLU::articoliSegnati()
 {
     if (!Archivio.DB || !Archivio.PLU)
         throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
@@ -146,12 +149,19 @@ void F_IMPORTAPLU::scriviPlu()
     for (const Campo& c : campi)
         nomi << QLatin1Char('"') + QString::fromLatin1(c.colonna) + QLatin1Char('"');
     const auto righe = Archivio.DB->select(
-        QStringLiteral("SELECT %1, \"FlgImporta\" FROM \"IMPORTADAQZ\" ORDER BY \"Id\"").arg(nomi.join(u',')));
-    scriviSegnate(righe, kCampi, [](db::Cursor& plu, const QVariantList& r) {
+        QStringLiteral("SELECT \"Id\", %1, \"FlgImporta\" FROM \"IMPORTADAQZ\" ORDER BY \"Id\"").arg(nomi.join(u',')));
+    QList<Articolo> articoli;
+    for (const QVariantList& r : righe) {
+        const QVariant segno = r.value(kCampi + 1);
+        if (segno.isNull() || segno.toInt() != 1 || r.value(1).isNull() || r.value(1).toInt() <= 0)
+            continue;
         // NumeroANI is not in the file: an article keeps its picture.
-        for (int i = 1; i < kCampi; ++i)
-            plu.set(QString::fromLatin1(campi[i].colonna), r.value(i));
-    });
+        Articolo a{r.value(0).toInt(), {}};
+        for (int i = 0; i < kCampi; ++i)
+            a.colonne.insert(QString::fromLatin1(campi[i].colonna), r.value(i + 1));
+        articoli << a;
+    }
+    return articoli;
 }
 
 } // namespace qz

@@ -15,13 +15,14 @@ public:
     explicit F_IMPORTAPLU(QWidget* parent = nullptr);
 
     // The staged rows of an export file (the staging columns in table
-    // order, FlgImporta last); false at the first bad line, or when the
-    // file cannot be read or holds no header line.
+    // order, FlgImporta last); empty lines are passed over. False at the
+    // first bad line, or when the file cannot be read or holds no header
+    // line.
     static bool LEGGI_ESPORTAZIONE(const QString& percorso, QList<QVariantList>& righe);
 
 protected:
     bool leggiNelloStaging(const QString& percorso) override;
-    void scriviPlu() override;
+    QList<Articolo> articoliSegnati() override;
 };
 
 } // namespace qz

@@ -28,9 +28,6 @@ using pluui::vuota;
 const QString kErrore = QStringLiteral("ERRORE");
 const QColor kGiallo(255, 255, 0);
 constexpr int kLunghezzaTesto = 50;
-// Highest price the cell takes: beyond it a single-precision price no
-// longer holds every cent.
-constexpr double kPrezzoMax = 99999.99;
 
 F_VELOCE::ApriTrasmissione& apriTrasmissione()
 {
@@ -177,7 +174,7 @@ bool F_VELOCE::tasto(QKeyEvent* k)
                 prova.SetImporto(it->text());
                 prova.Add(QString(ch));
                 const double v = Val(prova.GetTesto().replace(u',', u'.'));
-                if (v <= kPrezzoMax) {
+                if (v <= PREZZO_PLU_MAX) {
                     prezzo_ = prova;
                     it->setText(Format(v, QStringLiteral("#0.00")));
                 }
@@ -245,28 +242,38 @@ bool F_VELOCE::APPLICA_MODIFICHE()
                 continue;
             const bool modificato = variati.contains(int(codice));
             const Caricato& prima = caricati_.at(r);
-            plu->edit();
             if (modificato) {
                 // Only the cells changed here are written: an untouched cell
                 // keeps what is stored (a change made meanwhile in the
                 // article editor, a sign, a third decimal).
+                QVariantMap valori;
                 const QString descrizione = testoCella(lista_, r, 1);
                 if (descrizione != prima.descrizione)
-                    plu->set(QStringLiteral("Descrizione1"), Trim(descrizione).left(kLunghezzaTesto));
+                    valori.insert(QStringLiteral("Descrizione1"), Trim(descrizione).left(kLunghezzaTesto));
                 const QString prezzo = testoCella(lista_, r, 2);
                 if (prezzo != prima.prezzo) {
                     ClsDigit2Txt entrata = prezzo_;
                     entrata.Clear();
                     entrata.SetImporto(prezzo);
-                    const double v = Val(entrata.GetTesto().replace(u',', u'.'));
-                    plu->set(QStringLiteral("Prezzo"), v);
+                    valori.insert(QStringLiteral("Prezzo"), Val(entrata.GetTesto().replace(u',', u'.')));
                 }
                 const QString lotto = testoCella(lista_, r, 3);
                 if (plu->number(QStringLiteral("TipoLotto")) == 3 && lotto != prima.lotto)
-                    plu->set(QStringLiteral("Lotto"), Trim(lotto).left(kLunghezzaTesto));
+                    valori.insert(QStringLiteral("Lotto"), Trim(lotto).left(kLunghezzaTesto));
+                // Nothing is written when a value is refused: the cell is shown.
+                if (const auto rifiutato = CONTROLLA_PLU(valori, int(codice))) {
+                    const int colonna = rifiutato->campo == 4 ? 2 : rifiutato->campo == 13 ? 3 : 1;
+                    lista_->setCurrentCell(r, colonna);
+                    lista_->setFocus();
+                    return false;
+                }
+                plu->edit();
+                for (auto it = valori.cbegin(); it != valori.cend(); ++it)
+                    plu->set(it.key(), it.value());
                 plu->set(QStringLiteral("FlgVariato"), 1);
                 plu->set(QStringLiteral("CampiModificati"), maschera);
             } else {
+                plu->edit();
                 plu->set(QStringLiteral("FlgVariato"), 0);
                 plu->set(QStringLiteral("CampiModificati"), mascheraVuota());
             }

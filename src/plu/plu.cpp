@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "ask.h"
 #include "db.h"
@@ -110,8 +111,25 @@ QString testoPrezzo(const ClsDigit2Txt& c)
     return Format(numeroDa(c.GetTesto()), QStringLiteral("#0.00"));
 }
 
-int16_t leggiIntero(const QLineEdit* t) { return CInt(Val(t->text())); }
-int32_t leggiLungo(const QLineEdit* t) { return CLng(Val(t->text())); }
+// A number too wide for its field leaves the field's value as it was: only
+// a save refuses it, with the field's range.
+int16_t leggiIntero(const QLineEdit* t, int16_t attuale)
+{
+    try {
+        return CInt(Val(t->text()));
+    } catch (const db::Error&) {
+        return attuale;
+    }
+}
+int32_t leggiLungo(const QLineEdit* t, int32_t attuale)
+{
+    try {
+        return CLng(Val(t->text()));
+    } catch (const db::Error&) {
+        return attuale;
+    }
+}
+float leggiSingolo(double v, float attuale) { return std::isfinite(float(v)) ? float(v) : attuale; }
 
 int16_t posizione(const QListWidget* b, int16_t attuale)
 {
@@ -613,35 +631,35 @@ void Plu::RIEMPI_MASCHERA()
 
 void Plu::LEGGI_MASCHERA()
 {
-    // Everything is read first, so that a value that does not fit its
-    // field leaves the record as it was.
+    // A value that does not fit its field leaves that field of the record
+    // as it was; a save refuses it with the field's range.
     DatiPluT d = DatiPlu;
     d.Descrizione1 = TXT(1)->text();
     d.Descrizione2 = TXT(2)->text();
     d.TestoGenerico = TXT(3)->text();
-    d.Prezzo = float(numeroDa(prezzo_.GetTesto()));
+    d.Prezzo = leggiSingolo(numeroDa(prezzo_.GetTesto()), d.Prezzo);
     d.FlgPrezzo = chk_->isChecked() ? 1 : 0;
     d.ModoVEN = posizione(BOX(0), d.ModoVEN);
-    d.CodMer = leggiIntero(TXT(5));
-    d.NumTasto = leggiIntero(TXT(6));
+    d.CodMer = leggiIntero(TXT(5), d.CodMer);
+    d.NumTasto = leggiIntero(TXT(6), d.NumTasto);
     // Tare and discount are shown with the system's separator: read back
     // the same way, so a stored fraction survives a save.
-    d.Tara = float(numeroDa(TXT(7)->text()));
-    d.Reparto = leggiIntero(TXT(8));
-    d.Sconto = float(numeroDa(TXT(9)->text()));
-    d.IDEtichetta = leggiLungo(TXT(10));
+    d.Tara = leggiSingolo(numeroDa(TXT(7)->text()), d.Tara);
+    d.Reparto = leggiIntero(TXT(8), d.Reparto);
+    d.Sconto = leggiSingolo(numeroDa(TXT(9)->text()), d.Sconto);
+    d.IDEtichetta = leggiLungo(TXT(10), d.IDEtichetta);
     d.FormatoBCR = TXT(11)->text();
     d.TipoBCR = posizione(BOX(1), d.TipoBCR);
-    d.GGScad = leggiIntero(TXT(12));
+    d.GGScad = leggiIntero(TXT(12), d.GGScad);
     d.ModoScad = posizione(BOX(2), d.ModoScad);
     d.TipoLotto = posizione(BOX(3), d.TipoLotto);
     d.Lotto = TXT(13)->text();
-    d.IdRicetta = leggiLungo(TXT(14));
-    d.IdTracciabilita = leggiLungo(TXT(15));
-    d.IdNutrizionali = leggiLungo(TXT(16));
-    d.Glassatura = leggiIntero(TXT(17));
+    d.IdRicetta = leggiLungo(TXT(14), d.IdRicetta);
+    d.IdTracciabilita = leggiLungo(TXT(15), d.IdTracciabilita);
+    d.IdNutrizionali = leggiLungo(TXT(16), d.IdNutrizionali);
+    d.Glassatura = leggiIntero(TXT(17), int16_t(d.Glassatura));
     d.GlassaturaTipo = posizione(BOX(4), int16_t(d.GlassaturaTipo));
-    d.NumeroANI = leggiIntero(TXT(18));
+    d.NumeroANI = leggiIntero(TXT(18), int16_t(d.NumeroANI));
     DatiPlu = d;
 }
 
@@ -714,6 +732,34 @@ bool Plu::stessoBanco()
     return false;
 }
 
+bool Plu::controllaMaschera()
+{
+    // The values as the save stores them, read from the fields: a number
+    // too wide for its field is refused here with the field's range.
+    QVariantMap valori;
+    for (const LimitePlu& l : LIMITI_PLU()) {
+        const QString testo = TXT(l.campo)->text();
+        if (l.campo <= 3)
+            valori.insert(QLatin1String(l.colonna), NORMALIZZA_TESTO(testo));
+        else if (l.larghezza > 0)
+            valori.insert(QLatin1String(l.colonna), testo);
+        else
+            valori.insert(QLatin1String(l.colonna), numeroDa(l.campo == 4 ? prezzo_.GetTesto() : testo));
+    }
+    const std::optional<LimitePlu> rifiutato = CONTROLLA_PLU(valori);
+    if (!rifiutato)
+        return true;
+    // The field, on its page.
+    const int campo = rifiutato->campo;
+    const int16_t pagina = campo == 18 ? 3 : campo >= 10 ? 2 : campo >= 2 ? 1 : paginaCorrente_;
+    if (pagina != paginaCorrente_) {
+        paginaCorrente_ = pagina;
+        MOSTRA_PAGINA();
+    }
+    TXT(campo)->setFocus();
+    return false;
+}
+
 bool Plu::salvaMostrato()
 {
     if (DatiPlu.Cod == 0) {
@@ -721,7 +767,7 @@ bool Plu::salvaMostrato()
         TXT(0)->setFocus();
         return false;
     }
-    if (!stessoBanco())
+    if (!stessoBanco() || !controllaMaschera())
         return false;
     SALVA_PLU(flgNuovo_);
     CONTA_PLU();
@@ -1227,30 +1273,16 @@ void Plu::rifiuta(int i)
 
 void Plu::accetta(int i)
 {
-    struct Limiti {
-        bool controlla;
-        float minimo, massimo;
-    };
-    auto limiti = [](int i) -> Limiti {
-        switch (i) {
-        case 5: return {true, 0, 10};
-        case 6: return {true, 0, 70};
-        case 8: return {true, 0, 10};
-        case 9: return {true, 0, 100};
-        case 10: return {true, 0, 50};
-        case 12: return {true, 0, 999};
-        case 14: return {true, 0, float(Setting.NUM_RICETTE)};
-        case 15:
-        case 16: return {true, 0, 500};
-        case 17: return {true, 0, 99};
-        case 18: return {true, 1, 100};
-        default: return {false, 0, 0};
+    for (const LimitePlu& l : LIMITI_PLU()) {
+        if (l.campo != i || !l.suInvio)
+            continue;
+        // A picture number typed must name a picture; 0 (none) only comes
+        // with the record.
+        const float minimo = i == 18 ? 1.0f : float(l.minimo);
+        if (!CONTROLLA_VALORE(TXT(i)->text(), minimo, float(l.massimo))) {
+            rifiuta(i);
+            return;
         }
-    };
-    const Limiti lim = limiti(i);
-    if (lim.controlla && !CONTROLLA_VALORE(TXT(i)->text(), lim.minimo, lim.massimo)) {
-        rifiuta(i);
-        return;
     }
     switch (i) {
     case 1:

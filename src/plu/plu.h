@@ -104,6 +104,9 @@ private:
     // list came from; otherwise, after telling the user, the window starts
     // again on the current counter and nothing may be written.
     bool stessoBanco();
+    // Checks every value of the fields as a save would store it; false
+    // after the field's message, with the focus on the field.
+    bool controllaMaschera();
     void eliminaArticolo();
     void lista();
     void trasmetti();

@@ -3,8 +3,10 @@
 #include <QLocale>
 #include <QVariant>
 
+#include "ask.h"
 #include "db.h"
 #include "state.h"
+#include "util.h"
 #include "vb.h"
 
 namespace qz {
@@ -48,6 +50,57 @@ bool diversoSingolo(const db::Cursor& c, const char* col, float nuovo)
 }
 
 } // namespace
+
+QList<LimitePlu> LIMITI_PLU()
+{
+    const double ricette = Setting.NUM_RICETTE;
+    return {
+        {"Descrizione1", "Descrizione Rigo 1", 1, 0, 0, 50, false},
+        {"Descrizione2", "Descrizione rigo 2", 2, 0, 0, 50, false},
+        {"TestoGenerico", "Testo libero", 3, 0, 0, 50, false},
+        {"Prezzo", "Prezzo di vendita", 4, 0, PREZZO_PLU_MAX, 0, false},
+        {"CodMer", "Cod. Merceologico", 5, 0, 10, 0, true},
+        {"NumTasto", "Tasto associato", 6, 0, 70, 0, true},
+        {"Tara", "Tara g.", 7, 0, TARA_PLU_MAX, 0, false},
+        {"Reparto", "Reparto Iva", 8, 0, 10, 0, true},
+        {"Sconto", "Sconto", 9, 0, 100, 0, true},
+        {"IDEtichetta", "Layout Etichetta", 10, 0, 50, 0, true},
+        {"FormatoBCR", "Formato Ean", 11, 0, 0, 12, false},
+        {"GGScad", "Giorni di scadenza", 12, 0, 999, 0, true},
+        {"Lotto", "Testo Lotto", 13, 0, 0, 50, false},
+        {"IdRicetta", "Ricetta n.", 14, 0, ricette, 0, true},
+        {"IdTracciabilita", "Tracciabilita n.", 15, 0, 500, 0, true},
+        {"IdNutrizionali", "Dati nutrizionali n.", 16, 0, 500, 0, true},
+        {"Glassatura", "Glassatura Perc.%", 17, 0, 99, 0, true},
+        // 0 is an article without a picture.
+        {"NumeroANI", "Numero immagine", 18, 0, 100, 0, true},
+    };
+}
+
+std::optional<LimitePlu> CONTROLLA_PLU(const QVariantMap& valori, int articolo)
+{
+    for (const LimitePlu& l : LIMITI_PLU()) {
+        const auto it = valori.constFind(QLatin1String(l.colonna));
+        if (it == valori.constEnd())
+            continue;
+        const QString intestazione =
+            articolo == 0 ? QString()
+                          : QStringLiteral("Articolo n. %1, %2:\r\n").arg(articolo).arg(QLatin1String(l.etichetta));
+        if (l.larghezza > 0) {
+            if (it->toString().size() <= l.larghezza)
+                continue;
+            MsgBox(intestazione + QStringLiteral("Testo troppo lungo!\r\nAl massimo %1 caratteri.").arg(l.larghezza),
+                   vbOKOnly, QStringLiteral("ERRORE"), 3);
+            return l;
+        }
+        // To the cent, with "." as the decimal point, which Val reads
+        // whatever the locale.
+        const double v = it->isNull() ? 0.0 : it->toDouble();
+        if (!CONTROLLA_VALORE(QString::number(v, 'f', 2), float(l.minimo), float(l.massimo), intestazione))
+            return l;
+    }
+    return std::nullopt;
+}
 
 QString mascheraVuota() { return QString(LUNGHEZZA_MASCHERA, QLatin1Char('0')); }
 QString mascheraPiena() { return QString(LUNGHEZZA_MASCHERA, QLatin1Char('1')); }

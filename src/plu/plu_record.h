@@ -3,9 +3,12 @@
 // PLU table: load, save with the change mask, clear, delete and the search
 // for a free code. The editor, the verify window and the imports share the
 // mask positions defined here.
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace qz {
 
@@ -42,6 +45,35 @@ constexpr int LUNGHEZZA_DESCRIZIONE = 26;
 // Highest code the editor accepts, and the bound of the free-code search.
 constexpr int16_t CODICE_PLU_MAX = 2000;
 constexpr int16_t CODICE_PLU_RICERCA_MAX = 3000;
+
+// Highest price and tare: beyond them a single-precision column no longer
+// keeps every cent, every gram.
+constexpr double PREZZO_PLU_MAX = 99999.99;
+constexpr double TARA_PLU_MAX = 9999999;
+
+// A value of an article that every write checks (the editor's save, the
+// quick price change, both imports): the range its editor field takes, or
+// the width of its text column.
+struct LimitePlu {
+    const char* colonna;    // the PLU_ column
+    const char* etichetta;  // the field's caption
+    int campo;              // the editor's field TXT(campo)
+    double minimo, massimo; // a number's range
+    int larghezza;          // a text's column width; 0 for a number
+    bool suInvio;           // the editor checks it also when the field is accepted
+};
+// The checked values in the editor's order of fields; the recipe's range
+// ends at Setting.NUM_RICETTE.
+QList<LimitePlu> LIMITI_PLU();
+
+// Checks the values of one article as a write would store them, by PLU
+// column (a number, or a text for a text column; a column missing from
+// `valori` is not written and not checked). The first value refused is
+// returned after its message: CONTROLLA_VALORE's range message, or
+// "Testo troppo lungo!" with the column's width. A window that shows no
+// field for it names the article's code in `articolo`: the message then
+// opens with the article and the field's caption.
+std::optional<LimitePlu> CONTROLLA_PLU(const QVariantMap& valori, int articolo = 0);
 
 // Thirty "0" / thirty "1".
 QString mascheraVuota();

@@ -19,23 +19,23 @@ bool VERIFICA_VUOTO(const db::Cursor* c)
     return c->bof() && c->eof();
 }
 
-bool CONTROLLA_VALORE(const QString& testo, const float& minimo, float massimo)
+bool CONTROLLA_VALORE(const QString& testo, const float& minimo, float massimo, const QString& intestazione)
 {
     if (testo.isEmpty())
         return false;
     if (!IsNumeric(testo)) {
-        MsgBox(QStringLiteral("Non e' un numero!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        MsgBox(intestazione + QStringLiteral("Non e' un numero!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
         return false;
     }
     const float valore = static_cast<float>(Val(testo));
     const QString limiti = QStringLiteral("\r\nDeve essere compreso tra ") + CStrSng(minimo) +
                            QStringLiteral(" e ") + CStrSng(massimo) + QStringLiteral(".");
     if (valore < minimo) {
-        MsgBox(QStringLiteral("Valore troppo piccolo!") + limiti, vbOKOnly, QStringLiteral("ERRORE"), 3);
+        MsgBox(intestazione + QStringLiteral("Valore troppo piccolo!") + limiti, vbOKOnly, QStringLiteral("ERRORE"), 3);
         return false;
     }
     if (valore > massimo) {
-        MsgBox(QStringLiteral("Valore troppo grande!") + limiti, vbOKOnly, QStringLiteral("ERRORE"), 3);
+        MsgBox(intestazione + QStringLiteral("Valore troppo grande!") + limiti, vbOKOnly, QStringLiteral("ERRORE"), 3);
         return false;
     }
     return true;

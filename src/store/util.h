@@ -21,8 +21,10 @@ inline bool VERIFICA_VUOTO(const std::unique_ptr<db::Cursor>& c) { return VERIFI
 // True when testo is a number from minimo to massimo (both included).
 // Not a number: "Non e' un numero!"; out of range: "Valore troppo
 // piccolo!"/"Valore troppo grande!" with the limits; all in an error box.
-// An empty text is false without a message.
-bool CONTROLLA_VALORE(const QString& testo, const float& minimo, float massimo);
+// An empty text is false without a message. `intestazione`, when given,
+// opens each message (the field it is about).
+bool CONTROLLA_VALORE(const QString& testo, const float& minimo, float massimo,
+                      const QString& intestazione = QString());
 
 // True when the current counter is still `bancoCaricato`, the counter a
 // window loaded its rows from. Otherwise tells the user (the window then

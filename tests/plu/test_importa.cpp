@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +40,7 @@ protected:
     {
         ASSERT_TRUE(db.ok());
         qz::IMPOSTA_COLORI();
+        qz::Setting.NUM_RICETTE = 500;
         db.domande.asked.clear();
     }
     QString file(const QString& nome, const QByteArray& contenuto)
@@ -236,7 +238,6 @@ TEST_F(Importa, AnOwnExportThatCannotBeReadChangesNothing)
         {"empty file", ""},
         {"23 separators on line 5",
          kIntestazione + rigaQz(campiQz()) + "\r\n" + rigaQz(campiQz()) + "\r\n" + rigaQz(campiQz()) + "\r\n" + riga23 + "\r\n"},
-        {"empty last line", kIntestazione + rigaQz(campiQz()) + "\r\n\r\n"},
         {"letters in the price", kIntestazione + con(3, "ABC") + "\r\n"},
         {"empty price", kIntestazione + con(3, "") + "\r\n"},
         {"empty discount", kIntestazione + con(17, "") + "\r\n"},
@@ -446,11 +447,6 @@ TEST_F(Importa, ArticleFileLinesAreStagedOrPassedOver)
     EXPECT_EQ(cella(w, 3, 7), "3");
     EXPECT_EQ(w.testoStato(), " Righe : 3");
 
-    // An empty file stages nothing and reports nothing.
-    db.domande.asked.clear();
-    leggi(w, file("NIENTE.CSV", ""));
-    EXPECT_EQ(db.domande.asked, QStringList{"FINITO!"});
-    EXPECT_EQ(quanti("IMPORTAPLU"), 0);
 }
 
 TEST_F(Importa, AValueThatDoesNotFitLeavesTheStagedListAsItWas)
@@ -472,6 +468,155 @@ TEST_F(Importa, AValueThatDoesNotFitLeavesTheStagedListAsItWas)
         EXPECT_EQ(db.domande.asked, (QStringList{"FILE NON CORRETTO!", "FINITO!"})) << riga.constData();
         EXPECT_EQ(quanti("IMPORTAPLU"), 1);
         EXPECT_EQ(staged("IMPORTAPLU", 1, "Descrizione1").toString(), "MELE");
+    }
+}
+
+TEST_F(Importa, ArticleFileIsReadAsCsv)
+{
+    // Quoted fields holding ";", doubled quotes and a line break; lines
+    // ended by CR alone, LF alone and CR LF; a TAB and a NUL in a text.
+    QByteArray contenuto = "\"Cod.\";\"Descrizione\";\"x\";\"Categoria\";;;\"Rep.\";\"Prezzo\";;;;;;;\"Barcode\";\r\n";
+    contenuto += "7;\"PANE; NERO\";x;\"FORNO \"\"BIO\"\"\";y;1;2;1,50;;;;;;;\"8001\";\r";
+    contenuto += "8;\"LATTE\r\nINTERO\";;LATTICINI;;;3;0,99;;;;;;;;\n";
+    contenuto += QByteArray("9;OLIO\tEXTRA\0V;;\"\";;;1;5;;;;;;;;\r\n", 35);
+    contenuto += "10;SALE;;;;;1;0,30;;;;;;;;";  // no line end at the end
+    qz::F_IMPORTAPLU_DANEA w;
+    w.show();
+    leggi(w, file("DANEA.CSV", contenuto));
+    EXPECT_EQ(db.domande.asked, QStringList{"FINITO!"});
+    ASSERT_EQ(quanti("IMPORTAPLU"), 4);
+    struct Atteso {
+        int id, cod;
+        const char* descrizione;
+        const char* categoria;
+        int reparto;
+        double prezzo;
+        const char* barcode;
+    } attesi[] = {
+        {1, 7, "PANE; NERO", "FORNO \"BIO\"", 2, 1.5, "8001"},
+        {2, 8, "LATTE  INTERO", "LATTICINI", 3, 0.99, " "},
+        {3, 9, "OLIO EXTRA V", " ", 1, 5, " "},
+        {4, 10, "SALE", " ", 1, 0.3, " "},
+    };
+    for (const Atteso& a : attesi) {
+        SCOPED_TRACE(a.cod);
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "Cod").toInt(), a.cod);
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "Descrizione1").toString(), a.descrizione);
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "Categoria").toString(), a.categoria);
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "Reparto").toInt(), a.reparto);
+        EXPECT_NEAR(staged("IMPORTAPLU", a.id, "Prezzo").toDouble(), a.prezzo, 1e-4);
+        EXPECT_EQ(staged("IMPORTAPLU", a.id, "Barcode").toString(), a.barcode);
+    }
+}
+
+TEST_F(Importa, AnArticleFileWithoutArticlesKeepsTheStagedList)
+{
+    qz::F_IMPORTAPLU_DANEA w;
+    w.show();
+    leggi(w, file("A.CSV", rigaDanea("1", "MELE", "F", "1", "1", "") + rigaDanea("2", "PERE", "F", "1", "1", "")));
+    ASSERT_EQ(quanti("IMPORTAPLU"), 2);
+    w.LISTA()->setCurrentCell(1, 8);
+    w.BT(5)->click();  // "NO": a correction of the user's
+    QByteArray casuale;
+    QRandomGenerator caso(42);
+    for (int i = 0; i < 4096; ++i)
+        casuale += char(caso.bounded(256));
+    struct Caso {
+        const char* nome;
+        QByteArray contenuto;
+    } casi[] = {
+        {"empty file", ""},
+        {"random bytes", casuale},
+        {"header alone", rigaDanea("Cod.", "Descrizione", "Categoria", "Rep.", "Prezzo", "Barcode")},
+        {"a quote left open", rigaDanea("3", "UVA", "F", "1", "1", "") + "4;\"FICHI;;;;;;1;1;;;;;;;;\r\n"},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        db.domande.asked.clear();
+        leggi(w, file("CATTIVO.CSV", k.contenuto));
+        EXPECT_EQ(db.domande.asked, (QStringList{"FILE NON CORRETTO!", "FINITO!"}));
+        EXPECT_EQ(quanti("IMPORTAPLU"), 2);
+        EXPECT_EQ(staged("IMPORTAPLU", 1, "FlgImporta").toInt(), 0);
+        EXPECT_EQ(w.LISTA()->rowCount(), 3);
+    }
+}
+
+TEST_F(Importa, OwnExportLinesEndAnyWayAndEmptyLinesArePassedOver)
+{
+    QStringList conControlli = campiQz("00003");
+    conControlli[1] = QString("UVA") + QChar(u'\t') + "NERA" + QChar(u'\0') + "X";
+    conControlli[20] = QString("L") + QChar(u'\x01') + "2";
+    struct Caso {
+        const char* nome;
+        QByteArray contenuto;
+    } casi[] = {
+        {"CR alone", "Cod.;\r" + rigaQz(campiQz("00001")) + "\r" + rigaQz(campiQz("00002")) + "\r" +
+                         rigaQz(conControlli) + "\r"},
+        {"LF alone, empty lines", "Cod.;\n" + rigaQz(campiQz("00001")) + "\n\n" + rigaQz(campiQz("00002")) + "\n" +
+                                      rigaQz(conControlli) + "\n  \n"},
+        {"mixed, no end at the end", "Cod.;\r\n" + rigaQz(campiQz("00001")) + "\r" + rigaQz(campiQz("00002")) + "\n" +
+                                         rigaQz(conControlli)},
+        {"CR LF, empty last lines", kIntestazione + rigaQz(campiQz("00001")) + "\r\n" + rigaQz(campiQz("00002")) +
+                                        "\r\n" + rigaQz(conControlli) + "\r\n\r\n\r\n"},
+    };
+    qz::F_IMPORTAPLU w;
+    w.show();
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        db.domande.asked.clear();
+        leggi(w, file("EXPPLU.CSV", k.contenuto));
+        EXPECT_EQ(db.domande.asked, QStringList{"FINITO!"});
+        ASSERT_EQ(quanti("IMPORTADAQZ"), 3);
+        for (int id = 1; id <= 3; ++id)
+            EXPECT_EQ(staged("IMPORTADAQZ", id, "Cod").toInt(), id);
+        EXPECT_EQ(staged("IMPORTADAQZ", 3, "Descrizione1").toString(), "UVA NERA X");
+        EXPECT_EQ(staged("IMPORTADAQZ", 3, "Lotto").toString(), "L 2");
+    }
+}
+
+// A marked row with a value outside the field's range: the message names the
+// article and the field, the grid shows the row, and no PLU is written.
+TEST_F(Importa, BothImportsRefuseAValueOutsideItsRange)
+{
+    struct Caso {
+        const char* nome;
+        std::function<std::unique_ptr<qz::ImportaPluBase>()> apri;
+        QByteArray contenuto;
+        int riga, colonna;
+        const char* messaggio;
+    };
+    QStringList categoria = campiQz("00007");
+    categoria[8] = "0011";
+    QStringList ricetta = campiQz("00008");
+    ricetta[12] = "0501";
+    auto proprio = [] { return std::make_unique<qz::F_IMPORTAPLU>(); };
+    auto danea = [] { return std::make_unique<qz::F_IMPORTAPLU_DANEA>(); };
+    const Caso casi[] = {
+        {"own export, category", proprio, kIntestazione + rigaQz(campiQz("00002")) + "\r\n" + rigaQz(categoria), 2, 1,
+         "Articolo n. 7, Cod. Merceologico:\r\nValore troppo grande!\r\nDeve essere compreso tra 0 e 10."},
+        {"own export, recipe", proprio, kIntestazione + rigaQz(campiQz("00002")) + "\r\n" + rigaQz(ricetta), 2, 1,
+         "Articolo n. 8, Ricetta n.:\r\nValore troppo grande!\r\nDeve essere compreso tra 0 e 500."},
+        {"invoicing program, department", danea,
+         rigaDanea("3", "UVA", "F", "1", "1", "") + rigaDanea("4", "FICHI", "F", "11", "1", ""), 2, 5,
+         "Articolo n. 4, Reparto Iva:\r\nValore troppo grande!\r\nDeve essere compreso tra 0 e 10."},
+        {"invoicing program, price", danea, rigaDanea("5", "TARTUFO", "F", "1", "123456,00", ""), 1, 3,
+         "Articolo n. 5, Prezzo di vendita:\r\nValore troppo grande!\r\nDeve essere compreso tra 0 e 99999,99."},
+        {"invoicing program, negative price", danea, rigaDanea("6", "RESO", "F", "1", "-1,00", ""), 1, 3,
+         "Articolo n. 6, Prezzo di vendita:\r\nValore troppo piccolo!\r\nDeve essere compreso tra 0 e 99999,99."},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        auto w = k.apri();
+        w->show();
+        leggi(*w, file("A.CSV", k.contenuto));
+        db.domande.asked.clear();
+        db.domande.answer(qz::vbYes);
+        w->BT(1)->click();
+        EXPECT_EQ(db.domande.asked, (QStringList{"CONFERMI?", k.messaggio}));
+        EXPECT_EQ(quantiPlu(), 0);
+        EXPECT_GT(w->NumRighe(), 0) << "the list stays for a correction";
+        EXPECT_EQ(w->LISTA()->currentRow(), k.riga);
+        EXPECT_EQ(w->LISTA()->currentColumn(), k.colonna);
     }
 }
 

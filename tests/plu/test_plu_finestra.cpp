@@ -404,27 +404,34 @@ TEST_F(FinestraPlu, AFractionOfTareOrDiscountSurvivesASave)
     EXPECT_EQ(colonna(12, "CampiModificati").toString(), QString(30, u'0'));
 }
 
-TEST_F(FinestraPlu, ANumberBeyondASingleFieldEndsTheSaveAndKeepsTheArticle)
+TEST_F(FinestraPlu, ANumberBeyondASingleFieldIsRefusedWithItsRangeAndKeepsTheArticle)
 {
     // Forty digits fit the entry but no single-precision column.
     const QString quaranta = QString(40, u'9');
     struct Caso {
         const char* nome;
         int campo;  // on page "Generali"
-    } casi[] = {{"price", 4}, {"tare", 7}, {"discount", 9}};
+        const char* messaggio;
+    } casi[] = {{"price", 4, "Valore troppo grande!\r\nDeve essere compreso tra 0 e 99999,99."},
+                {"tare", 7, "Valore troppo grande!\r\nDeve essere compreso tra 0 e 9999999."},
+                {"discount", 9, "Valore troppo grande!\r\nDeve essere compreso tra 0 e 100."}};
     for (const Caso& k : casi) {
         inserisciPlu(12);
         Plu& p = apri();
         carica(12);
         scrivi(p.TXT(k.campo), quaranta);
+        chiesti().clear();
+        const QByteArray log = db.cartella.read("LOG_TX.TXT");
         p.BT(3)->click();  // Salva
+        EXPECT_EQ(chiesti(), QStringList{k.messaggio}) << k.nome;
+        EXPECT_EQ(fuoco(), p.TXT(k.campo)) << k.nome;
         EXPECT_DOUBLE_EQ(colonna(12, "Prezzo").toDouble(), 1.5) << k.nome;
         EXPECT_DOUBLE_EQ(colonna(12, "Tara").toDouble(), 25.0) << k.nome;
         EXPECT_DOUBLE_EQ(colonna(12, "Sconto").toDouble(), 10.0) << k.nome;
         EXPECT_EQ(colonna(12, "FlgVariato").toInt(), 0) << k.nome;
         EXPECT_TRUE(p.FlgCaricato()) << k.nome;
         EXPECT_EQ(p.PaginaCorrente(), 1) << k.nome;
-        EXPECT_TRUE(db.cartella.read("LOG_TX.TXT").contains("ERRORE |")) << k.nome;
+        EXPECT_EQ(db.cartella.read("LOG_TX.TXT"), log) << k.nome << ": nothing failed";
         w.reset();
         qz::Archivio.DB->execute(QStringLiteral("DELETE FROM %1").arg(tabella()));
     }

@@ -158,6 +158,77 @@ TEST_F(PluMdi, TheCategoryListOpensAndClosesWithTheMouse)
     EXPECT_EQ(c->LISTA(), nullptr);
 }
 
+// "Salva" pressed with the mouse while a field holds a value outside its
+// range (typed without Enter): the field's range message, the focus on the
+// field on its page, nothing stored, the article still shown.
+TEST_F(PluMdi, SaveByMouseRefusesEachValueOutsideItsRange)
+{
+    articolo(1, 5, "PANE", 1);
+    Plu* p = editor();
+    const QString grande = QStringLiteral("Valore troppo grande!\r\nDeve essere compreso tra 0 e %1.");
+    struct Caso {
+        int campo;
+        const char* testo;
+        QString messaggio;
+        int pagina;
+        int salva = 3;  // "Salva", or 4 "Salva && Duplica"
+    };
+    const Caso casi[] = {
+        {4, "10000000", grande.arg("99999,99"), 1},
+        {5, "11", grande.arg(10), 1},
+        {5, "99999", grande.arg(10), 1},  // too wide for the column
+        {5, "12", grande.arg(10), 1, 4},
+        {6, "71", grande.arg(70), 1},
+        {7, "12345678", grande.arg(9999999), 1},
+        {8, "11", grande.arg(10), 1},
+        {9, "101", grande.arg(100), 1},
+        {10, "51", grande.arg(50), 2},
+        {12, "1000", grande.arg(999), 2},
+        {14, "501", grande.arg(500), 2},
+        {15, "501", grande.arg(500), 2},
+        {16, "99999999999", grande.arg(500), 2},
+        {17, "100", grande.arg(99), 2},
+        {18, "101", grande.arg(100), 3},
+        {11, "", QStringLiteral("Testo troppo lungo!\r\nAl massimo 12 caratteri."), 2},
+    };
+    const QStringList prima = righe("PLU_001");
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.campo);
+        clic(p->BT(5));  // Annulla
+        carica(p, 5);
+        clic(p->BT(c.pagina - 1));
+        if (c.campo == 11) {
+            p->TXT(11)->setText("1234567890123");  // pasted: typing stops at 12
+        } else {
+            clic(p->TXT(c.campo));
+            QTest::keyClicks(p->TXT(c.campo), c.testo);
+        }
+        clic(p->BT(0));  // back to "Generali" before saving
+        dom.asked.clear();
+        clic(p->BT(c.salva));
+        EXPECT_EQ(dom.asked, QStringList{c.messaggio});
+        EXPECT_EQ(p->PaginaCorrente(), c.pagina);
+        EXPECT_EQ(p->focusWidget(), p->TXT(c.campo));
+        EXPECT_TRUE(p->FlgCaricato());
+        EXPECT_EQ(righe("PLU_001"), prima);
+    }
+    // A number too wide for its field blocks no other button.
+    clic(p->BT(5));
+    carica(p, 5);
+    clic(p->TXT(5));
+    QTest::keyClicks(p->TXT(5), "99999");
+    dom.asked.clear();
+    clic(p->BT(5));  // Annulla
+    EXPECT_FALSE(p->FlgCaricato());
+    carica(p, 5);
+    clic(p->TXT(5));
+    QTest::keyClicks(p->TXT(5), "99999");
+    clic(p->BT(10));  // Esci
+    EXPECT_TRUE(qztest::attendiFinche([&] { return m->finestra(qz::Finestra::Plu) == nullptr; }));
+    EXPECT_TRUE(dom.asked.isEmpty()) << dom.asked.join(" / ").toStdString();
+    EXPECT_EQ(righe("PLU_001"), prima);
+}
+
 // A change of counter under an open window: every write is refused with the
 // counter message, neither counter's table changes, and the window starts
 // again on the current counter.
