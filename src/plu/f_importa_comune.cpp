@@ -298,6 +298,11 @@ bool ImportaPluBase::sostituisciStaging(const QStringList& campi, const QList<QV
     return true;
 }
 
+bool ImportaPluBase::daImportare(const QVariant& segno, const QVariant& cod)
+{
+    return !segno.isNull() && segno.toInt() == 1 && !cod.isNull() && cod.toInt() > 0;
+}
+
 void ImportaPluBase::scriviArticoli(const QList<Articolo>& articoli)
 {
     db::Cursor* plu = Archivio.PLU.get();

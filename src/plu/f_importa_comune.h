@@ -99,6 +99,9 @@ protected:
     void impostaCella(int riga, int colonna, const QString& testo);
     // Writes every staged row, all or nothing; false when the write failed.
     bool sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe);
+    // Whether a staged row becomes a PLU: its mark exactly 1, its code
+    // above 0.
+    static bool daImportare(const QVariant& segno, const QVariant& cod);
     // Writes the articles into the counter's PLU table in one transaction,
     // each marked as wholly changed. Throws db::Error, and nothing is written.
     static void scriviArticoli(const QList<Articolo>& articoli);

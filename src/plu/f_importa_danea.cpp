@@ -152,7 +152,7 @@ QList<ImportaPluBase::Articolo> F_IMPORTAPLU_DANEA::articoliSegnati()
     }
     QList<Articolo> articoli;
     for (const QVariantList& r : righe) {
-        if (r.value(10).isNull() || r.value(10).toInt() != 1 || r.value(1).isNull() || r.value(1).toInt() <= 0)
+        if (!daImportare(r.value(10), r.value(1)))
             continue;
         const QString categoria = Trim(r.value(4).toString());
         int codMer = 0;

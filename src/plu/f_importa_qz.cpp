@@ -152,8 +152,7 @@ QList<ImportaPluBase::Articolo> F_IMPORTAPLU::articoliSegnati()
         QStringLiteral("SELECT \"Id\", %1, \"FlgImporta\" FROM \"IMPORTADAQZ\" ORDER BY \"Id\"").arg(nomi.join(u',')));
     QList<Articolo> articoli;
     for (const QVariantList& r : righe) {
-        const QVariant segno = r.value(kCampi + 1);
-        if (segno.isNull() || segno.toInt() != 1 || r.value(1).isNull() || r.value(1).toInt() <= 0)
+        if (!daImportare(r.value(kCampi + 1), r.value(1)))
             continue;
         // NumeroANI is not in the file: an article keeps its picture.
         Articolo a{r.value(0).toInt(), {}};

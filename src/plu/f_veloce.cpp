@@ -214,15 +214,19 @@ void F_VELOCE::notaVariato(int riga)
         pluui::cellaScrivibile(lista_, riga, c)->setBackground(kGiallo);
 }
 
+bool F_VELOCE::stessoBanco()
+{
+    if (STESSO_BANCO(banco_))
+        return true;
+    contaArticoli();
+    CARICA_LISTA();
+    return false;
+}
+
 bool F_VELOCE::APPLICA_MODIFICHE()
 {
-    // The grid holds another counter's articles: nothing is written, and
-    // the grid starts again from the current counter.
-    if (!STESSO_BANCO(banco_)) {
-        contaArticoli();
-        CARICA_LISTA();
+    if (!stessoBanco())
         return false;
-    }
     db::Cursor* plu = Archivio.PLU.get();
     try {
         if (!Archivio.DB || !plu)
@@ -292,7 +296,7 @@ bool F_VELOCE::APPLICA_MODIFICHE()
 
 void F_VELOCE::salva()
 {
-    if (occupato_)
+    if (occupato_ || !stessoBanco())
         return;
     if (MsgBox(QStringLiteral("Applico le modifiche?"), vbYesNo, QStringLiteral("QZ"), 1) != vbYes)
         return;
@@ -310,7 +314,7 @@ void F_VELOCE::annulla()
 
 void F_VELOCE::trasmetti()
 {
-    if (occupato_)
+    if (occupato_ || !stessoBanco())
         return;
     if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes) {
         if (!APPLICA_MODIFICHE())

@@ -46,6 +46,10 @@ private:
     bool tasto(QKeyEvent* k);
     void notaVariato(int riga);
     void contaArticoli();
+    // True while the current counter is the one the grid was loaded from;
+    // otherwise, after telling the user, the grid is loaded again from the
+    // current counter and nothing may be written.
+    bool stessoBanco();
 
     QTableWidget* lista_ = nullptr;
     std::array<QPushButton*, 3> bt_{};

@@ -262,7 +262,9 @@ protected:
         scrivi();
         EXPECT_EQ(righe(tabella + "001"), uno);
         EXPECT_EQ(righe(tabella + "002"), due);
-        EXPECT_EQ(dom.asked.filter("banco n. 1").size(), 1) << dom.asked.join(" / ").toStdString();
+        // Refused before any other question.
+        ASSERT_EQ(dom.asked.size(), 1);
+        EXPECT_TRUE(dom.asked[0].contains("banco n. 1")) << dom.asked[0].toStdString();
     }
 };
 
@@ -296,8 +298,8 @@ TEST_F(CambioBanco, TheArticleEditorWritesNothingIntoEitherCounter)
         {"Salva", modifica, {}, [&] { clic(p->BT(3)); }},
         {"Salva && Duplica", modifica, {}, [&] { clic(p->BT(4)); }},
         {"Elimina articolo", modifica, {}, [&] { clic(p->BT(6)); }},
-        {"Trasmetti", modifica, {qz::vbYes, qz::vbYes}, [&] { clic(p->BT(8)); }},
-        {"Elimina from the list", lista, {qz::vbYes}, [&] { p->VOCE(1)->trigger(); }},
+        {"Trasmetti", modifica, {}, [&] { clic(p->BT(8)); }},
+        {"Elimina from the list", lista, {}, [&] { p->VOCE(1)->trigger(); }},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -333,8 +335,8 @@ TEST_F(CambioBanco, TheQuickPriceChangeWritesNothingIntoEitherCounter)
         QTest::keyClicks(g, "7");
         EXPECT_EQ(g->item(1, 2)->text(), "10,07");
     };
-    sottoAltroBanco("PLU_", modifica, {qz::vbYes}, [&] { clic(v->BT(0)); });
-    sottoAltroBanco("PLU_", modifica, {qz::vbYes, 1}, [&] { clic(v->BT(2)); });
+    sottoAltroBanco("PLU_", modifica, {}, [&] { clic(v->BT(0)); });
+    sottoAltroBanco("PLU_", modifica, {}, [&] { clic(v->BT(2)); });
     EXPECT_EQ(trasmissioni, 0);
     // The grid now shows counter 2.
     ASSERT_EQ(g->rowCount(), 3);
