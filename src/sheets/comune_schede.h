@@ -77,9 +77,17 @@ void preparaCodice(ClsDigit2Txt& codice);
 // empties the box and gives false.
 bool codiceAccettato(QLineEdit* txt, double massimo, double& valore);
 
+// With mandatory saving a loaded record must be saved or dropped before
+// the window leaves it (closing, opening the list): says so and gives false.
+bool lasciaRecord(bool caricata);
+
 // A window busy yielding does not close; with mandatory saving a loaded
 // record must be saved or dropped first.
 void chiusura(QCloseEvent* e, bool occupato, bool caricata);
+
+// A code to be stored must lie from 1 to `massimo`: above it says
+// "CODICE TROPPO GRANDE!" and gives false.
+bool codiceSalvabile(qint64 codice, int massimo);
 
 // Keeps a counter up while a step yields to the event loop.
 struct Occupato {

@@ -155,7 +155,26 @@ TEST_F(FRicette, RinumeroDaCasellaEDoppione)
     EXPECT_EQ(campo(15, "RigoV1").toString().left(6), QStringLiteral("DODICI"));
     EXPECT_EQ(campo(20, "RigoV1").toString().left(5), QStringLiteral("VENTI"));
     EXPECT_TRUE(amb.archivio.righeLogTx().last().startsWith("ERRORE |"));
-    EXPECT_EQ(w.stato(), F_RICETTE::InAttesa); // goes on as after a save
+    // The failed save keeps the recipe shown with the code typed.
+    EXPECT_EQ(w.stato(), F_RICETTE::Mostrata);
+    EXPECT_EQ(w.TXT(0)->text(), QStringLiteral("20"));
+    EXPECT_EQ(w.SCO()->celleMostrate(), 6);   // "DODICI"
+    // Corrected, it saves.
+    QTest::keyClick(w.TXT(0), Qt::Key_Backspace);
+    codice(w, QStringLiteral("16"), false);
+    w.BT(0)->click();
+    EXPECT_EQ(w.stato(), F_RICETTE::InAttesa);
+    EXPECT_TRUE(campo(15, "IdRicetta").isNull());
+    EXPECT_EQ(campo(16, "RigoV1").toString().left(6), QStringLiteral("DODICI"));
+
+    // Opened from a PLU, a failed save leaves the window open and the text there.
+    w.VISUALIZZA_RICETTA(16, QStringLiteral("PLU"));
+    QTest::keyClick(w.TXT(0), Qt::Key_Backspace);
+    codice(w, QStringLiteral("20"), false);
+    w.BT(0)->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.stato(), F_RICETTE::Mostrata);
+    EXPECT_EQ(w.TXT(0)->text(), QStringLiteral("20"));
 }
 
 TEST_F(FRicette, SalvaEDuplica)
