@@ -418,3 +418,33 @@ TEST_F(FSchede, TabellaSparitaNonFermaLaFinestra)
         EXPECT_EQ(w2->numeroSchede(), 0) << t.nome();
     }
 }
+
+// Real mouse clicks inside the main window: the row clicked takes the focus
+// (yellow), the one left turns white, and "Salva" by mouse stores the rows.
+TEST_F(FSchede, MouseNellaFinestraPrincipale)
+{
+    ASSERT_TRUE(amb.archivio.ok());
+    qz::REGISTRA_SCHEDE();
+    qz::MENUPRINCIPALE main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    for (const Tipo& t : kTipi) {
+        auto* w = qobject_cast<F_SCHEDA*>(
+            main.mostra(t.nutrizione ? qz::Finestra::F_NUTRIZIONALI : qz::Finestra::F_TRACCIABILITA));
+        ASSERT_TRUE(w) << t.nome();
+        codice(*w, QStringLiteral("3"));
+        const QString giallo = QStringLiteral("background-color: rgb(255, 255, 0);");
+        QTest::mouseClick(w->TXT(41), Qt::LeftButton);
+        QTest::keyClicks(w->TXT(41), QStringLiteral("uno"));
+        QTest::mouseClick(w->TXT(41), Qt::LeftButton);   // the focus stays where it was
+        EXPECT_EQ(w->TXT(41)->styleSheet(), giallo);
+        QTest::mouseClick(w->TXT(42), Qt::LeftButton);
+        QTest::keyClicks(w->TXT(42), QStringLiteral("due"));
+        EXPECT_EQ(w->TXT(42)->styleSheet(), giallo);
+        EXPECT_EQ(w->TXT(41)->styleSheet(), QStringLiteral("background-color: white;"));
+        QTest::mouseClick(w->BT(0), Qt::LeftButton);
+        EXPECT_EQ(w->stato(), F_SCHEDA::InAttesa) << t.nome();
+        EXPECT_EQ(valore(t, 3, "D1").toString(), QStringLiteral("uno")) << t.nome();
+        EXPECT_EQ(valore(t, 3, "D2").toString(), QStringLiteral("due")) << t.nome();
+    }
+}
