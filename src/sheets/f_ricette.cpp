@@ -535,6 +535,9 @@ void F_RICETTE::clickTrasmetti()
     if (!leggiOLog())
         return;
     int32_t selezione = 0;
+    // The code shown names a row of the counter it was loaded from.
+    if (flgCaricata_ && !stessoBanco())
+        return;
     if (flgCaricata_) {
         selezione = r_.IdRicetta;
         if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes &&

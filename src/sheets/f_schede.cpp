@@ -557,6 +557,9 @@ void F_SCHEDA::clickTrasmetti()
     if (!schede::senzaErrori([this] { leggiScheda(); }))
         return;
     int32_t selezione = 0;
+    // The code shown names a row of the counter it was loaded from.
+    if (flgCaricata_ && !stessoBanco())
+        return;
     if (flgCaricata_) {
         selezione = s_.Id;
         if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes &&

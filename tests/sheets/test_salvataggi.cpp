@@ -173,7 +173,7 @@ TEST_F(Salvataggi, CambioDiBancoSottoLaFinestra)
     banco(1);
     for (const Editor& e : kEditori) {
         SCOPED_TRACE(e.nome);
-        for (int pulsante : {0, 1, 3}) {   // "Salva", "Salva && Duplica", "Elimina"
+        for (int pulsante : {0, 1, 3, 5}) {   // "Salva", "Salva && Duplica", "Elimina", "Trasmetti"
             auto w = e.crea();
             w->show();
             carica(w.get(), QStringLiteral("12"));
