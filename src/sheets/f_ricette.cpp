@@ -329,18 +329,14 @@ void F_RICETTE::VISUALIZZA_RICETTA(int16_t NScheda, const QString& NomeScheda)
 
 bool F_RICETTE::stessoBanco()
 {
-    if (STESSO_BANCO(banco_))
-        return true;
     // The recipe shown belongs to the other counter: nothing of it is kept.
-    if (lista_) {
+    return schede::stessoBanco(banco_, [this] {
         delete lista_;
         lista_ = nullptr;
-    }
-    banco_ = StatoProgramma.BANCO;
-    pulisci();
-    aggiornaFinestra();
-    contaRicette();
-    return false;
+        pulisci();
+        aggiornaFinestra();
+        contaRicette();
+    });
 }
 
 bool F_RICETTE::salva()

@@ -363,18 +363,14 @@ void F_SCHEDA::VISUALIZZA_NUTRIZIONALI(int16_t NScheda, const QString& NomeSched
 
 bool F_SCHEDA::stessoBanco()
 {
-    if (STESSO_BANCO(banco_))
-        return true;
-    // The rows shown belong to the other counter: nothing of them is kept.
-    if (lista_) {
+    // The rows shown belong to the other counter: nothing of it is kept.
+    return schede::stessoBanco(banco_, [this] {
         delete lista_;
         lista_ = nullptr;
-    }
-    banco_ = StatoProgramma.BANCO;
-    pulisci();
-    aggiornaFinestra();
-    contaSchede();
-    return false;
+        pulisci();
+        aggiornaFinestra();
+        contaSchede();
+    });
 }
 
 bool F_SCHEDA::salva()

@@ -340,17 +340,10 @@ void F_PARZIALI::STAMPA_PARZIALI_PLU()
     const Somme s = somme_[0];
     QStringList righe;
     for (const QStringList& c : testiLista(lista_[0])) {
-        righe << RigaStampa()
-                     .testo(c.value(0) + QLatin1Char(' '))
-                     .sinistro(c.value(1), 20)
-                     .destro(c.value(2) + QStringLiteral(" Kg."), 10)
-                     .destro(c.value(3), 7)
-                     .destro(c.value(4) + QStringLiteral(" E"), 15)
-                     .destro(c.value(5), 7)
-                     .destro(c.value(6) + QStringLiteral(" E"), 14)
-                     .destro(c.value(7), 7)
-                     .destro(c.value(8) + QStringLiteral(" E"), 14)
-                     .riga();
+        RigaStampa riga;
+        riga.testo(c.value(0) + QLatin1Char(' ')).sinistro(c.value(1), 20);
+        cifreStampaPlu(riga, c, 2, 14);
+        righe << riga.riga();
         if (!cediVivo(io))
             return;
     }

@@ -377,17 +377,10 @@ void F_TOTALI::STAMPA_TOTALI_PLU()
     for (const QStringList& c : testiLista(lista_)) {
         // Ninety-nine characters, the printer's width: the discounts amount
         // keeps its " E" in twelve places.
-        righe << RigaStampa()
-                     .sinistro(c.value(1), 7)
-                     .sinistro(c.value(2), 20)
-                     .destro(c.value(3) + QStringLiteral(" Kg."), 10)
-                     .destro(c.value(4), 7)
-                     .destro(c.value(5) + QStringLiteral(" E"), 15)
-                     .destro(c.value(6), 7)
-                     .destro(c.value(7) + QStringLiteral(" E"), 14)
-                     .destro(c.value(8), 7)
-                     .destro(c.value(9) + QStringLiteral(" E"), 12)
-                     .riga();
+        RigaStampa riga;
+        riga.sinistro(c.value(1), 7).sinistro(c.value(2), 20);
+        cifreStampaPlu(riga, c, 3, 12);
+        righe << riga.riga();
         if (!cediVivo(io))
             return;
     }

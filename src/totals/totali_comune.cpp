@@ -99,6 +99,17 @@ RigaStampa& RigaStampa::destro(const QString& t, int larghezza)
     return *this;
 }
 
+void cifreStampaPlu(RigaStampa& riga, const QStringList& c, int primo, int ultima)
+{
+    riga.destro(c.value(primo) + QStringLiteral(" Kg."), 10)
+        .destro(c.value(primo + 1), 7)
+        .destro(c.value(primo + 2) + QStringLiteral(" E"), 15)
+        .destro(c.value(primo + 3), 7)
+        .destro(c.value(primo + 4) + QStringLiteral(" E"), 14)
+        .destro(c.value(primo + 5), 7)
+        .destro(c.value(primo + 6) + QStringLiteral(" E"), ultima);
+}
+
 QString intestazioneStampaPlu()
 {
     return etichette({{"COD.", 5}, {"NOME", 20}, {"Q.ta'", 13}, {"N.Oper.", 10}, {"Totale", 15},

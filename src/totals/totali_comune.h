@@ -42,6 +42,10 @@ private:
     int fine_ = 0;   // where the last field was designed to end
 };
 
+// The figures of a PLU report row, from the quantity to the discounts
+// amount: list columns `primo` to `primo` + 6; the last field is `ultima` wide.
+void cifreStampaPlu(RigaStampa& riga, const QStringList& c, int primo, int ultima);
+
 // Report header lines (the labels as left fields).
 QString intestazioneStampaPlu();
 QString intestazioneStampaOperatori();
