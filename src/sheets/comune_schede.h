@@ -90,8 +90,8 @@ void chiusura(QCloseEvent* e, bool occupato, bool caricata);
 // the window, `banco` becomes the current counter and the result is false.
 bool stessoBanco(int16_t& banco, const std::function<void()>& ricarica);
 
-// A code to be stored must lie from 1 to `massimo`: above it says
-// "CODICE TROPPO GRANDE!" and gives false.
+// A code to be stored is checked as the code box checks it: above
+// `massimo` it says "CODICE TROPPO GRANDE!" and gives false.
 bool codiceSalvabile(qint64 codice, int massimo);
 
 // Keeps a counter up while a step yields to the event loop.
