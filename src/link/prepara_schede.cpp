@@ -4,6 +4,7 @@
 
 #include "cp1252.h"
 #include "database.h"
+#include "log.h"
 #include "prepara.h"
 #include "protocollo.h"
 #include "state.h"
@@ -35,11 +36,24 @@ QList<QVariantList> righe(const std::unique_ptr<db::Cursor>& cursore, const QStr
     return Archivio.DB->select(sql, parametri);
 }
 
+// A key wider than its six digits would move every later byte of the
+// message: such a record is left out, and the log says so.
+bool chiaveInviabile(qint64 id)
+{
+    if (id >= 0 && id <= 999999)
+        return true;
+    SCRIVI_LOG_TX(QStringLiteral("ERRORE"),
+                  QStringLiteral("Codice %1 oltre le 6 cifre del messaggio: record non inviato").arg(id));
+    return false;
+}
+
 const QString colonneScheda = QStringLiteral("Id, D1, D2, D3, D4, D5, D6, D7, D8, D9, D10");
 
 void accodaScheda(const QVariantList& r, uint8_t tipo, int larghezza)
 {
     const qint64 id = r[0].toLongLong();
+    if (!chiaveInviabile(id))
+        return;
     for (int k = 0; k < 10; ++k)
         ACCODA_MESSTX(frameRecord(tipo, static_cast<uint8_t>(carattereRiga(k)), id, OP_SCRIVI,
                                   testoSpazi(r[1 + k].toString(), larghezza)));
@@ -100,7 +114,7 @@ void PREPARA_RICETTE(int32_t selezione, const bool& stop)
         bool presa = true;
         if (selezione == SEL_RICETTE_VARIATE)
             presa = r[3].isNull() || r[3].toString() == variata;
-        if (r[2].toLongLong() == 1)
+        if (r[2].toLongLong() == 1 || !chiaveInviabile(r[0].toLongLong()))
             presa = false;
         if (presa) {
             const qint64 id = r[0].toLongLong();

@@ -19,6 +19,7 @@
 #include "log.h"
 #include "menuprincipale.h"
 #include "state.h"
+#include "util.h"
 #include "vb.h"
 
 namespace qz::schede {
@@ -86,10 +87,15 @@ void FocusGiallo::segui(QWidget* w)
 bool FocusGiallo::eventFilter(QObject* o, QEvent* e)
 {
     if (auto* w = qobject_cast<QWidget*>(o)) {
+        // Only a real change of colour: the focus given back to the box
+        // that already had it changes nothing.
+        QString colore;
         if (e->type() == QEvent::FocusIn)
-            w->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 0);"));
+            colore = QStringLiteral("background-color: rgb(255, 255, 0);");
         else if (e->type() == QEvent::FocusOut)
-            w->setStyleSheet(QStringLiteral("background-color: white;"));
+            colore = QStringLiteral("background-color: white;");
+        if (!colore.isEmpty() && w->styleSheet() != colore)
+            w->setStyleSheet(colore);
     }
     return false;
 }
@@ -184,18 +190,39 @@ bool codiceAccettato(QLineEdit* txt, double massimo, double& valore)
     return false;
 }
 
-void chiusura(QCloseEvent* e, bool occupato, bool caricata)
+bool lasciaRecord(bool caricata)
 {
-    if (occupato) {
-        e->ignore();
-        return;
-    }
     if (Setting.FLG_OBBLIGA_SAVE && caricata) {
         MsgBox(QStringLiteral("SALVA o ANNULLA prima di uscire!"), vbOKOnly, QStringLiteral("QZ"), 3);
+        return false;
+    }
+    return true;
+}
+
+void chiusura(QCloseEvent* e, bool occupato, bool caricata)
+{
+    if (occupato || !lasciaRecord(caricata)) {
         e->ignore();
         return;
     }
     e->accept();
+}
+
+bool stessoBanco(int16_t& banco, const std::function<void()>& ricarica)
+{
+    if (STESSO_BANCO(banco))
+        return true;
+    banco = StatoProgramma.BANCO;
+    ricarica();
+    return false;
+}
+
+bool codiceSalvabile(qint64 codice, int massimo)
+{
+    if (codice <= massimo)
+        return true;
+    MsgBox(QStringLiteral("CODICE TROPPO GRANDE!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+    return false;
 }
 
 } // namespace qz::schede

@@ -77,9 +77,22 @@ void preparaCodice(ClsDigit2Txt& codice);
 // empties the box and gives false.
 bool codiceAccettato(QLineEdit* txt, double massimo, double& valore);
 
+// With mandatory saving a loaded record must be saved or dropped before
+// the window leaves it (closing, opening the list): says so and gives false.
+bool lasciaRecord(bool caricata);
+
 // A window busy yielding does not close; with mandatory saving a loaded
 // record must be saved or dropped first.
 void chiusura(QCloseEvent* e, bool occupato, bool caricata);
+
+// True when the current counter is still `banco`, the one the window
+// loaded from; otherwise (after STESSO_BANCO's message) `ricarica` empties
+// the window, `banco` becomes the current counter and the result is false.
+bool stessoBanco(int16_t& banco, const std::function<void()>& ricarica);
+
+// A code to be stored is checked as the code box checks it: above
+// `massimo` it says "CODICE TROPPO GRANDE!" and gives false.
+bool codiceSalvabile(qint64 codice, int massimo);
 
 // Keeps a counter up while a step yields to the event loop.
 struct Occupato {

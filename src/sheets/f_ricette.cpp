@@ -43,6 +43,7 @@ F_RICETTE::F_RICETTE(QWidget* parent) : QWidget(parent), r_(ricette::Ricetta)
     sfondo(this, coloreVb(Colori.Colore08));
     setFont(QFont(QStringLiteral("Arial"), 11));
     schede::preparaCodice(codice_);
+    banco_ = StatoProgramma.BANCO;
     creaControlli();
     pulisci();
     aggiornaFinestra();
@@ -142,6 +143,26 @@ void F_RICETTE::creaControlli()
     status_ = new QStatusBar(this);
     status_->setSizeGripEnabled(false);
     status_->setGeometry(0, height() - 24, width(), 24);
+    avvisoLimiti_ = new QLabel(status_);
+    avvisoLimiti_->setObjectName(QStringLiteral("AvvisoLimiti"));
+    QPalette pa = avvisoLimiti_->palette();
+    pa.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    avvisoLimiti_->setPalette(pa);
+    status_->addPermanentWidget(avvisoLimiti_);
+    connect(sco_, &ricette::GrigliaRicetta::ridisegnata, this, &F_RICETTE::avvisoLimiti);
+}
+
+void F_RICETTE::avvisoLimiti()
+{
+    const int celle = ricette::celleTesto(r_);
+    QString testo;
+    if (celle > ricette::kCelleSalvate)
+        testo = QStringLiteral("Testo oltre %1 caratteri: la parte in eccesso NON sara' salvata!")
+                    .arg(ricette::kCelleSalvate);
+    else if (celle > ricette::kCelleInviate)
+        testo = QStringLiteral("Testo oltre %1 caratteri: la parte in eccesso NON sara' inviata alla bilancia!")
+                    .arg(ricette::kCelleInviate);
+    avvisoLimiti_->setText(testo);
 }
 
 void F_RICETTE::pulisci()
@@ -281,6 +302,7 @@ void F_RICETTE::invioCodice()
 
 void F_RICETTE::carica(int codice)
 {
+    banco_ = StatoProgramma.BANCO;
     if (ricette::caricaRicetta(r_, codice)) {
         flgNuova_ = false;
         codiceCaricato_ = codice;
@@ -305,8 +327,22 @@ void F_RICETTE::VISUALIZZA_RICETTA(int16_t NScheda, const QString& NomeScheda)
     aggiornaFinestra();
 }
 
+bool F_RICETTE::stessoBanco()
+{
+    // The recipe shown belongs to the other counter: nothing of it is kept.
+    return schede::stessoBanco(banco_, [this] {
+        delete lista_;
+        lista_ = nullptr;
+        pulisci();
+        aggiornaFinestra();
+        contaRicette();
+    });
+}
+
 bool F_RICETTE::salva()
 {
+    if (!schede::codiceSalvabile(r_.IdRicetta, Setting.NUM_RICETTE) || !stessoBanco())
+        return false;
     try {
         // Nothing loaded (a code typed without Enter): a new row, so no
         // other recipe is overwritten.
@@ -328,22 +364,24 @@ bool F_RICETTE::mancaCodice()
     return false;
 }
 
-void F_RICETTE::salvaERiparti()
+bool F_RICETTE::salvaERiparti()
 {
     if (mancaCodice())
-        return;
-    salva();
+        return false;
+    if (!salva())
+        return false;
     contaRicette();
     pulisci();
     aggiornaFinestra();
+    return true;
 }
 
 void F_RICETTE::clickSalva()
 {
     if (!leggiOLog())
         return;
-    salvaERiparti();
-    if (flgDaPlu_)
+    // A failed save keeps the window open with what the user typed.
+    if (salvaERiparti() && flgDaPlu_)
         schede::chiudiFinestra(this);
 }
 
@@ -353,7 +391,8 @@ void F_RICETTE::clickDuplica()
         return;
     if (mancaCodice())
         return;
-    salva();
+    if (!salva())
+        return;
     contaRicette();
     flgNuova_ = true;
     codiceCaricato_ = 0;
@@ -409,6 +448,8 @@ void F_RICETTE::clickElimina()
         erroreFocus(QStringLiteral("Nuova ricetta!"));
         return;
     }
+    if (!stessoBanco())
+        return;
     if (!schede::senzaErrori([this] { ricette::eliminaRicetta(r_.IdRicetta); }))
         return;
     contaRicette();
@@ -428,6 +469,8 @@ void F_RICETTE::clickLista()
         erroreFocus(QStringLiteral("Nessuna ricetta inserita!"));
         return;
     }
+    if (!schede::lasciaRecord(flgCaricata_))
+        return;
     pulisci();
     aggiornaFinestra();
     lista_ = new QTreeWidget(this);
@@ -488,11 +531,14 @@ void F_RICETTE::clickTrasmetti()
     if (!leggiOLog())
         return;
     int32_t selezione = 0;
+    // The code shown names a row of the counter it was loaded from.
+    if (flgCaricata_ && !stessoBanco())
+        return;
     if (flgCaricata_) {
         selezione = r_.IdRicetta;
-        if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes) {
-            salvaERiparti();
-        }
+        if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes &&
+            !salvaERiparti())
+            return;
     }
     if (selezione != 0) {
         if (MsgBox(QStringLiteral("Trasmetto la ricetta n.") + QString::number(selezione) +

@@ -42,6 +42,8 @@ public:
     QFrame* CORNICE() const { return cornice_; }
     QScrollBar* BARRA() const { return barra_; }
     QStatusBar* StatusBar1() const { return status_; }
+    // Says when the text runs past the cells stored or sent (empty: it fits).
+    QLabel* AvvisoLimiti() const { return avvisoLimiti_; }
     QTreeWidget* LISTA() const { return lista_; }   // null while closed
 
     Stato stato() const { return stato_; }
@@ -67,9 +69,13 @@ private:
     void aggiornaFinestra();
     void contaRicette();
     void invioCodice();
-    bool salva();
+    bool salva();           // false (the window keeps its values) when nothing was stored
     bool mancaCodice();     // code 0: says so and gives true
-    void salvaERiparti();   // saves and empties the window, or says the code is missing
+    bool salvaERiparti();   // saves and empties the window; false keeps it as it is
+    // The counter is still the one the window loaded from; otherwise says
+    // so, reloads from the current counter and gives false.
+    bool stessoBanco();
+    void avvisoLimiti();    // text beyond what is stored or sent
     void clickSalva();
     void clickDuplica();
     void clickAnnulla();
@@ -87,6 +93,7 @@ private:
     bool flgCodiceDigitato_ = true;
     int numeroRicette_ = 0;
     int codiceCaricato_ = 0;   // the row the last load found
+    int16_t banco_ = 0;        // the counter the window's rows come from
     int occupato_ = 0;         // yielding inside a search or the list fill
 
     QLabel* lbl0_ = nullptr;
@@ -101,6 +108,7 @@ private:
     ricette::GrigliaRicetta* sco_ = nullptr;
     QScrollBar* barra_ = nullptr;
     QStatusBar* status_ = nullptr;
+    QLabel* avvisoLimiti_ = nullptr;
     QTreeWidget* lista_ = nullptr;
 };
 

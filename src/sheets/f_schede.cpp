@@ -40,6 +40,7 @@ F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent) : QWidget(parent), nutrizio
     resize(15000 / 15, 10650 / 15);
     sfondo(this, coloreVb(Colori.Colore08));
     schede::preparaCodice(codice_);
+    banco_ = StatoProgramma.BANCO;
     creaControlli();
     pulisci();
     aggiornaFinestra();
@@ -176,6 +177,7 @@ void F_SCHEDA::carica(int codice)
     if (!cur)
         throw db::Error(db::ErrNoTable, QStringLiteral("Archivio schede non aperto"));
     const bool trovata = schede::caricaScheda(*cur, nutrizione_, s_, codice);
+    banco_ = StatoProgramma.BANCO;
     flgNuova_ = !trovata;
     codiceCaricato_ = trovata ? codice : 0;
 }
@@ -359,8 +361,22 @@ void F_SCHEDA::VISUALIZZA_NUTRIZIONALI(int16_t NScheda, const QString& NomeSched
     });
 }
 
-void F_SCHEDA::salva()
+bool F_SCHEDA::stessoBanco()
 {
+    // The rows shown belong to the other counter: nothing of it is kept.
+    return schede::stessoBanco(banco_, [this] {
+        delete lista_;
+        lista_ = nullptr;
+        pulisci();
+        aggiornaFinestra();
+        contaSchede();
+    });
+}
+
+bool F_SCHEDA::salva()
+{
+    if (!schede::codiceSalvabile(s_.Id, 2000) || !stessoBanco())
+        return false;
     db::Cursor* cur = cursore();
     try {
         if (!cur)
@@ -368,8 +384,10 @@ void F_SCHEDA::salva()
         // Nothing loaded (a code typed without Enter): a new row, so no
         // other sheet is overwritten.
         schede::salvaScheda(*cur, nutrizione_, s_, flgNuova_ || codiceCaricato_ == 0, codiceCaricato_);
+        return true;
     } catch (const db::Error& e) {
         schede::erroreSalvataggio(e.numero(), e.testo());
+        return false;
     }
 }
 
@@ -382,22 +400,24 @@ bool F_SCHEDA::mancaCodice()
     return false;
 }
 
-void F_SCHEDA::salvaERiparti()
+bool F_SCHEDA::salvaERiparti()
 {
     if (mancaCodice())
-        return;
-    salva();
+        return false;
+    if (!salva())
+        return false;
     contaSchede();
     pulisci();
     aggiornaFinestra();
+    return true;
 }
 
 void F_SCHEDA::clickSalva()
 {
     if (!schede::senzaErrori([this] { leggiScheda(); }))
         return;
-    salvaERiparti();
-    if (flgDaPlu_)
+    // A failed save keeps the window open with what the user typed.
+    if (salvaERiparti() && flgDaPlu_)
         schede::chiudiFinestra(this);
 }
 
@@ -407,7 +427,8 @@ void F_SCHEDA::clickDuplica()
         return;
     if (mancaCodice())
         return;
-    salva();
+    if (!salva())
+        return;
     contaSchede();
     flgNuova_ = true;
     codiceCaricato_ = 0;
@@ -445,6 +466,8 @@ void F_SCHEDA::clickElimina()
         erroreFocus(QStringLiteral("Impossibile ora. Nuova scheda!"));
         return;
     }
+    if (!stessoBanco())
+        return;
     const bool eliminata = schede::senzaErrori([this] {
         if (db::Cursor* cur = cursore())
             schede::eliminaScheda(*cur, s_.Id);
@@ -468,6 +491,8 @@ void F_SCHEDA::clickLista()
         erroreFocus(QStringLiteral("Nessuna scheda inserita!"));
         return;
     }
+    if (!schede::lasciaRecord(flgCaricata_))
+        return;
     pulisci();
     aggiornaFinestra();
     lista_ = new QListWidget(this);
@@ -528,11 +553,14 @@ void F_SCHEDA::clickTrasmetti()
     if (!schede::senzaErrori([this] { leggiScheda(); }))
         return;
     int32_t selezione = 0;
+    // The code shown names a row of the counter it was loaded from.
+    if (flgCaricata_ && !stessoBanco())
+        return;
     if (flgCaricata_) {
         selezione = s_.Id;
-        if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes) {
-            salvaERiparti();
-        }
+        if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes &&
+            !salvaERiparti())
+            return;
     }
     QString domanda;
     if (selezione != 0)

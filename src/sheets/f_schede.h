@@ -65,9 +65,12 @@ private:
     void aggiornaFinestra();
     void contaSchede();
     void invioCodice();
-    void salva();
+    bool salva();           // false (the window keeps its values) when nothing was stored
     bool mancaCodice();     // code 0: says so and gives true
-    void salvaERiparti();   // saves and empties the window, or says the code is missing
+    bool salvaERiparti();   // saves and empties the window; false keeps it as it is
+    // The counter is still the one the window loaded from; otherwise says
+    // so, reloads from the current counter and gives false.
+    bool stessoBanco();
     void larghezza(int k);
     int limiteRiga() const;
     void clickSalva();
@@ -88,6 +91,7 @@ private:
     bool flgDaPlu_ = false;
     int numeroSchede_ = 0;
     int codiceCaricato_ = 0;
+    int16_t banco_ = 0;   // the counter the window's rows come from
     int occupato_ = 0;   // yielding inside a search or the list fill
 
     std::array<QLabel*, 41> lbl_{};

@@ -243,6 +243,7 @@ void GrigliaRicetta::ridisegna(int direzione)
     }
     normalizzaCursore(r_, direzione);
     update();
+    emit ridisegnata();
 }
 
 QRect GrigliaRicetta::rettangolo(int i) const
@@ -328,14 +329,21 @@ void GrigliaRicetta::mousePressEvent(QMouseEvent* e)
     }
 }
 
+// Only a real change of focus counts: the focus given back to the grid that
+// already had it (a click inside the window, the MDI area activating it)
+// leaves the cursor and the drawing alone.
 void GrigliaRicetta::focusInEvent(QFocusEvent*)
 {
+    if (attiva_)
+        return;
     attiva_ = true;
     ridisegna(0);
 }
 
 void GrigliaRicetta::focusOutEvent(QFocusEvent*)
 {
+    if (!attiva_ || hasFocus())
+        return;
     attiva_ = false;
     ridisegna(0);
 }

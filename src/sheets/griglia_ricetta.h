@@ -51,6 +51,8 @@ public:
 
 signals:
     void esc();
+    // The text was laid out again (it may have changed).
+    void ridisegnata();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -8,6 +8,14 @@ namespace qz::ricette {
 
 RicettaT Ricetta;
 
+int celleTesto(const RicettaT& r)
+{
+    for (int c = 1; c <= kCelle; ++c)
+        if (r.Celle[c].Carattere == kVuoto)
+            return c - 1;
+    return kCelle;
+}
+
 void puliscicelle(RicettaT& r)
 {
     r.IdRicetta = 0;

@@ -12,6 +12,7 @@ namespace qz::ricette {
 
 constexpr int kCelle = 1000;        // cells in memory
 constexpr int kCelleSalvate = 950;  // cells stored (fields 1 to 19)
+constexpr int kCelleInviate = 936;  // cells sent (36 lines of 26)
 const QChar kVuoto(3);              // no character: the text ends here
 const QChar kAcapo(31);             // line break
 
@@ -33,6 +34,9 @@ struct RicettaT {
 
 // The editor's buffer, one for the run.
 extern RicettaT Ricetta;
+
+// Cells of the text: those before the first empty cell.
+int celleTesto(const RicettaT& r);
 
 // Clears the buffer: code 0, description " ", font 0, cursor 1, cell 1 a
 // blank, every other cell empty, no flags.

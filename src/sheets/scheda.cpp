@@ -15,12 +15,14 @@ void pulisciScheda(SchedaT& s)
 
 namespace {
 
+// Control characters (C0, DEL, C1) go; accented letters and the other
+// Windows-1252 characters stay.
 QString soloStampabili(const QString& t)
 {
     QString out;
     out.reserve(t.size());
     for (QChar c : t)
-        if (c.unicode() >= 32 && c.unicode() <= 127)
+        if (c.unicode() >= 32 && (c.unicode() < 127 || c.unicode() >= 160))
             out += c;
     return out;
 }

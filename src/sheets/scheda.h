@@ -21,7 +21,7 @@ struct SchedaT {
 void pulisciScheda(SchedaT& s);
 
 // Loads sheet `codice`; false when there is no row (the record is then a new
-// sheet with that code). Rows keep only the characters of codes 32 to 127.
+// sheet with that code). Rows lose their control characters only.
 // Throws db::Error.
 bool caricaScheda(db::Cursor& cur, bool nutrizione, SchedaT& s, int codice);
 

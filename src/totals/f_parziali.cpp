@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -148,6 +149,12 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
         connect(b, &QPushButton::clicked, this, [this, i] { clickBT(i); });
         bt_[static_cast<size_t>(i)] = b;
     }
+
+    // The outcome of the last refresh.
+    status_ = new QStatusBar(this);
+    status_->setObjectName(QStringLiteral("StatusBar1"));
+    status_->setSizeGripEnabled(false);
+    status_->setGeometry(0, height() - 24, width(), 24);
 
     for (size_t i = 0; i < timer_.size(); ++i) {
         auto* t = new QTimer(this);
@@ -333,11 +340,10 @@ void F_PARZIALI::STAMPA_PARZIALI_PLU()
     const Somme s = somme_[0];
     QStringList righe;
     for (const QStringList& c : testiLista(lista_[0])) {
-        righe << c.value(0) + QLatin1Char(' ') + campoSinistro(c.value(1), 20) +
-                     campoDestro(c.value(2) + QStringLiteral(" Kg."), 10) + campoDestro(c.value(3), 7) +
-                     campoDestro(c.value(4) + QStringLiteral(" E"), 15) + campoDestro(c.value(5), 7) +
-                     campoDestro(c.value(6) + QStringLiteral(" E"), 14) + campoDestro(c.value(7), 7) +
-                     campoDestro(c.value(8) + QStringLiteral(" E"), 14);
+        RigaStampa riga;
+        riga.testo(c.value(0) + QLatin1Char(' ')).sinistro(c.value(1), 20);
+        cifreStampaPlu(riga, c, 2, 14);
+        righe << riga.riga();
         if (!cediVivo(io))
             return;
     }
@@ -354,10 +360,11 @@ void F_PARZIALI::STAMPA_PARZIALI_OPERATORI()
     const Somme s = somme_[1];
     QStringList righe;
     for (const QStringList& c : testiLista(lista_[1])) {
-        righe << c.value(0) + QLatin1Char(' ') + campoSinistro(c.value(1), 15) + campoDestro(c.value(2), 7) +
-                     campoDestro(c.value(3), 12) + campoDestro(c.value(4), 7) + campoDestro(c.value(5), 12) +
-                     campoDestro(c.value(6), 7) + campoDestro(c.value(7), 12) + campoDestro(c.value(8), 7) +
-                     campoDestro(c.value(9), 12);
+        RigaStampa riga;
+        riga.testo(c.value(0) + QLatin1Char(' ')).sinistro(c.value(1), 15);
+        for (int k = 2; k <= 9; ++k)
+            riga.destro(c.value(k), k % 2 == 0 ? 7 : 12);
+        righe << riga.riga();
         if (!cediVivo(io))
             return;
     }
@@ -412,6 +419,9 @@ void F_PARZIALI::aggiorna()
     }
     inCorso_ = true;
     chiudiDopo_ = false;
+    esito_.clear();
+    avvisoEsito_ = false;
+    status_->showMessage(QStringLiteral("Aggiornamento in corso..."));
     timer_[0]->start(pausaMs_);
 }
 
@@ -444,6 +454,14 @@ void F_PARZIALI::timer2()
     timer_[1]->stop();
     if (fermato())
         return;
+    // The offline address answers "OK" to everything: no totals to read.
+    if (IP_OFFLINE(Connessione.IP)) {
+        esito(QStringLiteral("Bilancia non in linea (indirizzo ") + Connessione.IP +
+                  QStringLiteral("): i totali parziali non sono stati aggiornati!"),
+              true);
+        fine();
+        return;
+    }
     QPointer<QObject> io(this);
     CHIUDE_CONNESSIONE();
     APRE_CONNESSIONE();
@@ -451,6 +469,7 @@ void F_PARZIALI::timer2()
         return;
     // No connection: the tables keep the previous totals.
     if (Connessione.NumErrore < 0) {
+        esito(QStringLiteral("Bilancia non raggiungibile: i totali parziali non sono stati aggiornati!"), true);
         fine();
         return;
     }
@@ -469,10 +488,7 @@ void F_PARZIALI::timer3()
     try {
         if (!Archivio.DB)
             throw db::Error(db::ErrGeneric, QStringLiteral("Database non aperto"));
-        // The old totals go only together with the whole queue in.
         db::Transaction t(*Archivio.DB);
-        Archivio.DB->execute(QStringLiteral("DELETE FROM VENDPLUTEMP"));
-        Archivio.DB->execute(QStringLiteral("DELETE FROM VENDOPTEMP"));
         for (int n = 1; n <= RICHIESTE_PARZIALI; ++n)
             ACCODA_RICHIESTA_PARZIALE(static_cast<int16_t>(n));
         t.commit();
@@ -481,17 +497,26 @@ void F_PARZIALI::timer3()
         fallito(e.testo());
         return;
     }
-    // The answers accepted are written in groups, each all-or-nothing, so
-    // that a scale answering every request does not wait on the disk 2009
-    // times; no transaction stays open while the window yields.
+    // The previous totals go only when the scale has answered, together
+    // with the first answers stored. The answers accepted are written in
+    // groups, each all-or-nothing, so that a scale answering every request
+    // does not wait on the disk 2009 times; no transaction stays open while
+    // the window yields.
+    int risposte = 0;
+    int senzaRisposta = 0;
+    bool svuotate = false;
     QList<QPair<qint64, QByteArray>> accettate;
-    auto scrivi = [&accettate] {
-        if (accettate.isEmpty())
+    auto scrivi = [&] {
+        if (accettate.isEmpty() && (svuotate || risposte == 0))
             return;
         // The database can be closed from the menus while the window yields.
         if (!Archivio.DB)
             throw db::Error(db::ErrGeneric, QStringLiteral("Database non aperto"));
         db::Transaction t(*Archivio.DB);
+        if (!svuotate) {
+            Archivio.DB->execute(QStringLiteral("DELETE FROM VENDPLUTEMP"));
+            Archivio.DB->execute(QStringLiteral("DELETE FROM VENDOPTEMP"));
+        }
         for (const auto& [idmess, risposta] : accettate) {
             MEMORIZZA_RISPOSTA(idmess, risposta);
             if (tipoRispostaParziale(risposta) == TipoRispostaParziale::Operatore)
@@ -500,8 +525,10 @@ void F_PARZIALI::timer3()
                 REGISTRA_PARZIALE_PLU(risposta);
         }
         t.commit();
+        svuotate = true;
         accettate.clear();
     };
+    bool persa = false;
     try {
         for (const QVariantList& r : coda) {
             if (chiudiDopo_)
@@ -514,8 +541,46 @@ void F_PARZIALI::timer3()
                 return;
             }
             const QByteArray risposta = Connessione.Risposta;
-            if (tipoRispostaParziale(risposta) != TipoRispostaParziale::Nessuna)
-                accettate.append({r.value(0).toLongLong(), risposta});
+            const bool connessa = CONNESSIONE_ATTIVA();
+            if (risposta.isEmpty()) {
+                if (risposte == 0) {
+                    // Silent or gone from the start: nothing is replaced.
+                    esito(connessa ? QStringLiteral("La bilancia non risponde: i totali parziali non sono stati "
+                                                    "aggiornati!")
+                                   : QStringLiteral("Connessione con la bilancia persa: i totali parziali non sono "
+                                                    "stati aggiornati!"),
+                          true);
+                    CHIUDE_CONNESSIONE();
+                    fine();
+                    return;
+                }
+                ++senzaRisposta;
+            } else {
+                ++risposte;
+                if (tipoRispostaParziale(risposta) != TipoRispostaParziale::Nessuna)
+                    accettate.append({r.value(0).toLongLong(), risposta});
+                if (!svuotate)
+                    scrivi();
+            }
+            if (!connessa) {
+                persa = true;
+                break;
+            }
+            if (!risposta.contains("\r\n")) {
+                // The wait ran out: an answer arriving late must not pass
+                // for the next item's, so the next request goes out on a
+                // new connection.
+                CHIUDE_CONNESSIONE();
+                APRE_CONNESSIONE();
+                if (!io) {
+                    scrivi();
+                    return;
+                }
+                if (Connessione.NumErrore < 0) {
+                    persa = true;
+                    break;
+                }
+            }
             if (accettate.size() >= 100)
                 scrivi();
             if (!cediVivo(io)) {
@@ -534,6 +599,17 @@ void F_PARZIALI::timer3()
     }
     if (fermato())
         return;
+    const QString totale = QString::number(RICHIESTE_PARZIALI);
+    if (persa)
+        esito(QStringLiteral("Connessione con la bilancia persa: totali parziali INCOMPLETI (risposte ricevute ") +
+                  QString::number(risposte) + QStringLiteral(" su ") + totale + QStringLiteral(")!"),
+              true);
+    else if (senzaRisposta > 0)
+        esito(QStringLiteral("Totali parziali INCOMPLETI: richieste senza risposta ") +
+                  QString::number(senzaRisposta) + QStringLiteral(" su ") + totale + QStringLiteral("!"),
+              true);
+    else
+        esito(QStringLiteral("Totali parziali aggiornati."), false);
     timer_[3]->start(pausaMs_);
 }
 
@@ -544,11 +620,18 @@ void F_PARZIALI::timer5()
     fine();
 }
 
+void F_PARZIALI::esito(const QString& testo, bool avviso)
+{
+    esito_ = testo;
+    avvisoEsito_ = avviso;
+}
+
 void F_PARZIALI::fallito(const QString& testo)
 {
     // A stage that fails ends the refresh: the socket is closed and the
     // lists show what the tables hold.
     SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
+    esito(QStringLiteral("Aggiornamento interrotto da un errore (vedi LOG_TX.TXT)."), false);
     CHIUDE_CONNESSIONE();
     fine();
 }
@@ -562,8 +645,17 @@ void F_PARZIALI::fine()
     ++finiti_;
     const bool chiudi = chiudiDopo_;
     chiudiDopo_ = false;
+    const QString testo = chiudi ? QStringLiteral("Aggiornamento interrotto.") : esito_;
+    const bool avviso = avvisoEsito_ && !chiudi;
+    esito_.clear();
+    avvisoEsito_ = false;
     QPointer<QObject> io(this);
     RICARICA_PARZIALI();
+    if (!io)
+        return;
+    status_->showMessage(testo);
+    if (avviso)
+        MsgBox(testo, vbOKOnly, QStringLiteral("AVVISO"), 1);
     if (!io)
         return;
     emit aggiornamentoTerminato();

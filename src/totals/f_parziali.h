@@ -16,6 +16,7 @@
 
 class QLabel;
 class QPushButton;
+class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
@@ -36,6 +37,8 @@ public:
     QPushButton* CmdESP(int i) const { return cmdEsp_.at(static_cast<size_t>(i)); }
     QPushButton* BT(int i) const { return bt_.at(static_cast<size_t>(i)); }
     QLabel* Label1() const { return label1_; }
+    // Says how the last refresh ended.
+    QStatusBar* StatusBar1() const { return status_; }
 
     // The sums of a list, computed at its last load.
     struct Somme {
@@ -84,6 +87,9 @@ private:
     void timer5();
     bool fermato();
     void fallito(const QString& testo);
+    // What fine() tells the user: the status line, and a message when
+    // `avviso` (the totals were not replaced, or only in part).
+    void esito(const QString& testo, bool avviso);
     void fine();
 
     QTabWidget* tab_ = nullptr;
@@ -93,6 +99,9 @@ private:
     std::array<QPushButton*, 2> cmdEsp_{};
     std::array<QPushButton*, 3> bt_{};
     QLabel* label1_ = nullptr;
+    QStatusBar* status_ = nullptr;
+    QString esito_;
+    bool avvisoEsito_ = false;
     std::array<Somme, 2> somme_{};
     std::array<int, 2> generazione_{};
     // Timer1, Timer2, Timer3, Timer5.

@@ -377,11 +377,10 @@ void F_TOTALI::STAMPA_TOTALI_PLU()
     for (const QStringList& c : testiLista(lista_)) {
         // Ninety-nine characters, the printer's width: the discounts amount
         // keeps its " E" in twelve places.
-        righe << campoSinistro(c.value(1), 7) + campoSinistro(c.value(2), 20) +
-                     campoDestro(c.value(3) + QStringLiteral(" Kg."), 10) + campoDestro(c.value(4), 7) +
-                     campoDestro(c.value(5) + QStringLiteral(" E"), 15) + campoDestro(c.value(6), 7) +
-                     campoDestro(c.value(7) + QStringLiteral(" E"), 14) + campoDestro(c.value(8), 7) +
-                     campoDestro(c.value(9) + QStringLiteral(" E"), 12);
+        RigaStampa riga;
+        riga.sinistro(c.value(1), 7).sinistro(c.value(2), 20);
+        cifreStampaPlu(riga, c, 3, 12);
+        righe << riga.riga();
         if (!cediVivo(io))
             return;
     }
@@ -407,10 +406,11 @@ void F_TOTALI::STAMPA_TOTALI_OPERATORI()
     QPointer<QObject> io(this);
     QStringList righe;
     for (const QStringList& c : testiLista(lista_)) {
-        righe << campoSinistro(c.value(1), 4) + campoSinistro(c.value(2), 15) + campoDestro(c.value(3), 7) +
-                     campoDestro(c.value(4), 12) + campoDestro(c.value(5), 7) + campoDestro(c.value(6), 12) +
-                     campoDestro(c.value(7), 7) + campoDestro(c.value(8), 12) + campoDestro(c.value(9), 7) +
-                     campoDestro(c.value(10), 12);
+        RigaStampa riga;
+        riga.sinistro(c.value(1), 4).sinistro(c.value(2), 15);
+        for (int k = 3; k <= 10; ++k)
+            riga.destro(c.value(k), k % 2 == 1 ? 7 : 12);
+        righe << riga.riga();
         if (!cediVivo(io))
             return;
     }

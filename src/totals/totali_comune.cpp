@@ -64,7 +64,50 @@ QString campoSinistro(const QString& testo, int larghezza)
 
 QString campoDestro(const QString& testo, int larghezza)
 {
-    return (QString(larghezza, u' ') + testo).right(larghezza);
+    return testo.size() >= larghezza ? testo : QString(larghezza - testo.size(), u' ') + testo;
+}
+
+RigaStampa& RigaStampa::testo(const QString& t)
+{
+    r_ += t;
+    fine_ += static_cast<int>(t.size());
+    return *this;
+}
+
+RigaStampa& RigaStampa::sinistro(const QString& t, int larghezza)
+{
+    if (r_.size() < fine_)
+        r_ += QString(fine_ - r_.size(), u' ');
+    else if (r_.size() > fine_)
+        r_ += u' ';
+    r_ += campoSinistro(t, larghezza);
+    fine_ += larghezza;
+    return *this;
+}
+
+RigaStampa& RigaStampa::destro(const QString& t, int larghezza)
+{
+    // After a field that ran past its end, a blank keeps the two apart.
+    const qsizetype dopo = r_.size() + (r_.size() > fine_ && !r_.endsWith(u' ') ? 1 : 0);
+    fine_ += larghezza;
+    const qsizetype inizio = fine_ - t.size();
+    if (dopo <= inizio)
+        r_ += QString(inizio - r_.size(), u' ');
+    else if (!r_.isEmpty() && !r_.endsWith(u' '))
+        r_ += u' ';
+    r_ += t;
+    return *this;
+}
+
+void cifreStampaPlu(RigaStampa& riga, const QStringList& c, int primo, int ultima)
+{
+    riga.destro(c.value(primo) + QStringLiteral(" Kg."), 10)
+        .destro(c.value(primo + 1), 7)
+        .destro(c.value(primo + 2) + QStringLiteral(" E"), 15)
+        .destro(c.value(primo + 3), 7)
+        .destro(c.value(primo + 4) + QStringLiteral(" E"), 14)
+        .destro(c.value(primo + 5), 7)
+        .destro(c.value(primo + 6) + QStringLiteral(" E"), ultima);
 }
 
 QString intestazioneStampaPlu()

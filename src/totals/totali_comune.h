@@ -24,9 +24,27 @@ QString formatoSingolo(float v, const QString& maschera);
 
 // A left field: the text followed by blanks, cut to `larghezza`.
 QString campoSinistro(const QString& testo, int larghezza);
-// A right field: blanks in front up to `larghezza`; of a longer text only
-// its last `larghezza` characters remain.
+// A right field: blanks in front up to `larghezza`; a longer text stays
+// whole (a figure is never cut).
 QString campoDestro(const QString& testo, int larghezza);
+
+// A report row built field by field from the designed widths. A figure
+// wider than its right field is printed whole after one blank; the fields
+// after it take back their designed columns as far as their blanks allow.
+class RigaStampa {
+public:
+    RigaStampa& testo(const QString& t);                     // as it stands
+    RigaStampa& sinistro(const QString& t, int larghezza);  // as campoSinistro
+    RigaStampa& destro(const QString& t, int larghezza);
+    const QString& riga() const { return r_; }
+private:
+    QString r_;
+    int fine_ = 0;   // where the last field was designed to end
+};
+
+// The figures of a PLU report row, from the quantity to the discounts
+// amount: list columns `primo` to `primo` + 6; the last field is `ultima` wide.
+void cifreStampaPlu(RigaStampa& riga, const QStringList& c, int primo, int ultima);
 
 // Report header lines (the labels as left fields).
 QString intestazioneStampaPlu();

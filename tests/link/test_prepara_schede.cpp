@@ -51,6 +51,28 @@ TEST_F(PreparaSchede, TraceabilitySheets)
     EXPECT_TRUE(prepara(TIPO_LOTTI, 7).isEmpty());
 }
 
+// A code wider than the six digits of the key is never sent: every byte
+// after the key would land one place late.
+TEST_F(PreparaSchede, ACodeWiderThanTheKeyIsLeftOutAndLogged)
+{
+    for (const char* prefisso : {"TRACCIABILITA_", "NUTRIZIONALI_"}) {
+        const QString t = a.tabellaBanco(prefisso);
+        a.inserisci(t, {{"Id", 1234567}, {"D1", "TROPPO"}});
+        a.inserisci(t, {{"Id", 3}, {"D1", "ABC"}});
+    }
+    for (int16_t tipo : {TIPO_LOTTI, TIPO_NUTRIZIONALI}) {
+        const QList<QByteArray> m = prepara(tipo, SEL_TUTTI);
+        ASSERT_EQ(m.size(), 10) << tipo;
+        for (const QByteArray& r : m)
+            EXPECT_EQ(r.mid(2, 6), "000003") << tipo;
+        EXPECT_TRUE(prepara(tipo, 1234567).isEmpty()) << tipo;
+    }
+    int righe = 0;
+    for (const QByteArray& r : a.righeLogTx())
+        righe += r.startsWith("ERRORE |") && r.contains("1234567") ? 1 : 0;
+    EXPECT_EQ(righe, 4);
+}
+
 TEST_F(PreparaSchede, NutritionRowsOfTenOrForty)
 {
     const QString t = a.tabellaBanco("NUTRIZIONALI_");

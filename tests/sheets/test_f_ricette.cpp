@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -155,7 +157,26 @@ TEST_F(FRicette, RinumeroDaCasellaEDoppione)
     EXPECT_EQ(campo(15, "RigoV1").toString().left(6), QStringLiteral("DODICI"));
     EXPECT_EQ(campo(20, "RigoV1").toString().left(5), QStringLiteral("VENTI"));
     EXPECT_TRUE(amb.archivio.righeLogTx().last().startsWith("ERRORE |"));
-    EXPECT_EQ(w.stato(), F_RICETTE::InAttesa); // goes on as after a save
+    // The failed save keeps the recipe shown with the code typed.
+    EXPECT_EQ(w.stato(), F_RICETTE::Mostrata);
+    EXPECT_EQ(w.TXT(0)->text(), QStringLiteral("20"));
+    EXPECT_EQ(w.SCO()->celleMostrate(), 6);   // "DODICI"
+    // Corrected, it saves.
+    QTest::keyClick(w.TXT(0), Qt::Key_Backspace);
+    codice(w, QStringLiteral("16"), false);
+    w.BT(0)->click();
+    EXPECT_EQ(w.stato(), F_RICETTE::InAttesa);
+    EXPECT_TRUE(campo(15, "IdRicetta").isNull());
+    EXPECT_EQ(campo(16, "RigoV1").toString().left(6), QStringLiteral("DODICI"));
+
+    // Opened from a PLU, a failed save leaves the window open and the text there.
+    w.VISUALIZZA_RICETTA(16, QStringLiteral("PLU"));
+    QTest::keyClick(w.TXT(0), Qt::Key_Backspace);
+    codice(w, QStringLiteral("20"), false);
+    w.BT(0)->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.stato(), F_RICETTE::Mostrata);
+    EXPECT_EQ(w.TXT(0)->text(), QStringLiteral("20"));
 }
 
 TEST_F(FRicette, SalvaEDuplica)
@@ -389,4 +410,63 @@ TEST_F(FRicette, CodiceTroppoGrandePerLaListaDeiFont)
     w.BT(0)->click();
     EXPECT_EQ(w.stato(), F_RICETTE::InAttesa);
     EXPECT_EQ(campo(12, "Descrizione").toString(), QStringLiteral("Dodici"));
+}
+
+// Text past the cells sent (936) or stored (950) is pointed out while it is typed.
+TEST_F(FRicette, AvvisaQuandoIlTestoSuperaICaratteriInviatiOSalvati)
+{
+    ASSERT_TRUE(amb.archivio.ok());
+    F_RICETTE w;
+    w.show();
+    codice(w, QStringLiteral("12"));
+    w.SCO()->setFocus();
+    for (int i = 0; i < 17; ++i) {
+        QTest::keyClicks(w.SCO(), QString(54, u'A'));
+        QTest::keyClick(w.SCO(), Qt::Key_Return);
+    }
+    ASSERT_EQ(qz::ricette::celleTesto(qz::ricette::Ricetta), 936);   // with the blank after the text
+    EXPECT_EQ(w.AvvisoLimiti()->text(), QString());
+    QTest::keyClicks(w.SCO(), QStringLiteral("B"));
+    EXPECT_EQ(w.AvvisoLimiti()->text(),
+              QStringLiteral("Testo oltre 936 caratteri: la parte in eccesso NON sara' inviata alla bilancia!"));
+    EXPECT_TRUE(w.AvvisoLimiti()->isVisible());
+    QTest::keyClicks(w.SCO(), QString(14, u'C'));
+    EXPECT_EQ(w.AvvisoLimiti()->text(), QStringLiteral("Testo oltre 950 caratteri: la parte in eccesso NON sara' salvata!"));
+    for (int i = 0; i < 15; ++i)
+        QTest::keyClick(w.SCO(), Qt::Key_Backspace);
+    EXPECT_EQ(w.AvvisoLimiti()->text(), QString());
+}
+
+// Real mouse clicks on the editor inside the main window: a click moves the
+// grid's cursor, the focus given back to the grid that has it redraws
+// nothing, and "Salva" pressed with the mouse stores what was typed.
+TEST_F(FRicette, MouseNellaFinestraPrincipale)
+{
+    ASSERT_TRUE(amb.archivio.ok());
+    ricetta(12, QStringLiteral("PANE"));
+    qz::REGISTRA_SCHEDE();
+    qz::MENUPRINCIPALE main;
+    main.show();
+    auto* w = qobject_cast<F_RICETTE*>(main.mostra(qz::Finestra::F_RICETTE));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    codice(*w, QStringLiteral("12"));
+    auto* g = w->SCO();
+    QTest::mouseClick(g, Qt::LeftButton, {}, g->rettangolo(3).center());
+    EXPECT_TRUE(g->attiva());
+    EXPECT_EQ(qz::ricette::Ricetta.Cursore, 3);
+    QTest::mouseClick(g, Qt::LeftButton, {}, g->rettangolo(2).center());
+    EXPECT_EQ(qz::ricette::Ricetta.Cursore, 2);
+
+    QSignalSpy ridisegni(g, &qz::ricette::GrigliaRicetta::ridisegnata);
+    QFocusEvent ritorno(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(g, &ritorno);
+    EXPECT_EQ(ridisegni.count(), 0);
+    EXPECT_TRUE(g->attiva());
+
+    QTest::keyClicks(g, QStringLiteral("X"));
+    QTest::mouseClick(w->BT(0), Qt::LeftButton);
+    EXPECT_EQ(w->stato(), F_RICETTE::InAttesa);
+    EXPECT_EQ(campo(12, "RigoV1").toString().left(5), QStringLiteral("PXANE"));
 }

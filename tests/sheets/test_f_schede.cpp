@@ -241,25 +241,75 @@ TEST_F(FSchede, EliminaEListaConRigheVuote)
     }
 }
 
-TEST_F(FSchede, SalvataggioFallitoMostraErrore)
+// A save that fails keeps everything shown, so the user can correct it and
+// save again; opened from a PLU the window stays open.
+TEST_F(FSchede, SalvataggioFallitoTieneLaScheda)
 {
     ASSERT_TRUE(amb.archivio.ok());
-    const Tipo& t = kTipi[1];
-    amb.archivio.inserisci(t.tabella(), {{"Id", 5}});
-    amb.archivio.inserisci(t.tabella(), {{"Id", 6}});
-    auto w = t.crea();
-    w->show();
-    codice(*w, QStringLiteral("5"));
-    codice(*w, QString(), false);
-    QTest::keyClick(w->TXT(0), Qt::Key_Delete);
-    codice(*w, QStringLiteral("6"), false);
-    w->TXT(41)->setText(QStringLiteral("nuovo"));
-    w->BT(0)->click();
-    ASSERT_FALSE(d.dettagli.isEmpty());
-    EXPECT_TRUE(d.dettagli.last().endsWith(QStringLiteral("|ERR N.3022|3")));
-    EXPECT_TRUE(d.dettagli.last().startsWith(QStringLiteral("ERRORE!\n")));
-    EXPECT_EQ(valore(t, 5, "D1").toString(), QString());
-    EXPECT_EQ(w->stato(), F_SCHEDA::InAttesa);
+    for (const Tipo& t : kTipi) {
+        amb.archivio.inserisci(t.tabella(), {{"Id", 5}});
+        amb.archivio.inserisci(t.tabella(), {{"Id", 6}});
+        struct Caso {
+            const char* nome;
+            const char* errore;
+            bool daPlu;
+        } casi[] = {{"codice esistente", "|ERR N.3022|3", false}, {"riga troppo lunga", "|ERR N.3163|3", true}};
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(std::string(t.nome()) + c.nome);
+            auto w = t.crea();
+            w->show();
+            if (c.daPlu) {
+                w->VISUALIZZA_NUTRIZIONALI(5, QStringLiteral("PLU"));
+                w->TXT(42)->setText(QString(60, u'x'));   // pasted past the box's limit
+            } else {
+                codice(*w, QStringLiteral("5"));
+                QTest::keyClick(w->TXT(0), Qt::Key_Delete);
+                codice(*w, QStringLiteral("6"), false);
+            }
+            w->TXT(1)->setText(QStringLiteral("Mia"));
+            w->TXT(41)->setText(QStringLiteral("nuovo"));
+            d.dettagli.clear();
+            w->BT(0)->click();
+            ASSERT_EQ(d.dettagli.size(), 1);
+            EXPECT_TRUE(d.dettagli.last().endsWith(QString::fromLatin1(c.errore))) << d.dettagli.last().toStdString();
+            EXPECT_TRUE(d.dettagli.last().startsWith(QStringLiteral("ERRORE!\n")));
+            EXPECT_EQ(valore(t, 5, "D1").toString(), QString());
+            EXPECT_EQ(w->stato(), F_SCHEDA::Mostrata);
+            EXPECT_TRUE(w->flgCaricata());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(w->TXT(0)->text(), QString::fromLatin1(c.daPlu ? "5" : "6"));
+            EXPECT_EQ(w->TXT(1)->text(), QStringLiteral("Mia"));
+            EXPECT_EQ(w->TXT(41)->text(), QStringLiteral("nuovo"));
+
+            // Corrected, the same window saves.
+            if (c.daPlu) {
+                w->TXT(42)->setText(QStringLiteral("corto"));
+            } else {
+                QTest::keyClick(w->TXT(0), Qt::Key_Delete);
+                codice(*w, QStringLiteral("5"), false);
+            }
+            w->BT(0)->click();
+            EXPECT_EQ(valore(t, 5, "D1").toString(), QStringLiteral("nuovo"));
+            EXPECT_EQ(valore(t, 5, "Descrizione").toString(), QStringLiteral("Mia"));
+            EXPECT_EQ(w->stato(), F_SCHEDA::InAttesa);
+            amb.archivio.aggiorna(t.tabella(), QStringLiteral("Id"), 5, {{"D1", QString()}});
+        }
+    }
+}
+
+// Accented letters and the euro sign survive a load and a save.
+TEST_F(FSchede, LettereAccentateRestano)
+{
+    ASSERT_TRUE(amb.archivio.ok());
+    for (const Tipo& t : kTipi) {
+        amb.archivio.inserisci(t.tabella(), {{"Id", 8}, {"D1", QStringLiteral("Citt\u00e0\u20ac")}});
+        auto w = t.crea();
+        w->show();
+        codice(*w, QStringLiteral("8"));
+        EXPECT_EQ(w->TXT(41)->text(), QStringLiteral("Citt\u00e0\u20ac")) << t.nome();
+        w->BT(0)->click();
+        EXPECT_EQ(valore(t, 8, "D1").toString(), QStringLiteral("Citt\u00e0\u20ac")) << t.nome();
+    }
 }
 
 TEST_F(FSchede, Trasmetti)
@@ -366,5 +416,35 @@ TEST_F(FSchede, TabellaSparitaNonFermaLaFinestra)
         // A new window on the missing table opens with a count of 0.
         auto w2 = t.crea();
         EXPECT_EQ(w2->numeroSchede(), 0) << t.nome();
+    }
+}
+
+// Real mouse clicks inside the main window: the row clicked takes the focus
+// (yellow), the one left turns white, and "Salva" by mouse stores the rows.
+TEST_F(FSchede, MouseNellaFinestraPrincipale)
+{
+    ASSERT_TRUE(amb.archivio.ok());
+    qz::REGISTRA_SCHEDE();
+    qz::MENUPRINCIPALE main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    for (const Tipo& t : kTipi) {
+        auto* w = qobject_cast<F_SCHEDA*>(
+            main.mostra(t.nutrizione ? qz::Finestra::F_NUTRIZIONALI : qz::Finestra::F_TRACCIABILITA));
+        ASSERT_TRUE(w) << t.nome();
+        codice(*w, QStringLiteral("3"));
+        const QString giallo = QStringLiteral("background-color: rgb(255, 255, 0);");
+        QTest::mouseClick(w->TXT(41), Qt::LeftButton);
+        QTest::keyClicks(w->TXT(41), QStringLiteral("uno"));
+        QTest::mouseClick(w->TXT(41), Qt::LeftButton);   // the focus stays where it was
+        EXPECT_EQ(w->TXT(41)->styleSheet(), giallo);
+        QTest::mouseClick(w->TXT(42), Qt::LeftButton);
+        QTest::keyClicks(w->TXT(42), QStringLiteral("due"));
+        EXPECT_EQ(w->TXT(42)->styleSheet(), giallo);
+        EXPECT_EQ(w->TXT(41)->styleSheet(), QStringLiteral("background-color: white;"));
+        QTest::mouseClick(w->BT(0), Qt::LeftButton);
+        EXPECT_EQ(w->stato(), F_SCHEDA::InAttesa) << t.nome();
+        EXPECT_EQ(valore(t, 3, "D1").toString(), QStringLiteral("uno")) << t.nome();
+        EXPECT_EQ(valore(t, 3, "D2").toString(), QStringLiteral("due")) << t.nome();
     }
 }

@@ -37,7 +37,7 @@ TEST(Scheda, CaricaRigheVecchieEFiltrate)
     qztest::ArchivioProva a;
     ASSERT_TRUE(a.ok());
     for (const Tabella& t : kTabelle) {
-        a.inserisci(t.nome(), {{"Id", 3}, {"D1", QStringLiteral("Grassi\t3g")}, {"D2", QStringLiteral("Citt\u00e0")},
+        a.inserisci(t.nome(), {{"Id", 3}, {"D1", QStringLiteral("Grassi\t3g")}, {"D2", QStringLiteral("Citt\u00e0\u20ac\u007f")},
                                {"D3", QString()}});
         a.inserisci(t.nome(), {{"Id", 4}, {"Descrizione", QStringLiteral("Perch\u00e9 s\u00ec")},
                                {"D1", QStringLiteral("0123456789ABCDE")}});
@@ -47,7 +47,7 @@ TEST(Scheda, CaricaRigheVecchieEFiltrate)
         EXPECT_EQ(s.Id, 3);
         EXPECT_EQ(s.Descrizione, QStringLiteral(" "));
         EXPECT_EQ(s.D[1], QStringLiteral("Grassi3g"));
-        EXPECT_EQ(s.D[2], QStringLiteral("Citt"));
+        EXPECT_EQ(s.D[2], QStringLiteral("Citt\u00e0\u20ac"));   // accented letters stay, DEL goes
         EXPECT_EQ(s.D[3], QString());
         EXPECT_EQ(s.D[10], QString());
         if (t.nutrizione) {

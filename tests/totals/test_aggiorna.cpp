@@ -1,7 +1,7 @@
 // "Aggiorna" of the partial totals window against the tests' own scale on
 // 127.0.0.2: the 2009 read requests, the answers kept and stored, the lists
-// reloaded, a failed connection, the offline address, a busy link, and a
-// close or a second "Aggiorna" during a refresh.
+// reloaded, a scale unreachable, offline, silent, dropping or answering
+// late, a busy link, and a close or a second "Aggiorna" during a refresh.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -41,9 +42,13 @@ protected:
         db.aggiorna("BANCHI", "IdBanco", 1, {{"NomeOP03", "MARIA"}});
         inserisciPlu("VENDPLUTEMP", {99, "VECCHIO", {}, 0, 1, 1, 1, 0, 0, 0, 0});
         inserisciOp("VENDOPTEMP", {5, "VECCHIO", {}, 0, 1, 1, 0, 0, 0, 0, 0, 0});
-        scala.setScript([this](int, const QByteArray& m) {
+        scala.setScript([this](int n, const QByteArray& m) {
             QMutexLocker l(&mutex);
-            return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+            if (muta)
+                return AzioneScala::nessuna();
+            if (chiudiDa >= 0 && n >= chiudiDa)
+                return AzioneScala::chiudi();
+            return AzioneScala::ritardata(ritardi.value(m, 0), risposte.value(m, QByteArrayLiteral("E2\r\n")));
         });
         ASSERT_TRUE(scala.avvia());
         scala.punta();
@@ -73,10 +78,22 @@ protected:
         return prova.ok();
     }
 
+    // The lists still show the totals from before the refresh.
+    static void totaliPrecedenti(const F_PARZIALI& w)
+    {
+        EXPECT_EQ(tabella("SELECT Cod FROM VENDPLUTEMP"), QStringList{"99"});
+        EXPECT_EQ(tabella("SELECT IdOp FROM VENDOPTEMP"), QStringList{"5"});
+        EXPECT_EQ(colonna(w.LISTA(0), 0), QStringList{"0099"});
+        EXPECT_FALSE(w.SSTab1()->isHidden());
+    }
+
     ArchivioProva db;
     FakeScale scala;
     QMutex mutex;
     QMap<QByteArray, QByteArray> risposte;
+    QMap<QByteArray, int> ritardi;   // ms before the answer
+    bool muta = false;               // never answers
+    int chiudiDa = -1;               // drops the connection at this message
 };
 
 } // namespace
@@ -94,6 +111,7 @@ TEST_F(Aggiorna, ReadsEveryPluAndOperatorAndReplacesThePartialTotals)
     rispondi(richiesta(1, 9), recordOperatore(9, 2, 600, 1, 100) + "\r\n");
 
     auto w = apri();
+    db.domande.asked.clear();
     EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList{"0099"});
     // While the refresh runs the tab control is hidden and the notice shows.
     bool nascosto = false;
@@ -135,6 +153,8 @@ TEST_F(Aggiorna, ReadsEveryPluAndOperatorAndReplacesThePartialTotals)
     EXPECT_EQ(conRisposta, QStringList({"000003=00003AR", "000004=E5\r\n", "000007=00007SE", "000017=00017ME",
                                         "002000=01999AL", "000003=0000000", "000009=0000000"}));
 
+    EXPECT_EQ(db.domande.asked, QStringList());
+    EXPECT_EQ(w->StatusBar1()->currentMessage(), "Totali parziali aggiornati.");
     // After a refresh the PLU list is in amount order.
     EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList({"0017", "0003", "1999"}));
     EXPECT_EQ(w->LBL_TOTG(0)->text(), "15,50");
@@ -144,35 +164,91 @@ TEST_F(Aggiorna, ReadsEveryPluAndOperatorAndReplacesThePartialTotals)
     EXPECT_EQ(db.righeLogTx().count(QByteArray("TX |[24][2]000017R[13][10]|")), 1);
 }
 
-TEST_F(Aggiorna, NoConnectionKeepsTheTablesAndSaysNothing)
+// A scale that cannot be read leaves the previous totals and says why.
+TEST_F(Aggiorna, AnUnreachableOfflineOrSilentScaleKeepsThePreviousTotalsAndSaysSo)
 {
-    qz::Connessione.IP = "127.0.0.2";
-    qz::Connessione.Porta = QString::number(FakeScale::portaLibera());
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* messaggio;
+    } casi[] = {
+        {"irraggiungibile",
+         [] {
+             qz::Connessione.IP = "127.0.0.2";
+             qz::Connessione.Porta = QString::number(FakeScale::portaLibera());
+         },
+         "Bilancia non raggiungibile: i totali parziali non sono stati aggiornati!"},
+        {"fuori linea", [] { qz::Connessione.IP = "127.0.0.1"; },
+         "Bilancia non in linea (indirizzo 127.0.0.1): i totali parziali non sono stati aggiornati!"},
+        {"muta",
+         [this] {
+             scala.punta();
+             QMutexLocker l(&mutex);
+             muta = true;
+         },
+         "La bilancia non risponde: i totali parziali non sono stati aggiornati!"},
+        {"chiude subito",
+         [this] {
+             scala.punta();
+             QMutexLocker l(&mutex);
+             muta = false;
+             chiudiDa = 0;
+         },
+         "Connessione con la bilancia persa: i totali parziali non sono stati aggiornati!"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        c.prepara();
+        auto w = apri();
+        db.domande.asked.clear();
+        ASSERT_TRUE(aggiorna(*w));
+        EXPECT_EQ(db.domande.asked, QStringList{c.messaggio});
+        EXPECT_EQ(w->StatusBar1()->currentMessage(), c.messaggio);
+        totaliPrecedenti(*w);
+        EXPECT_TRUE(linkLibero());
+    }
+    EXPECT_LE(scala.messaggi().size(), 2);
+}
+
+TEST_F(Aggiorna, AScaleThatDropsAfterThreeAnswersGivesAPartialRefreshShownAsPartial)
+{
+    rispondi(richiesta(2, 1), recordPlu(1, "PANE", 1, 200) + "\r\n");
+    rispondi(richiesta(2, 3), recordPlu(3, "ARANCE", 2, 400) + "\r\n");
+    chiudiDa = 3;
     auto w = apri();
     db.domande.asked.clear();
     ASSERT_TRUE(aggiorna(*w));
-    EXPECT_TRUE(db.domande.asked.isEmpty());
-    EXPECT_EQ(tabella("SELECT Cod FROM VENDPLUTEMP"), QStringList{"99"});
-    EXPECT_EQ(tabella("SELECT IdOp FROM VENDOPTEMP"), QStringList{"5"});
-    EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList{"0099"});
-    EXPECT_FALSE(w->SSTab1()->isHidden());
-    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM MESSRX").toLongLong(), 0);
+    const QString atteso = "Connessione con la bilancia persa: totali parziali INCOMPLETI (risposte ricevute 3 su 2009)!";
+    EXPECT_EQ(db.domande.asked, QStringList{atteso});
+    EXPECT_EQ(w->StatusBar1()->currentMessage(), atteso);
+    // What came in before the drop replaced the old totals; nothing more was asked.
+    EXPECT_EQ(tabella("SELECT Cod FROM VENDPLUTEMP ORDER BY Cod"), QStringList({"1", "3"}));
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDOPTEMP").toLongLong(), 0);
+    EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList({"0003", "0001"}));
+    EXPECT_EQ(scala.messaggi().size(), 4);
+    EXPECT_EQ(scala.connessioni(), 1);
     EXPECT_TRUE(linkLibero());
 }
 
-TEST_F(Aggiorna, OfflineAddressEmptiesBothTables)
+// An answer after the 5-second wait never passes for the next item's: the
+// next request goes out on a new connection.
+TEST_F(Aggiorna, ALateAnswerIsNotTakenForTheNextItem)
 {
-    qz::Connessione.IP = "127.0.0.1";
+    rispondi(richiesta(2, 5), recordPlu(5, "IN RITARDO", 9, 900) + "\r\n");
+    ritardi.insert(richiesta(2, 5), 6000);
+    rispondi(richiesta(2, 6), recordPlu(6, "PUNTUALE", 1, 100) + "\r\n");
+    rispondi(richiesta(2, 7), recordPlu(7, "ANCHE", 2, 300) + "\r\n");
     auto w = apri();
+    db.domande.asked.clear();
     ASSERT_TRUE(aggiorna(*w));
-    EXPECT_EQ(scala.messaggi().size(), 0);
-    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDPLUTEMP").toLongLong(), 0);
-    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDOPTEMP").toLongLong(), 0);
-    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM MESSRX WHERE Risposta = ?", {QStringLiteral("OK\r\n")})
-                  .toLongLong(),
-              qz::RICHIESTE_PARZIALI);
-    EXPECT_EQ(w->LISTA(0)->topLevelItemCount(), 0);
-    EXPECT_EQ(w->LBL_TOTG(1)->text(), "0,00");
+    EXPECT_EQ(tabella("SELECT Cod, Descrizione1, NumOP, TotOP FROM VENDPLUTEMP ORDER BY Cod"),
+              QStringList({"6|PUNTUALE        |1|1", "7|ANCHE           |2|3"}));
+    EXPECT_EQ(scala.connessioni(), 2);
+    EXPECT_EQ(scala.messaggi().size(), qz::RICHIESTE_PARZIALI);
+    const QString atteso = "Totali parziali INCOMPLETI: richieste senza risposta 1 su 2009!";
+    EXPECT_EQ(db.domande.asked, QStringList{atteso});
+    EXPECT_EQ(w->StatusBar1()->currentMessage(), atteso);
+    EXPECT_TRUE(linkLibero());
 }
 
 TEST_F(Aggiorna, ABusyLinkStartsNothing)
@@ -225,12 +301,12 @@ TEST_F(Aggiorna, CloseDuringARefreshStopsItFirstAndASecondAggiornaIsIgnored)
 TEST_F(Aggiorna, AFailingStageIsLoggedAndLosesNoTotals)
 {
     auto w = apri();
-    // A table the refresh cannot empty: the old totals stay, all of them.
+    // A table the refresh cannot empty at the first answer: the old totals
+    // stay, all of them, and nothing more is asked.
     qz::Archivio.DB->execute("DROP TABLE VENDOPTEMP");
     ASSERT_TRUE(aggiorna(*w));
     EXPECT_EQ(tabella("SELECT Cod FROM VENDPLUTEMP"), QStringList{"99"});
-    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM MESSRX").toLongLong(), 0);
-    EXPECT_EQ(scala.messaggi().size(), 0);
+    EXPECT_EQ(scala.messaggi().size(), 1);
     bool errore = false;
     for (const QByteArray& r : db.righeLogTx())
         errore = errore || r.startsWith("ERRORE |");

@@ -254,6 +254,29 @@ TEST_F(TotaliMemorizzati, PluPrintLinesFootersAndTitle)
     }
 }
 
+// Quantities wider than their field are printed whole, in the PDF too.
+TEST_F(TotaliMemorizzati, AWideQuantityIsPrintedWhole)
+{
+    inserisciPlu("VENDPLU", {21, "PROSCIUTTO", "03/02/2026", 1, 1234.5, 4, 90.0, 0, 0, 0, 0});
+    inserisciPlu("VENDPLU", {22, "FARINA", "03/02/2026", 1, 12345678.123, 6, 55.0, 0, 0, 0, 0});
+    auto w = apri(qz::VISTA_PLU);
+    ricalcola(*w, "0", "0", "03/02/2026");
+    QFile::remove(qz::reportPath());
+    w->BT(1)->click();
+    const QStringList r = stampe();
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r.at(0).toStdString(), "21     PROSCIUTTO          1234,500 Kg.    4        90,00 E      0        0,00 E      0      0,00 E");
+    EXPECT_EQ(r.at(1).toStdString(), "22     FARINA              12345678,000 Kg. 6       55,00 E      0        0,00 E      0      0,00 E");
+    QProcess testo;
+    testo.start("pdftotext", {"-layout", qz::reportPath(), "-"});
+    ASSERT_TRUE(testo.waitForFinished(60000));
+    // The PDF's spacing is the text tool's own: compare the words.
+    const QString pdf = QString::fromLatin1(testo.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(pdf.contains("PROSCIUTTO 1234,500 Kg. 4 90,00 E")) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains("FARINA 12345678,000 Kg. 6 55,00 E")) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains("TOTALE KG. 12346912,000")) << pdf.toStdString();
+}
+
 TEST_F(TotaliMemorizzati, OperatorPrintAndAnEmptyListPrintsNothing)
 {
     auto w = apri(qz::VISTA_OPERATORI);

@@ -23,15 +23,43 @@ TEST(CampiStampa, LeftAndRightFields)
         const char* destro;
     } casi[] = {
         {"ABC", 5, "ABC  ", "  ABC"},
-        {"ABCDEFG", 5, "ABCDE", "CDEFG"},   // a right field keeps the last characters
+        {"ABCDEFG", 5, "ABCDE", "ABCDEFG"},  // a figure is never cut
         {"", 3, "   ", "   "},
         {"12,500 Kg.", 10, "12,500 Kg.", "12,500 Kg."},
-        {"123,500 Kg.", 10, "123,500 Kg", "23,500 Kg."},
+        {"123,500 Kg.", 10, "123,500 Kg", "123,500 Kg."},
     };
     for (const Caso& c : casi) {
         EXPECT_EQ(qz::campoSinistro(c.testo, c.larghezza), c.sinistro) << c.testo;
         EXPECT_EQ(qz::campoDestro(c.testo, c.larghezza), c.destro) << c.testo;
     }
+}
+
+// A figure wider than its field is printed whole after a blank; the next
+// fields take back their columns where their blanks allow.
+TEST(CampiStampa, AReportRowNeverCutsAFigure)
+{
+    struct Caso {
+        const char* qta;
+        const char* atteso;
+    } casi[] = {
+        {"2,500 Kg.", "7   PANE   2,500 Kg.     3    8,50 E"},
+        {"1234,500 Kg.", "7   PANE  1234,500 Kg.   3    8,50 E"},
+        {"12345678,000 Kg.", "7   PANE  12345678,000 Kg. 3  8,50 E"},
+        {"123456789012345678,000 Kg.", "7   PANE  123456789012345678,000 Kg. 3 8,50 E"},
+    };
+    for (const Caso& c : casi) {
+        const QString r = qz::RigaStampa()
+                              .sinistro("7", 4)
+                              .sinistro("PANE", 6)
+                              .destro(c.qta, 10)
+                              .destro("3", 6)
+                              .destro("8,50 E", 10)
+                              .riga();
+        EXPECT_EQ(r.toStdString(), c.atteso);
+    }
+    // A name that fills its field still gets a blank before the figure.
+    EXPECT_EQ(qz::RigaStampa().sinistro("ABCDEF", 6).destro("1234,500 Kg.", 10).riga().toStdString(),
+              "ABCDEF 1234,500 Kg.");
 }
 
 TEST(CampiStampa, NumbersOfTheListsInItalian)
@@ -62,7 +90,7 @@ TEST(CampiStampa, HeadersAndFooters)
     EXPECT_EQ(p[0], "TOTALE    KG.     12,500");
     EXPECT_EQ(p[1], "TOTALE   EURO      -3,25");
     EXPECT_EQ(p[2], "TOTALE STORNI       1,00");
-    EXPECT_EQ(p[3], "TOTALE SCONTI 2345678,00");   // longer than ten: the first characters go
+    EXPECT_EQ(p[3], "TOTALE SCONTI 12345678,00");   // longer than ten: whole
     const auto o = qz::piediStampaOperatori(7.0f, 10.0f, 0.0f, 0.5f);
     EXPECT_EQ(o[0], "TOTALE SCONTR.          7");
     EXPECT_EQ(o[1], "TOTALE    EURO      10,00");
