@@ -10,6 +10,7 @@
 #include <QPair>
 #include <cmath>
 
+#include "ask.h"
 #include "database.h"
 #include "db.h"
 #include "ini.h"
@@ -80,6 +81,69 @@ QString cifreCanoniche(double v)
     return QString::number(static_cast<qint64>(v));
 }
 
+// Why the database file cannot serve, or an empty text when it opens and
+// reads whole. Only reads: a damaged, foreign or locked file stays as it is.
+QString motivoArchivioInutilizzabile(const QString& percorso)
+{
+    try {
+        if (!db::looksLikeDatabase(percorso))
+            return QStringLiteral("Il file non e' un archivio.");
+        auto d = db::Database::open(percorso);
+        const QString esito = d->scalar(QStringLiteral("PRAGMA quick_check")).toString();
+        if (esito != QLatin1String("ok"))
+            return QStringLiteral("L'archivio e' danneggiato (") + esito + QStringLiteral(").");
+        if (!d->hasTable(QStringLiteral("BANCHI")) || !d->hasTable(QStringLiteral("OP")))
+            return QStringLiteral("Il file non e' un archivio di QZ.");
+    } catch (const db::Error& e) {
+        return e.testo();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    return {};
+}
+
+// The settings file must read whole: one that does not would turn into a
+// first installation, or lose every later write.
+bool impostazioniLeggibili()
+{
+    QString motivo;
+    if (INI_LEGGIBILE(&motivo))
+        return true;
+    MsgBox(QStringLiteral("IMPOSSIBILE LEGGERE LE IMPOSTAZIONI!\r\n") + motivo +
+               QStringLiteral("\r\nCorreggere il file e avviare di nuovo QZ."),
+           vbOKOnly, QStringLiteral("ERRORE"), 3);
+    return false;
+}
+
+// The database named by the settings, made usable: a missing one is created
+// (or the start ends), one that cannot be opened is named with its reason and
+// another or a new one is offered. False when no usable database was chosen.
+bool archivioUtilizzabile()
+{
+    for (;;) {
+        if (!QFileInfo(StatoProgramma.ATTUALEDB).isFile())
+            CREADB();
+        if (StatoProgramma.ATTUALEDB.isEmpty())
+            return false;
+        const QString motivo = motivoArchivioInutilizzabile(StatoProgramma.ATTUALEDB);
+        if (motivo.isEmpty())
+            return true;
+        const QString nome = QDir::toNativeSeparators(StatoProgramma.ATTUALEDB);
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), nome + QStringLiteral(": ") + motivo);
+        const int scelta = domande().chiedi(
+            QStringLiteral("IMPOSSIBILE APRIRE L'ARCHIVIO %1!\r\n%2\r\nScegliere un altro archivio o crearne uno nuovo.")
+                .arg(nome, motivo),
+            QStringLiteral("ERRORE"), 3, 1,
+            {QStringLiteral("ALTRO ARCHIVIO"), QStringLiteral("NUOVO ARCHIVIO"), QStringLiteral("ESCI")});
+        if (scelta == 1)
+            SELEZIONA_DATABASE();
+        else if (scelta == 2)
+            CREADB();
+        else
+            return false;
+    }
+}
+
 } // namespace
 
 bool RESET_DA_MARCATORE(QList<QPair<QString, QString>>* segreti)
@@ -125,6 +189,11 @@ bool AVVIO_PROGRAMMA()
     QDir::setCurrent(programFolder());
     CREA_CARTELLA(inProgramFolder(QStringLiteral("IMMAGINI")));
     CREA_CARTELLA(inProgramFolder(QStringLiteral("LIBRERIA")));
+
+    // Nothing is read from, reset or written over a settings file that
+    // does not read whole.
+    if (!impostazioniLeggibili())
+        return false;
 
     // 5
     QList<QPair<QString, QString>> segreti;
@@ -191,10 +260,8 @@ bool AVVIO_PROGRAMMA()
     // 14
     StatoProgramma.ATTUALEDB.replace(QLatin1Char('\''), QLatin1Char(' '));
 
-    // 15, 16
-    if (!QFileInfo(StatoProgramma.ATTUALEDB).isFile())
-        CREADB();
-    if (StatoProgramma.ATTUALEDB.isEmpty())
+    // 15, 16: no password is asked that could not be checked.
+    if (!archivioUtilizzabile())
         return false;
 
     // 17: a counter number that is not a whole number from 1 up is taken as 1.
