@@ -282,6 +282,31 @@ TEST(Panello, TabLeavesTheDisplayAndTheEntryStays)
     EXPECT_DOUBLE_EQ(p.Valore, 154);
 }
 
+// The box reacts only to a real change of focus: focus given back with the
+// window or after a menu leaves the box as it was.
+TEST(Panello, FocusGivenBackIsNoChange)
+{
+    qztest::ScriptedDomande domande;
+    F_PANELLO p;
+    imposta(p, {15});
+    p.show();
+    QApplication::setActiveWindow(&p);
+    p.Cmd[0]->setFocus();
+    const struct {
+        Qt::FocusReason perche;
+        bool cambio;
+    } casi[] = {{Qt::ActiveWindowFocusReason, false}, {Qt::PopupFocusReason, false},
+                {Qt::TabFocusReason, true}, {Qt::MouseFocusReason, true}, {Qt::OtherFocusReason, true}};
+    for (const auto& c : casi) {
+        p.Txt->selectAll();
+        ASSERT_TRUE(p.Txt->hasSelectedText());
+        QFocusEvent e(QEvent::FocusIn, c.perche);
+        QApplication::sendEvent(p.Txt, &e);
+        EXPECT_EQ(p.Txt->hasSelectedText(), !c.cambio) << c.perche;
+    }
+    EXPECT_EQ(p.Txt->text(), "15");
+}
+
 TEST(Panello, CentredOnTheScreenWithOrWithoutOwner)
 {
     QWidget proprietario;
