@@ -457,31 +457,59 @@ TEST_F(Ricezione, ALateAnswerIsNeverTakenForTheNextItems)
     EXPECT_TRUE(riaperta);
 }
 
-// A scale that drops the connection inside an item: the run says the
-// connection was lost, the item cut short is not stored in part.
-TEST_F(Ricezione, ADropMidRunSaysTheConnectionWasLost)
+// A scale that drops the connection inside an item, or that cannot be
+// reached again after an answer timed out: the run says the connection was
+// lost, and an item cut short is not stored in part.
+TEST_F(Ricezione, ALostConnectionEndsTheRunAndSaysSo)
 {
     for (int cod = 1; cod <= 3; ++cod) {
         rispondi(plu(1, cod), "00" + QByteArray::number(cod) + "00");
         rispondi(plu(4, cod), "ARTICOLO " + QByteArray::number(cod));
     }
-    scala.setScript([this](int, const QByteArray& m) {
-        if (m == plu(5, 2))
-            return AzioneScala::chiudi();
-        QMutexLocker l(&mutex);
-        return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
-    });
-    auto w = apri(qz::TIPO_INTERATTIVO);
-    w->BT_SCELTA(0)->click();
-    ASSERT_TRUE(finito(*w));
-    EXPECT_EQ(w->MESS()->text(), "Connessione persa: ricezione non completata. Record ricevuti n. 1");
-    EXPECT_EQ(w->ricevuti(), 1);
+    const struct {
+        const char* nome;
+        QByteArray richiesta;   // what the scale does not answer
+        bool chiude;            // drops the connection, else stays silent and goes away
+        QList<int> salvati;
+    } casi[] = {
+        {"drop inside PLU 2", plu(5, 2), true, {1}},
+        {"PLU 3's price times out, the scale is gone", plu(1, 3), false, {1, 2}},
+    };
     const QString tabella = db.tabellaBanco("PLU_");
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella), 1);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 1"), 1);
-    EXPECT_TRUE(w->BOX()->isVisible());
-    qz::LinkJob dopo;
-    EXPECT_TRUE(dopo.ok());
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        qz::Archivio.DB->execute("DELETE FROM " + tabella);
+        puntaBilancia(1, scala.host(), scala.porta());
+        std::atomic<bool> muta{false};
+        scala.setScript([&, this](int, const QByteArray& m) {
+            if (m == c.richiesta) {
+                muta = !c.chiude;
+                return c.chiude ? AzioneScala::chiudi() : AzioneScala::nessuna();
+            }
+            QMutexLocker l(&mutex);
+            return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+        });
+        auto w = apri(qz::TIPO_INTERATTIVO);
+        // While the silent request waits, the scale's address stops answering.
+        QTimer guarda;
+        guarda.setInterval(1);
+        QObject::connect(&guarda, &QTimer::timeout, [&] {
+            if (muta.exchange(false))
+                qz::Connessione.Porta = QString::number(qztest::FakeScale::portaLibera());
+        });
+        guarda.start();
+        w->BT_SCELTA(0)->click();
+        ASSERT_TRUE(finito(*w));
+        EXPECT_EQ(w->MESS()->text(), QStringLiteral("Connessione persa: ricezione non completata. Record ricevuti n. %1")
+                                         .arg(c.salvati.size()));
+        QList<int> codici;
+        for (const QVariantList& r : qz::Archivio.DB->select("SELECT Cod FROM " + tabella + " ORDER BY Cod"))
+            codici << r.value(0).toInt();
+        EXPECT_EQ(codici, c.salvati);
+        EXPECT_TRUE(w->BOX()->isVisible());
+        qz::LinkJob dopo;
+        EXPECT_TRUE(dopo.ok());
+    }
 }
 
 TEST_F(Ricezione, LogButtons)
