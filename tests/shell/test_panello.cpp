@@ -276,22 +276,8 @@ TEST(Panello, TabLeavesTheDisplayAndTheEntryStays)
     QTest::keyClick(p.Txt, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), p.Cmd[0]);
     EXPECT_EQ(p.Txt->text(), "154");
-    // Confirming from the button takes the entry as it stands.
-    QTest::keyClick(p.Cmd[0], Qt::Key_Space);
-    EXPECT_EQ(p.SCELTA, 1);
-    EXPECT_DOUBLE_EQ(p.Valore, 154);
-}
-
-// The box reacts only to a real change of focus: focus given back with the
-// window or after a menu leaves the box as it was.
-TEST(Panello, FocusGivenBackIsNoChange)
-{
-    qztest::ScriptedDomande domande;
-    F_PANELLO p;
-    imposta(p, {15});
-    p.show();
-    QApplication::setActiveWindow(&p);
-    p.Cmd[0]->setFocus();
+    // The box reacts only to a real change of focus: focus given back with
+    // the window or after a menu leaves it as it was.
     const struct {
         Qt::FocusReason perche;
         bool cambio;
@@ -304,7 +290,11 @@ TEST(Panello, FocusGivenBackIsNoChange)
         QApplication::sendEvent(p.Txt, &e);
         EXPECT_EQ(p.Txt->hasSelectedText(), !c.cambio) << c.perche;
     }
-    EXPECT_EQ(p.Txt->text(), "15");
+    EXPECT_EQ(p.Txt->text(), "154");
+    // Confirming from the button takes the entry as it stands.
+    QTest::keyClick(p.Cmd[0], Qt::Key_Space);
+    EXPECT_EQ(p.SCELTA, 1);
+    EXPECT_DOUBLE_EQ(p.Valore, 154);
 }
 
 TEST(Panello, CentredOnTheScreenWithOrWithoutOwner)
