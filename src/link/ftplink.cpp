@@ -490,11 +490,13 @@ void RICEVI_FILE_FTP(const QString& locale, const QString& remoto)
 bool INVIA_FILE_FTP(const QString& locale, const QString& remoto)
 {
     Connessione.ListaFtp.clear();
-    if (!client().libero())
-        return false;
-    if (client().invia(locale, remoto))
-        return true;
-    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Invio FTP di %1 non riuscito: %2").arg(remoto, client().errore()));
+    QString motivo = QStringLiteral("client FTP occupato");
+    if (client().libero()) {
+        if (client().invia(locale, remoto))
+            return true;
+        motivo = client().errore();
+    }
+    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Invio FTP di %1 non riuscito: %2").arg(remoto, motivo));
     return false;
 }
 
