@@ -176,6 +176,9 @@ TEST_P(ValidazioneChiavi, ValueIsTakenAndRewrittenOrKept)
 {
     const CasoChiave c = GetParam();
     ASSERT_TRUE(primoAvvio());
+    // Counter 2 must have its tables, or the database would not open.
+    if (QByteArray(c.chiave) == "BANCO")
+        qz::CREA_TABELLE_BANCO(2);
     ASSERT_TRUE(qz::SCRIVI_INI(c.chiave, c.valore));
     ASSERT_TRUE(riavvio());
     EXPECT_EQ(valorePreso(c.chiave), c.atteso);
@@ -250,14 +253,18 @@ TEST_F(Avvio, ADatabaseThatCannotBeOpenedIsNamedAndLeftAsItWas)
         const char* nome;
         QByteArray contenuto;
         const char* motivo;
+        const char* banco;
     };
     const Caso casi[] = {
-        {"troncato", sano.left(sano.size() / 2), ""},
-        {"non un database", QByteArray("questo non e' un database").repeated(300), "non e' un archivio"},
-        {"bloccato", sano, "bloccat"},
+        {"troncato", sano.left(sano.size() / 2), "", "1"},
+        {"non un database", QByteArray("questo non e' un database").repeated(300), "non e' un archivio", "1"},
+        {"bloccato", sano, "bloccat", "1"},
+        // A sound file whose opening fails: the counter has no tables in it.
+        {"banco assente", sano, "PLU_005", "5"},
     };
     for (const Caso& c : casi) {
         pf.write("ARCHIVIO.MDB", c.contenuto);
+        ASSERT_TRUE(qz::SCRIVI_INI("BANCO", c.banco));
         std::unique_ptr<qz::db::Database> altro;
         if (QByteArray(c.nome) == "bloccato") {
             altro = qz::db::Database::open(db);
@@ -273,6 +280,7 @@ TEST_F(Avvio, ADatabaseThatCannotBeOpenedIsNamedAndLeftAsItWas)
         EXPECT_TRUE(dom.asked[0].startsWith("IMPOSSIBILE APRIRE L'ARCHIVIO " + db + "!")) << c.nome;
         EXPECT_TRUE(dom.asked[0].contains(c.motivo, Qt::CaseInsensitive)) << dom.asked[0].toStdString();
         EXPECT_EQ(qz::Archivio.OP, nullptr) << c.nome;
+        EXPECT_EQ(qz::Archivio.DB, nullptr) << c.nome;   // the file is released
         EXPECT_EQ(pf.read("ARCHIVIO.MDB"), c.contenuto) << c.nome;
         EXPECT_EQ(pf.read("ORBCFG.INI"), ini) << c.nome;
         EXPECT_EQ(dom.fileRequests.size(), 1) << c.nome;
@@ -305,6 +313,27 @@ TEST_F(Avvio, AnotherOrANewDatabaseIsOfferedInPlaceOfOneThatCannotBeOpened)
     EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, pf.file("NUOVO.MDB"));
     EXPECT_TRUE(qz::VERIFICA_OPERATORE("admin1", false));
     EXPECT_EQ(pf.read("ROTTO.MDB"), rotto);
+
+    // A database that fails only when opened (counter 5 has no tables in
+    // either file): each is named in turn, then the new one serves.
+    qz::CHIUDE_DB();
+    qz::SCRIVI_INI("ATTUALEDB", pf.file("NUOVO.MDB"));
+    qz::SCRIVI_INI("BANCO", "5");
+    dom.asked.clear();
+    dom.answer(1);
+    dom.answerFile(pf.file("ALTRO.MDB"));
+    dom.answer(2);
+    dom.answerFile(pf.file("TERZO.MDB"));
+    ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
+    const QStringList impossibili = dom.asked.filter("IMPOSSIBILE APRIRE");
+    ASSERT_EQ(impossibili.size(), 2) << dom.asked.join("|").toStdString();
+    EXPECT_TRUE(impossibili[0].startsWith("IMPOSSIBILE APRIRE L'ARCHIVIO " + pf.file("NUOVO.MDB") + "!"));
+    EXPECT_TRUE(impossibili[1].startsWith("IMPOSSIBILE APRIRE L'ARCHIVIO " + pf.file("ALTRO.MDB") + "!"));
+    EXPECT_TRUE(impossibili[1].contains("PLU_005")) << impossibili[1].toStdString();
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, pf.file("TERZO.MDB"));
+    EXPECT_EQ(qz::StatoProgramma.BANCO, 1);
+    EXPECT_TRUE(righeIni().contains("BANCO=1"));
+    EXPECT_TRUE(qz::VERIFICA_OPERATORE("admin1", false));
 }
 
 // A settings file that does not read whole stops the start before anything
