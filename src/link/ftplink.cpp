@@ -17,6 +17,7 @@
 #include "cp1252.h"
 #include "ini.h"
 #include "link.h"
+#include "log.h"
 #include "state.h"
 #include "vb.h"
 
@@ -67,6 +68,22 @@ size_t leggiFile(char* p, size_t n, size_t m, void* ud)
     return r < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(r);
 }
 
+// A failed command in the program's words.
+QString descriviCurl(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_OK: return {};
+    case CURLE_LOGIN_DENIED: return QStringLiteral("Accesso FTP rifiutato (utente o password)");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("Server FTP non raggiungibile");
+    case CURLE_URL_MALFORMAT: return QStringLiteral("Indirizzo o nome FTP non valido");
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("Tempo di attesa FTP scaduto");
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_UPLOAD_FAILED: return QStringLiteral("Il server FTP ha rifiutato il file");
+    case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("Comando FTP annullato");
+    default: return QStringLiteral("Errore FTP: ") + QString::fromLatin1(curl_easy_strerror(rc));
+    }
+}
+
 } // namespace
 
 struct FtpClient::Impl {
@@ -80,6 +97,7 @@ struct FtpClient::Impl {
     bool occupato = false;
     bool chiudiDopo = false;
     std::atomic<bool> annulla{false};
+    QString errore;          // why the last command failed
 
     static int progresso(void* ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
@@ -107,6 +125,13 @@ struct FtpClient::Impl {
     // One command: the common options, then `prepara`, then the transfer on
     // a worker thread while this thread runs its event loop.
     CURLcode esegui(const QByteArray& url, const std::function<void(CURL*)>& prepara)
+    {
+        const CURLcode rc = eseguiComando(url, prepara);
+        errore = descriviCurl(rc);
+        return rc;
+    }
+
+    CURLcode eseguiComando(const QByteArray& url, const std::function<void(CURL*)>& prepara)
     {
         if (host.isEmpty() || !impostato)
             return CURLE_URL_MALFORMAT;
@@ -241,6 +266,8 @@ void FtpClient::chiudi()
 
 bool FtpClient::libero() const { return !d->occupato; }
 
+QString FtpClient::errore() const { return d->errore; }
+
 QString FtpClient::cartella() const
 {
     return (d->assoluta ? QStringLiteral("/") : QString()) + d->cartella.join(u'/');
@@ -317,8 +344,10 @@ bool FtpClient::invia(const QString& locale, const QString& remoto)
     if (!d->urlFile(remoto, url))
         return false;
     QFile f(locale);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        d->errore = QStringLiteral("File %1 non leggibile").arg(locale);
         return false;
+    }
     const CURLcode rc = d->esegui(url, [&](CURL* h) {
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(h, CURLOPT_READFUNCTION, &leggiFile);
@@ -458,11 +487,17 @@ void RICEVI_FILE_FTP(const QString& locale, const QString& remoto)
         client().ricevi(locale, remoto);
 }
 
-void INVIA_FILE_FTP(const QString& locale, const QString& remoto)
+bool INVIA_FILE_FTP(const QString& locale, const QString& remoto)
 {
     Connessione.ListaFtp.clear();
-    if (client().libero())
-        client().invia(locale, remoto);
+    QString motivo = QStringLiteral("client FTP occupato");
+    if (client().libero()) {
+        if (client().invia(locale, remoto))
+            return true;
+        motivo = client().errore();
+    }
+    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Invio FTP di %1 non riuscito: %2").arg(remoto, motivo));
+    return false;
 }
 
 void CANCELLA_FILE_FTP(const QString& remoto)

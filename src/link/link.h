@@ -38,6 +38,8 @@ public:
     void chiudi();
     bool libero() const;
     QString cartella() const;
+    // Why the last command failed, in the program's words.
+    QString errore() const;
 
     // Each returns false on failure; a busy client refuses (see libero()).
     bool cambiaCartella(const QString& cartella);
@@ -127,7 +129,8 @@ void CAMBIA_CARTELLA_FTP(const QString& cartella);
 void ELENCA_FILE_FTP();
 bool VERIFICA_FTP_LIBERO();
 void RICEVI_FILE_FTP(const QString& locale, const QString& remoto);
-void INVIA_FILE_FTP(const QString& locale, const QString& remoto);
+// False when the file did not go up (the reason logged under "ERRORE").
+bool INVIA_FILE_FTP(const QString& locale, const QString& remoto);
 void CANCELLA_FILE_FTP(const QString& remoto);
 
 // The address as the FTP log-on writes it: each dotted part without leading
@@ -144,9 +147,9 @@ extern const QString NOME_LOGO_REMOTO;
 
 // Upload of a scale's own picture: "p" on the link, close it, FTP log-on,
 // put the picture file of that scale as Logo0001.bmp into the log-on folder,
-// log-off, reconnect, "r". Answers and the FTP outcome are not tested.
-// `avviso` (optional) receives the window's status text.
-void INVIA_LOGO_BILANCIA(int16_t idBilancia,
+// log-off, reconnect, "r". The answers are not tested; false when the
+// picture did not go up. `avviso` (optional) receives the window's status text.
+bool INVIA_LOGO_BILANCIA(int16_t idBilancia,
                          const std::function<void(const QString&)>& avviso = {});
 
 } // namespace qz

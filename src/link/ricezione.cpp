@@ -7,6 +7,7 @@
 #include "database.h"
 #include "db.h"
 #include "link.h"
+#include "log.h"
 #include "prepara.h"
 #include "protocollo.h"
 #include "state.h"
@@ -33,12 +34,25 @@ void accodaTutte(const QList<QByteArray>& richieste)
 }
 
 // One request over the link: the answer as it stands when the wait ends.
-QByteArray chiedi(const QByteArray& testo)
+// An answer that did not come whole in time may still be on its way: the
+// connection is closed and opened again, so that no late byte can pass for
+// the answer to a later request. `persa` is set when the link is gone.
+QByteArray chiedi(const QByteArray& testo, bool& persa)
 {
     Connessione.Testo = testo;
     Connessione.Risposta.clear();
     INVIA_MESSAGGIO();
-    return Connessione.Risposta;
+    const QByteArray risposta = Connessione.Risposta;
+    if (IP_OFFLINE(Connessione.IP) || risposta.contains("\r\n"))
+        return risposta;
+    if (CONNESSIONE_ATTIVA()) {
+        SCRIVI_LOG_TX(QStringLiteral("  "), QStringLiteral("Risposta non completa nel tempo di attesa: connessione riaperta"));
+        CHIUDE_CONNESSIONE();
+        APRE_CONNESSIONE();
+    }
+    if (!CONNESSIONE_ATTIVA())
+        persa = true;
+    return risposta;
 }
 
 void accodaElemento(int16_t tipo, int n)
@@ -234,10 +248,10 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
     if (richieste.isEmpty())
         return false;
 
-    const QByteArray sonda = chiedi(richieste.first());
-    if (RISPOSTA_VUOTA(sonda))
+    bool persa = false;
+    const QByteArray sonda = chiedi(richieste.first(), persa);
+    if (persa || RISPOSTA_VUOTA(sonda))
         return false;
-    ++ricevuti;
 
     if (tipoTotali(tipo)) {
         const int16_t parziale = (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_PARZIALI_OPERATORI) ? -1 : 0;
@@ -248,17 +262,22 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
             SALVA_TOTALI_PLU(parziale, sonda);
         else
             SALVA_TOTALI_OPERATORE(parziale, sonda);
+        ++ricevuti;
         MEMORIZZA_RISPOSTA(idmess.first(), sonda);
         return true;
     }
 
     QList<QByteArray> risposte{sonda};
     for (qsizetype i = 1; i < richieste.size(); ++i) {
-        risposte << chiedi(richieste.at(i));
+        risposte << chiedi(richieste.at(i), persa);
+        // An item cut short by a lost link is not stored in part.
+        if (persa)
+            return false;
         if (eventi)
             eventi();
     }
     ELABORA_ELEMENTO(idmess, risposte, eventi);
+    ++ricevuti;
     return true;
 }
 
@@ -321,12 +340,12 @@ private:
 
 } // namespace
 
-void CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::function<void(int)>& passo,
+bool CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::function<void(int)>& passo,
                      const std::function<void()>& eventi)
 {
     const int elementi = NUMERO_ELEMENTI(tipo);
     if (elementi == 0)
-        return;
+        return true;
     if (!Archivio.DB)
         throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
 
@@ -336,11 +355,14 @@ void CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::f
         Archivio.DB->execute(QStringLiteral("DELETE FROM VENDOPTEMP"));
 
     Lotto lotto(*Archivio.DB);
+    bool persa = false;
     for (int n = 1; n <= elementi && !stop; ++n) {
         // A connection that dropped answers nothing more: every later item
         // would be skipped.
-        if (!CONNESSIONE_ATTIVA())
+        if (!CONNESSIONE_ATTIVA()) {
+            persa = true;
             break;
+        }
         lotto.apri();
         std::function<void()> accodato;
         if (passo)
@@ -353,6 +375,8 @@ void CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::f
             lotto.chiudi();
     }
     lotto.chiudi();
+    // The last item may have lost the link too.
+    return !persa && CONNESSIONE_ATTIVA();
 }
 
 } // namespace qz

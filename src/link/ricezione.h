@@ -101,9 +101,11 @@ void ELABORA_ELEMENTO(const QList<qint64>& idmess, const QList<QByteArray>& risp
 
 // One item of a run over an open connection: the queues emptied, its
 // requests queued (then `accodato`), the probe sent and, when it brings
-// data (`ricevuti` grows by one), the rest sent with `eventi` after each,
-// the answers stored and parsed (totals: stored per record). False when
-// the item was skipped.
+// data, the rest sent with `eventi` after each, the answers stored and
+// parsed (totals: stored per record); then `ricevuti` grows by one. An
+// answer that does not come whole in time makes the connection close and
+// open again before the next request; an item whose connection is lost is
+// not stored. False when the item was skipped or lost.
 bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<void()>& accodato = {},
                      const std::function<void()>& eventi = {});
 
@@ -112,11 +114,11 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
 // probe sent and, when it brings data, the rest sent, the answers stored and
 // parsed. `stop` is looked at before each item; `passo` (optional) runs
 // after each item is queued with its number; `eventi` (optional) runs after
-// each request. `ricevuti` counts the items whose probe brought data. A
-// lost connection ends the loop (nothing more can be answered). Writes are
-// committed in groups (a totals record at once); a database failure
-// reaches the caller as db::Error and what was complete before it stays.
-void CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti,
+// each request. `ricevuti` counts the items stored. A lost connection
+// (a failed reopen included) ends the loop: the result is then false.
+// Writes are committed in groups (a totals record at once); a database
+// failure reaches the caller as db::Error and what was complete before it stays.
+bool CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti,
                      const std::function<void(int)>& passo = {},
                      const std::function<void()>& eventi = {});
 

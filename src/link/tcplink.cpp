@@ -291,7 +291,7 @@ QString FILE_LOGO_BILANCIA(int16_t idBilancia)
     return inProgramFolder(QStringLiteral("%1TXBIL.BMP").arg(idBilancia, 5, 10, QLatin1Char('0')));
 }
 
-void INVIA_LOGO_BILANCIA(int16_t idBilancia, const std::function<void(const QString&)>& avviso)
+bool INVIA_LOGO_BILANCIA(int16_t idBilancia, const std::function<void(const QString&)>& avviso)
 {
     ConnessioneT& c = Connessione;
     c.Testo = protocollo::comandoBreve(COMANDO_P);
@@ -302,13 +302,14 @@ void INVIA_LOGO_BILANCIA(int16_t idBilancia, const std::function<void(const QStr
     if (avviso)
         avviso(QStringLiteral("Invio in corso..."));
     QThread::msleep(500);
-    INVIA_FILE_FTP(FILE_LOGO_BILANCIA(idBilancia), NOME_LOGO_REMOTO);
+    const bool inviato = INVIA_FILE_FTP(FILE_LOGO_BILANCIA(idBilancia), NOME_LOGO_REMOTO);
     QThread::msleep(500);
     CHIUDE_FTP();
     APRE_CONNESSIONE();
     c.Testo = protocollo::comandoBreve(COMANDO_R);
     c.Risposta.clear();
     INVIA_MESSAGGIO();
+    return inviato;
 }
 
 } // namespace qz

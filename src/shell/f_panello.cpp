@@ -201,6 +201,10 @@ bool F_PANELLO::eventFilter(QObject* o, QEvent* e)
 {
     if (o == Txt && e->type() == QEvent::FocusIn) {
         // The box shows the entry; it never holds a selection to type over.
+        // Focus given back with the window or after a menu is no change.
+        const Qt::FocusReason perche = static_cast<QFocusEvent*>(e)->reason();
+        if (perche == Qt::ActiveWindowFocusReason || perche == Qt::PopupFocusReason)
+            return QDialog::eventFilter(o, e);
         Txt->event(e);
         Txt->deselect();
         return true;

@@ -518,7 +518,8 @@ void MENUPRINCIPALE::avviaSimbal()
 
 void MENUPRINCIPALE::nuovoDatabase()
 {
-    if (!master_)
+    // An editor that refuses to close keeps everything as it is.
+    if (!master_ || !chiudiFiglie())
         return;
     MENU_NUOVO_DATABASE(this);
     riavvia();
@@ -536,6 +537,10 @@ void MENUPRINCIPALE::mostraBanchi()
 void MENUPRINCIPALE::menuDatabase(int indice)
 {
     if (!master_)
+        return;
+    // A change of database first closes every child window: one that refuses
+    // leaves settings, database and info bar as they are.
+    if ((indice == 0 || indice == 1) && !chiudiFiglie())
         return;
     switch (MENU_DB(indice, this)) {
     case DopoMenuDb::Riavvia:
@@ -577,19 +582,20 @@ bool MENUPRINCIPALE::riavvia()
 bool MENUPRINCIPALE::chiudiFiglie()
 {
     // The editors that may hold an unsaved record first, in this order, then
-    // any other child window.
+    // any other child window. One closed already (its deletion pending) is
+    // not asked again.
     const Finestra ordine[] = {Finestra::BANCHI, Finestra::Plu, Finestra::FBIL, Finestra::F_RICETTE,
                                Finestra::F_TRACCIABILITA};
     for (Finestra f : ordine) {
         if (QPointer<QMdiSubWindow> s = figlie_.value(static_cast<int>(f))) {
-            if (!s->close())
+            if (!s->isHidden() && !s->close())
                 return false;
             attendiEventi();
         }
     }
     for (QMdiSubWindow* s : area_->subWindowList()) {
         QPointer<QMdiSubWindow> p(s);
-        if (p && !p->close())
+        if (p && !p->isHidden() && !p->close())
             return false;
         attendiEventi();
     }

@@ -10,6 +10,7 @@
 #include <QPair>
 #include <cmath>
 
+#include "ask.h"
 #include "database.h"
 #include "db.h"
 #include "ini.h"
@@ -80,6 +81,111 @@ QString cifreCanoniche(double v)
     return QString::number(static_cast<qint64>(v));
 }
 
+// Why the database file cannot serve, or an empty text when it opens and
+// reads whole. Only reads: a damaged, foreign or locked file stays as it is.
+QString motivoArchivioInutilizzabile(const QString& percorso)
+{
+    try {
+        if (!db::looksLikeDatabase(percorso))
+            return QStringLiteral("Il file non e' un archivio.");
+        auto d = db::Database::open(percorso);
+        const QString esito = d->scalar(QStringLiteral("PRAGMA quick_check")).toString();
+        if (esito != QLatin1String("ok"))
+            return QStringLiteral("L'archivio e' danneggiato (") + esito + QStringLiteral(").");
+        if (!d->hasTable(QStringLiteral("BANCHI")) || !d->hasTable(QStringLiteral("OP")))
+            return QStringLiteral("Il file non e' un archivio di QZ.");
+    } catch (const db::Error& e) {
+        return e.testo();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    return {};
+}
+
+// The settings file must read whole: one that does not would turn into a
+// first installation, or lose every later write.
+bool impostazioniLeggibili()
+{
+    QString motivo;
+    if (INI_LEGGIBILE(&motivo))
+        return true;
+    MsgBox(QStringLiteral("IMPOSSIBILE LEGGERE LE IMPOSTAZIONI!\r\n") + motivo +
+               QStringLiteral("\r\nCorreggere il file e avviare di nuovo QZ."),
+           vbOKOnly, QStringLiteral("ERRORE"), 3);
+    return false;
+}
+
+// The database named by the settings, with every "'" turned into a blank.
+QString archivioDelleImpostazioni()
+{
+    return LEGGI_INI(QStringLiteral("ATTUALEDB")).replace(QLatin1Char('\''), QLatin1Char(' '));
+}
+
+// Step 17: a counter number that is not a whole number from 1 up is taken as 1.
+void leggiBanco()
+{
+    const QString v = LEGGI_INI(QStringLiteral("BANCO"));
+    bool ok = false;
+    int16_t n = IsNumeric(v) ? intero16(numero(v), &ok) : 0;
+    if (!ok || n < 1) {
+        SCRIVI_INI(QStringLiteral("BANCO"), QStringLiteral("1"));
+        n = 1;
+    }
+    StatoProgramma.BANCO = n;
+}
+
+// Opens the database (steps 17 and 18); the error text when it fails.
+QString apriArchivio()
+{
+    leggiBanco();
+    QString motivo;
+    APRE_DB(&motivo);
+    if (!StatoProgramma.ATTUALEDB.isEmpty())
+        return {};
+    return motivo.isEmpty() ? QStringLiteral("Apertura non riuscita.") : motivo;
+}
+
+// The database named by the settings, made usable and opened: a missing one
+// is created (or the start ends), one that cannot be opened is named with its
+// reason and another or a new one is offered. False when no usable database
+// was chosen: no password is asked that could not be checked.
+bool archivioAperto()
+{
+    for (;;) {
+        if (!QFileInfo(StatoProgramma.ATTUALEDB).isFile())
+            CREADB();
+        if (StatoProgramma.ATTUALEDB.isEmpty())
+            return false;
+        const QString percorso = StatoProgramma.ATTUALEDB;
+        QString motivo = motivoArchivioInutilizzabile(percorso);
+        if (motivo.isEmpty())
+            motivo = apriArchivio();
+        if (motivo.isEmpty())
+            return true;
+        // A partial opening holds the file: it is released while the user chooses.
+        CHIUDE_DB();
+        StatoProgramma.ATTUALEDB = percorso;
+        const QString nome = QDir::toNativeSeparators(percorso);
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), nome + QStringLiteral(": ") + motivo);
+        const int scelta = domande().chiedi(
+            QStringLiteral("IMPOSSIBILE APRIRE L'ARCHIVIO %1!\r\n%2\r\nScegliere un altro archivio o crearne uno nuovo.")
+                .arg(nome, motivo),
+            QStringLiteral("ERRORE"), 3, 1,
+            {QStringLiteral("ALTRO ARCHIVIO"), QStringLiteral("NUOVO ARCHIVIO"), QStringLiteral("ESCI")});
+        if (scelta == 1) {
+            SELEZIONA_DATABASE();
+            // The chosen database was written to the settings; one whose
+            // opening failed there is tried again here, to be named.
+            if (StatoProgramma.ATTUALEDB.isEmpty())
+                StatoProgramma.ATTUALEDB = archivioDelleImpostazioni();
+        } else if (scelta == 2) {
+            CREADB();
+        } else {
+            return false;
+        }
+    }
+}
+
 } // namespace
 
 bool RESET_DA_MARCATORE(QList<QPair<QString, QString>>* segreti)
@@ -125,6 +231,11 @@ bool AVVIO_PROGRAMMA()
     QDir::setCurrent(programFolder());
     CREA_CARTELLA(inProgramFolder(QStringLiteral("IMMAGINI")));
     CREA_CARTELLA(inProgramFolder(QStringLiteral("LIBRERIA")));
+
+    // Nothing is read from, reset or written over a settings file that
+    // does not read whole.
+    if (!impostazioniLeggibili())
+        return false;
 
     // 5
     QList<QPair<QString, QString>> segreti;
@@ -176,8 +287,8 @@ bool AVVIO_PROGRAMMA()
     Setting.FLG_OBBLIGA_SAVE = leggiFlag(QStringLiteral("FLG_OBBLIGA_SAVE"));
     Setting.FLG_DISABLE_CHECKIP = leggiFlag(QStringLiteral("FLG_DISABLE_CHECKIP"));
 
-    // 12
-    StatoProgramma.ATTUALEDB = LEGGI_INI(QStringLiteral("ATTUALEDB"));
+    // 12, 14 (the settings file keeps the apostrophes)
+    StatoProgramma.ATTUALEDB = archivioDelleImpostazioni();
 
     // 13: the leading number; 0 (or one too large for a scale ID) means none.
     v = LEGGI_INI(QStringLiteral("ATTUALEBIL"));
@@ -188,28 +299,9 @@ bool AVVIO_PROGRAMMA()
     }
     StatoProgramma.ATTUALEBIL = n;
 
-    // 14
-    StatoProgramma.ATTUALEDB.replace(QLatin1Char('\''), QLatin1Char(' '));
-
-    // 15, 16
-    if (!QFileInfo(StatoProgramma.ATTUALEDB).isFile())
-        CREADB();
-    if (StatoProgramma.ATTUALEDB.isEmpty())
-        return false;
-
-    // 17: a counter number that is not a whole number from 1 up is taken as 1.
-    v = LEGGI_INI(QStringLiteral("BANCO"));
-    ok = false;
-    n = IsNumeric(v) ? intero16(numero(v), &ok) : 0;
-    if (!ok || n < 1) {
-        SCRIVI_INI(QStringLiteral("BANCO"), QStringLiteral("1"));
-        n = 1;
-    }
-    StatoProgramma.BANCO = n;
-
-    // 18
-    APRE_DB();
-    return true;
+    // 15 to 18, as one loop: a database that cannot be opened is named and
+    // another or a new one is offered.
+    return archivioAperto();
 }
 
 bool VERIFICA_OPERATORE(const QString& parola, bool ricorda, const std::function<void()>& attesa)

@@ -388,8 +388,10 @@ void CONTROLLA_DB()
     createIfMissing(QStringLiteral("STAMPE"), 0);
 }
 
-void APRE_DB()
+void APRE_DB(QString* motivo)
 {
+    if (motivo)
+        motivo->clear();
     CONTROLLA_DB();
     try {
         // Opening over an open database replaces its objects.
@@ -417,8 +419,11 @@ void APRE_DB()
         open(Archivio.VARIATI, QStringLiteral("VARIATI"));
         open(Archivio.IMPORTAPLU, QStringLiteral("IMPORTAPLU"));
     } catch (const std::exception& e) {
-        SCRIVI_LOG_TX(QStringLiteral("APRE_DB"), errorText(e));
+        const QString testo = errorText(e);
+        SCRIVI_LOG_TX(QStringLiteral("APRE_DB"), testo);
         StatoProgramma.ATTUALEDB.clear();
+        if (motivo)
+            *motivo = testo;
     }
 }
 

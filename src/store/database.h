@@ -17,7 +17,8 @@ void CREA_TABELLE_BANCO(int16_t idBanco);
 
 // Upgrade (runs before every opening), opening and closing of Archivio.
 void CONTROLLA_DB();
-void APRE_DB();
+// On failure *motivo, when given, gets the error text that went to the log.
+void APRE_DB(QString* motivo = nullptr);
 void CHIUDE_DB();
 
 // File operations.

@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
+#include "ask.h"
 #include "cp1252.h"
 #include "log.h"
 #include "paths.h"
@@ -30,6 +32,11 @@ bool inList(const QString& chiave, std::initializer_list<const char*> keys)
 bool readLines(QStringList& lines, QString& errore)
 {
     QFile f(settingsFilePath());
+    if (QFileInfo(f).isDir()) {
+        errore = QStringLiteral("Il file delle impostazioni ") + settingsFilePath() +
+                 QStringLiteral(" e' una cartella");
+        return false;
+    }
     if (!f.open(QIODevice::ReadOnly)) {
         errore = QStringLiteral("Impossibile leggere il file delle impostazioni ") +
                  settingsFilePath() + QStringLiteral(": ") + f.errorString();
@@ -58,12 +65,44 @@ bool readLines(QStringList& lines, QString& errore)
 
 QString keyOf(const QString& line) { return line.left(line.indexOf(u'=')); }
 
+// Blanks alone carry nothing: such a line counts as an empty one.
+bool isBlank(const QString& line) { return line.trimmed().isEmpty(); }
+
 bool hasBreakingChar(const QString& s)
 {
     return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0));
 }
 
 } // namespace
+
+bool INI_LEGGIBILE(QString* errore)
+{
+    const QString path = settingsFilePath();
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return true;
+    QStringList lines;
+    QString motivo;
+    if (readLines(lines, motivo)) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (isBlank(lines.at(i)) || lines.at(i).contains(u'='))
+                continue;
+            QString riga = lines.at(i);
+            if (riga.size() > 60)
+                riga = riga.left(60) + QStringLiteral("...");
+            motivo = QStringLiteral("Il file delle impostazioni %1 ha alla riga %2 un testo senza \"=\": \"%3\"")
+                         .arg(path)
+                         .arg(i + 1)
+                         .arg(riga);
+            break;
+        }
+    }
+    if (motivo.isEmpty())
+        return true;
+    SCRIVI_LOG_TX(QLatin1String(ERRORE), motivo);
+    if (errore)
+        *errore = motivo;
+    return false;
+}
 
 QString settingsFilePath() { return inProgramFolder(QStringLiteral("ORBCFG.INI")); }
 
@@ -111,8 +150,12 @@ bool SCRIVI_INI(const QString& chiave, const QString& valore)
         SCRIVI_LOG_OPERAZIONI(QStringLiteral("Put in ini, Chiave=") + chiave +
                               QStringLiteral(", Valore=") + valore);
 
-    auto fail = [](const QString& errore) {
+    // The user learns that the value was not kept; the value itself may be
+    // a secret and is never shown.
+    auto fail = [&chiave](const QString& errore) {
         SCRIVI_LOG_TX(QLatin1String(ERRORE), errore);
+        MsgBox(QStringLiteral("IMPOSSIBILE SALVARE L'IMPOSTAZIONE %1!\r\n").arg(chiave) + errore, vbOKOnly,
+               QStringLiteral("ERRORE"), 3);
         return false;
     };
 
@@ -133,7 +176,7 @@ bool SCRIVI_INI(const QString& chiave, const QString& valore)
         if (!readLines(lines, errore))
             return fail(errore);
         for (const QString& line : lines) {
-            if (line.isEmpty())
+            if (isBlank(line))
                 continue; // empty lines are dropped on rewrite
             if (righe.size() >= RIGHE_MAX)
                 return fail(QStringLiteral("Il file delle impostazioni supera le %1 righe").arg(RIGHE_MAX));

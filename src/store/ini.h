@@ -5,8 +5,14 @@ namespace qz {
 
 // ORBCFG.INI in the program folder, one key at a time, no cache.
 QString LEGGI_INI(const QString& chiave);
-// Returns false when the write failed (the failure is also logged under "ERRORE").
+// Returns false when the write failed: the failure is logged under "ERRORE"
+// and the user is told, once for each failed call.
 bool SCRIVI_INI(const QString& chiave, const QString& valore);
+
+// True when the settings file is missing or reads whole. False, with the
+// reason (the file and, for a malformed line, its number and text) in
+// *errore, when it is not a readable file or a non-blank line has no "=".
+bool INI_LEGGIBILE(QString* errore = nullptr);
 
 // Keys whose values keep their case; secrets are also never logged.
 bool isCaseKeptKey(const QString& chiave);

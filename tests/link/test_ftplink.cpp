@@ -59,7 +59,7 @@ TEST(FtpLink, CommandsAgainstARealServer)
     RICEVI_FILE_FTP(pf.file("scaricata.bin"), QStringLiteral("ANI001.BIN"));
     EXPECT_EQ(pf.read("scaricata.bin"), ani1);
 
-    INVIA_FILE_FTP(pf.file("ANI002.BIN"), QStringLiteral("ANI002.BIN"));
+    EXPECT_TRUE(INVIA_FILE_FTP(pf.file("ANI002.BIN"), QStringLiteral("ANI002.BIN")));
     EXPECT_EQ(srv.leggi("THMT/ANI002.BIN"), QByteArray("seconda immagine"));
     INVIA_FILE_FTP(pf.file("ani003.bin"), QStringLiteral("ani003.bin"));
     ASSERT_TRUE(srv.esiste("THMT/ani003.bin"));
@@ -70,10 +70,12 @@ TEST(FtpLink, CommandsAgainstARealServer)
     pf.write("resta.bin", "prima");
     RICEVI_FILE_FTP(pf.file("resta.bin"), QStringLiteral("MANCA.BIN"));
     EXPECT_EQ(pf.read("resta.bin"), QByteArray("prima"));
-    // An upload of a missing file fails silently.
-    INVIA_FILE_FTP(pf.file("manca.bin"), QStringLiteral("MANCA.BIN"));
+    // An upload of a missing file fails: the result says so and the trace
+    // log names the file, the error number is left alone.
+    EXPECT_FALSE(INVIA_FILE_FTP(pf.file("manca.bin"), QStringLiteral("MANCA.BIN")));
     EXPECT_FALSE(srv.esiste("THMT/MANCA.BIN"));
     EXPECT_EQ(Connessione.NumErrore, 0);
+    EXPECT_TRUE(pf.read("LOG_TX.TXT").contains("ERRORE |Invio FTP di MANCA.BIN non riuscito: File "));
 
     // A folder change the server refuses: error 1, folder kept.
     CAMBIA_CARTELLA_FTP(QStringLiteral("NESSUNA"));
@@ -149,7 +151,7 @@ TEST(FtpLink, ScalePictureArrivesBetweenPAndR)
     APRE_CONNESSIONE();
     ASSERT_EQ(Connessione.NumErrore, 0);
     QStringList avvisi;
-    INVIA_LOGO_BILANCIA(3, [&](const QString& t) { avvisi << t; });
+    EXPECT_TRUE(INVIA_LOGO_BILANCIA(3, [&](const QString& t) { avvisi << t; }));
     CHIUDE_CONNESSIONE();
 
     EXPECT_EQ(scala.messaggi(), (QList<QByteArray>{"p", "r"}));

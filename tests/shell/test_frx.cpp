@@ -390,7 +390,8 @@ TEST_F(Ricezione, DatabaseFailureEndsTheRunAndSaysSo)
     qz::Archivio.DB->execute("DROP TABLE " + db.tabellaBanco("PLU_"));
     w->BT_SCELTA(0)->click();
     ASSERT_TRUE(finito(*w));
-    EXPECT_EQ(w->MESS()->text(), "Ricezione interrotta per errore. Record ricevuti n. 1");
+    // The count is of records stored: the one read could not be.
+    EXPECT_EQ(w->MESS()->text(), "Ricezione interrotta per errore. Record ricevuti n. 0");
     EXPECT_TRUE(w->BOX()->isVisible());
     EXPECT_FALSE(w->BT_STOP()->isVisible());
     EXPECT_TRUE(w->BT_EXIT()->isVisible() && w->BT_EXIT()->isEnabled());
@@ -405,6 +406,110 @@ TEST_F(Ricezione, DatabaseFailureEndsTheRunAndSaysSo)
     // The link is free again for the next job.
     qz::LinkJob dopo;
     EXPECT_TRUE(dopo.ok());
+}
+
+// A scale that answers one PLU's price after the wait: the connection is
+// opened again before the next request, so the late answer is stored
+// nowhere and every other PLU is stored as a prompt scale gives it.
+TEST_F(Ricezione, ALateAnswerIsNeverTakenForTheNextItems)
+{
+    for (int cod = 1; cod <= 5; ++cod) {
+        rispondi(plu(1, cod), "00" + QByteArray::number(cod) + "00");
+        rispondi(plu(4, cod), "ARTICOLO " + QByteArray::number(cod));
+        rispondi(plu(7, cod), "0" + QByteArray::number(cod));
+        rispondi(plu(29, cod), "1");
+    }
+    const QString tabella = db.tabellaBanco("PLU_");
+    auto righe = [&] {
+        QList<QVariantList> r = qz::Archivio.DB->select("SELECT * FROM " + tabella + " ORDER BY Cod");
+        return r;
+    };
+    auto corsa = [&] {
+        auto w = apri(qz::TIPO_INTERATTIVO);
+        w->impostaPausa(20);
+        w->BT_SCELTA(0)->click();
+        EXPECT_TRUE(finito(*w));
+        return w->MESS()->text();
+    };
+
+    // What a prompt scale gives.
+    EXPECT_EQ(corsa(), "Ricezione terminata. Record ricevuti n. 5");
+    QList<QVariantList> attese = righe();
+    ASSERT_EQ(attese.size(), 5);
+    attese.removeAt(2);
+    qz::Archivio.DB->execute("DELETE FROM " + tabella);
+    const int connessioni = scala.connessioni();
+
+    // PLU 3's price comes after 6 seconds.
+    scala.setScript([this](int, const QByteArray& m) {
+        QMutexLocker l(&mutex);
+        AzioneScala a = AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+        if (m == plu(1, 3))
+            a.ritardoMs = 6000;
+        return a;
+    });
+    EXPECT_EQ(corsa(), "Ricezione terminata. Record ricevuti n. 4");
+    EXPECT_EQ(righe(), attese);
+    EXPECT_EQ(scala.connessioni() - connessioni, 2);   // opened again once
+    bool riaperta = false;
+    for (const QByteArray& r : db.righeLogTx())
+        riaperta = riaperta || r.contains("connessione riaperta");
+    EXPECT_TRUE(riaperta);
+}
+
+// A scale that drops the connection inside an item, or that cannot be
+// reached again after an answer timed out: the run says the connection was
+// lost, and an item cut short is not stored in part.
+TEST_F(Ricezione, ALostConnectionEndsTheRunAndSaysSo)
+{
+    for (int cod = 1; cod <= 3; ++cod) {
+        rispondi(plu(1, cod), "00" + QByteArray::number(cod) + "00");
+        rispondi(plu(4, cod), "ARTICOLO " + QByteArray::number(cod));
+    }
+    const struct {
+        const char* nome;
+        QByteArray richiesta;   // what the scale does not answer
+        bool chiude;            // drops the connection, else stays silent and goes away
+        QList<int> salvati;
+    } casi[] = {
+        {"drop inside PLU 2", plu(5, 2), true, {1}},
+        {"PLU 3's price times out, the scale is gone", plu(1, 3), false, {1, 2}},
+    };
+    const QString tabella = db.tabellaBanco("PLU_");
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        qz::Archivio.DB->execute("DELETE FROM " + tabella);
+        puntaBilancia(1, scala.host(), scala.porta());
+        std::atomic<bool> muta{false};
+        scala.setScript([&, this](int, const QByteArray& m) {
+            if (m == c.richiesta) {
+                muta = !c.chiude;
+                return c.chiude ? AzioneScala::chiudi() : AzioneScala::nessuna();
+            }
+            QMutexLocker l(&mutex);
+            return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+        });
+        auto w = apri(qz::TIPO_INTERATTIVO);
+        // While the silent request waits, the scale's address stops answering.
+        QTimer guarda;
+        guarda.setInterval(1);
+        QObject::connect(&guarda, &QTimer::timeout, [&] {
+            if (muta.exchange(false))
+                qz::Connessione.Porta = QString::number(qztest::FakeScale::portaLibera());
+        });
+        guarda.start();
+        w->BT_SCELTA(0)->click();
+        ASSERT_TRUE(finito(*w));
+        EXPECT_EQ(w->MESS()->text(), QStringLiteral("Connessione persa: ricezione non completata. Record ricevuti n. %1")
+                                         .arg(c.salvati.size()));
+        QList<int> codici;
+        for (const QVariantList& r : qz::Archivio.DB->select("SELECT Cod FROM " + tabella + " ORDER BY Cod"))
+            codici << r.value(0).toInt();
+        EXPECT_EQ(codici, c.salvati);
+        EXPECT_TRUE(w->BOX()->isVisible());
+        qz::LinkJob dopo;
+        EXPECT_TRUE(dopo.ok());
+    }
 }
 
 TEST_F(Ricezione, LogButtons)

@@ -219,7 +219,8 @@ TEST_F(Finestra, SendToAllStopsAtAnUnreachableScaleAndReturnsToTheFirstScale)
     EXPECT_EQ(ricevuti(), soloFrame(messaggiPlu(12)));  // scale 4 got nothing
     EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
     EXPECT_EQ(qz::LEGGI_INI("ATTUALEBIL"), "1");
-    EXPECT_EQ(w->MESS()->text(), "");
+    // The end names the scale that failed and those that got nothing.
+    EXPECT_EQ(w->MESS()->text(), "Bilancia 3: Impossibile connettersi alla bilancia\r\nNon inviato alle bilance: 4");
     EXPECT_EQ(qz::DatiBanco.FLGTUTTE, 1);
     // Scale 3 still lacks the PLUs: the marks stay.
     EXPECT_EQ(maschera(12), QString(30, u'1'));
@@ -324,7 +325,7 @@ TEST_F(Finestra, AStopBeforeTheQueueIsBuiltEndsTheSendToAllLoopWithNothingSent)
     EXPECT_EQ(maschera(12), QString(30, u'1'));
     EXPECT_EQ(variato(12), 1);
     EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
-    EXPECT_EQ(w->MESS()->text(), "");
+    EXPECT_EQ(w->MESS()->text(), "Bilancia 1: Non c'e' nulla da inviare!\r\nNon inviato alle bilance: 2");
     EXPECT_FALSE(w->BT_STOP()->isVisible());
     EXPECT_TRUE(w->BT_EXIT()->isVisible() && w->BT_EXIT()->isEnabled());
 }

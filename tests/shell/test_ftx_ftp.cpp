@@ -107,6 +107,37 @@ TEST_F(Logo, AWholeSettingsRunUploadsInPlaceOfThePictureRows)
     EXPECT_EQ(comandi(), Messaggi({"p:-", "r:" + loghi[1]}));
 }
 
+// An FTP server that refuses the log-on: "p" and "r" still go out, the
+// picture does not, and the run says so (the reason in the trace log).
+TEST_F(Logo, ARefusedFtpLogOnEndsSayingThePictureWasNotSent)
+{
+    qz::SCRIVI_INI(QStringLiteral("PASSWORD_FTP"), QStringLiteral("Sbagliata.1"));
+    const char* nonInviata = "Immagine non inviata alla bilancia: invio non completato";
+
+    auto w = apri(qz::TIPO_LOGO_BILANCIA, 0, 7);
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), nonInviata);
+    EXPECT_EQ(w->esito(), FTX::Esito::ImmagineNonInviata);
+    EXPECT_EQ(ricevuti(), Messaggi({"p", "r"}));
+    EXPECT_FALSE(ftp.esiste("Logo0001.bmp"));
+    const QByteArray traccia = db.cartella.read("LOG_TX.TXT");
+    EXPECT_TRUE(traccia.contains("ERRORE |Invio FTP di Logo0001.bmp non riuscito: Accesso FTP rifiutato"))
+        << traccia.toStdString();
+    EXPECT_FALSE(traccia.contains("Sbagliata"));
+
+    // "Invia Dati Bilancia": the other settings still go, the end says the
+    // picture did not.
+    scala.azzera();
+    w->close();
+    w = apri(qz::TIPO_INTERATTIVO);
+    w->impostaPause(20, 2);
+    w->BT_SCELTA(4)->click();
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), nonInviata);
+    EXPECT_EQ(ricevuti().size(), 48);
+    EXPECT_FALSE(ftp.esiste("Logo0001.bmp"));
+}
+
 TEST_F(Logo, OfflineThePictureStillGoesByFtpToTheLocalAddress)
 {
     // The TCP link is offline on 127.0.0.1; the picture's FTP steps are not.

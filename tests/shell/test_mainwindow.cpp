@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -519,3 +520,62 @@ TEST_F(FinestraPrincipale, OpeningMovesToTheFirstScaleOfTheCurrentCounter)
 }
 
 } // namespace
+
+// "NUOVO DATABASE", "APRI DATABASE" and the info bar's new-database button
+// first close every child window: an editor that refuses leaves settings,
+// database and info bar exactly as they were, and asks nothing.
+TEST_F(FinestraPrincipale, ADatabaseEntryRefusedByAnEditorChangesNothing)
+{
+    // Another database of the program, ready to be chosen.
+    const QString archivio = qz::StatoProgramma.ATTUALEDB;
+    qz::CHIUDE_DB();
+    QFile::copy(archivio, pf.file("ALTRO.MDB"));
+    qz::APRE_DB();
+
+    QStringList chiusi;
+    bool rifiuta = true;
+    MENUPRINCIPALE::registraFinestra(Finestra::Plu, [&] { return new Editor("Plu", &chiusi, &rifiuta); });
+    apri();
+    // What the questions would be answered, were they asked.
+    dom.answer(qz::vbNo);                    // no copy of the old database
+    dom.answerFile(pf.file("ALTRO.MDB"));
+    dom.answerFile(pf.file("NUOVO.MDB"));
+    dom.fileRequests.clear();
+    const std::pair<const char*, std::function<void()>> voci[] = {
+        {"NUOVO DATABASE", [this] { voce("MnDB0")->trigger(); }},
+        {"APRI DATABASE", [this] { voce("MnDB1")->trigger(); }},
+        {"BINFO(0)", [this] { w->info()->BINFO(0)->click(); }},
+    };
+    for (const auto& [nome, esegui] : voci) {
+        w->mostra(Finestra::Plu);
+        const QByteArray ini = pf.read("ORBCFG.INI");
+        const auto info = w->info()->testiStampati();
+        qz::db::Database* db = qz::Archivio.DB.get();
+        esegui();
+        EXPECT_TRUE(w && w->isVisible()) << nome;
+        EXPECT_TRUE(dom.asked.isEmpty()) << nome;
+        EXPECT_TRUE(dom.fileRequests.isEmpty()) << nome;
+        EXPECT_EQ(pf.read("ORBCFG.INI"), ini) << nome;
+        EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, archivio) << nome;
+        EXPECT_EQ(qz::Archivio.DB.get(), db) << nome;
+        EXPECT_TRUE(qz::Archivio.OP != nullptr) << nome;
+        EXPECT_EQ(w->info()->testiStampati(), info) << nome;
+        EXPECT_FALSE(QFileInfo::exists(pf.file("NUOVO.MDB"))) << nome;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<qz::F_ATTESA*>(t) && t->isVisible()) << nome;
+    }
+    EXPECT_EQ(fine, 0);
+
+    // Once the editor lets go, "APRI DATABASE" closes it, takes the chosen
+    // database and restarts.
+    rifiuta = false;
+    voce("MnDB1")->trigger();
+    EXPECT_EQ(chiusi, QStringList{"Plu"});
+    EXPECT_FALSE(w && w->isVisible());
+    EXPECT_EQ(qz::LEGGI_INI("ATTUALEDB"), pf.file("ALTRO.MDB"));
+    int attese = 0;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (qobject_cast<qz::F_ATTESA*>(t) && t->isVisible())
+            ++attese;
+    EXPECT_EQ(attese, 1);
+}

@@ -276,6 +276,21 @@ TEST(Panello, TabLeavesTheDisplayAndTheEntryStays)
     QTest::keyClick(p.Txt, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), p.Cmd[0]);
     EXPECT_EQ(p.Txt->text(), "154");
+    // The box reacts only to a real change of focus: focus given back with
+    // the window or after a menu leaves it as it was.
+    const struct {
+        Qt::FocusReason perche;
+        bool cambio;
+    } casi[] = {{Qt::ActiveWindowFocusReason, false}, {Qt::PopupFocusReason, false},
+                {Qt::TabFocusReason, true}, {Qt::MouseFocusReason, true}, {Qt::OtherFocusReason, true}};
+    for (const auto& c : casi) {
+        p.Txt->selectAll();
+        ASSERT_TRUE(p.Txt->hasSelectedText());
+        QFocusEvent e(QEvent::FocusIn, c.perche);
+        QApplication::sendEvent(p.Txt, &e);
+        EXPECT_EQ(p.Txt->hasSelectedText(), !c.cambio) << c.perche;
+    }
+    EXPECT_EQ(p.Txt->text(), "154");
     // Confirming from the button takes the entry as it stands.
     QTest::keyClick(p.Cmd[0], Qt::Key_Space);
     EXPECT_EQ(p.SCELTA, 1);

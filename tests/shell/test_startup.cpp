@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
 #include "database.h"
 #include "db.h"
@@ -175,6 +176,9 @@ TEST_P(ValidazioneChiavi, ValueIsTakenAndRewrittenOrKept)
 {
     const CasoChiave c = GetParam();
     ASSERT_TRUE(primoAvvio());
+    // Counter 2 must have its tables, or the database would not open.
+    if (QByteArray(c.chiave) == "BANCO")
+        qz::CREA_TABELLE_BANCO(2);
     ASSERT_TRUE(qz::SCRIVI_INI(c.chiave, c.valore));
     ASSERT_TRUE(riavvio());
     EXPECT_EQ(valorePreso(c.chiave), c.atteso);
@@ -235,14 +239,128 @@ TEST_F(Avvio, ApostrophesInTheDatabasePathAreLookedForAsBlanks)
     EXPECT_TRUE(qz::Archivio.OP != nullptr);
 }
 
-TEST_F(Avvio, ADatabaseThatCannotBeOpenedStillReachesTheLogin)
+// A database that cannot serve is named with its reason before any password
+// is asked; "ESCI" ends the start with the files as they were.
+TEST_F(Avvio, ADatabaseThatCannotBeOpenedIsNamedAndLeftAsItWas)
 {
+    pf.write("ORBCFG.INI", kSegreti);
     ASSERT_TRUE(primoAvvio());
     qz::CHIUDE_DB();
-    pf.write("ARCHIVIO.MDB", "questo non e' un database");
-    EXPECT_TRUE(qz::AVVIO_PROGRAMMA());
-    EXPECT_EQ(qz::Archivio.OP, nullptr);
-    EXPECT_FALSE(qz::VERIFICA_OPERATORE("QUALSIASI", false));
+    const QString db = pf.file("ARCHIVIO.MDB");
+    const QByteArray sano = pf.read("ARCHIVIO.MDB");
+
+    struct Caso {
+        const char* nome;
+        QByteArray contenuto;
+        const char* motivo;
+        const char* banco;
+    };
+    const Caso casi[] = {
+        {"troncato", sano.left(sano.size() / 2), "", "1"},
+        {"non un database", QByteArray("questo non e' un database").repeated(300), "non e' un archivio", "1"},
+        {"bloccato", sano, "bloccat", "1"},
+        // A sound file whose opening fails: the counter has no tables in it.
+        {"banco assente", sano, "PLU_005", "5"},
+    };
+    for (const Caso& c : casi) {
+        pf.write("ARCHIVIO.MDB", c.contenuto);
+        ASSERT_TRUE(qz::SCRIVI_INI("BANCO", c.banco));
+        std::unique_ptr<qz::db::Database> altro;
+        if (QByteArray(c.nome) == "bloccato") {
+            altro = qz::db::Database::open(db);
+            altro->execute("BEGIN EXCLUSIVE");
+            altro->execute("UPDATE BANCHI SET Descrizione = Descrizione");
+        }
+        const QByteArray ini = pf.read("ORBCFG.INI");
+        dom.asked.clear();
+        dom.answer(3);   // ESCI
+        EXPECT_FALSE(qz::AVVIO_PROGRAMMA()) << c.nome;
+        altro.reset();
+        ASSERT_EQ(dom.asked.size(), 1) << c.nome;
+        EXPECT_TRUE(dom.asked[0].startsWith("IMPOSSIBILE APRIRE L'ARCHIVIO " + db + "!")) << c.nome;
+        EXPECT_TRUE(dom.asked[0].contains(c.motivo, Qt::CaseInsensitive)) << dom.asked[0].toStdString();
+        EXPECT_EQ(qz::Archivio.OP, nullptr) << c.nome;
+        EXPECT_EQ(qz::Archivio.DB, nullptr) << c.nome;   // the file is released
+        EXPECT_EQ(pf.read("ARCHIVIO.MDB"), c.contenuto) << c.nome;
+        EXPECT_EQ(pf.read("ORBCFG.INI"), ini) << c.nome;
+        EXPECT_EQ(dom.fileRequests.size(), 1) << c.nome;
+    }
+}
+
+TEST_F(Avvio, AnotherOrANewDatabaseIsOfferedInPlaceOfOneThatCannotBeOpened)
+{
+    pf.write("ORBCFG.INI", kSegreti);
+    ASSERT_TRUE(primoAvvio("ALTRO.MDB"));
+    qz::CHIUDE_DB();
+    const QByteArray rotto = "questo non e' un database";
+    pf.write("ROTTO.MDB", rotto);
+    qz::SCRIVI_INI("ATTUALEDB", pf.file("ROTTO.MDB"));
+
+    // Another database: the start goes on with it.
+    dom.answer(1);
+    dom.answerFile(pf.file("ALTRO.MDB"));
+    ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, pf.file("ALTRO.MDB"));
+    EXPECT_TRUE(righeIni().contains("ATTUALEDB=" + pf.file("ALTRO.MDB")));
+    EXPECT_TRUE(qz::VERIFICA_OPERATORE("admin1", false));
+
+    // A new database, as at the first start.
+    qz::CHIUDE_DB();
+    qz::SCRIVI_INI("ATTUALEDB", pf.file("ROTTO.MDB"));
+    dom.answer(2);
+    dom.answerFile(pf.file("NUOVO.MDB"));
+    ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, pf.file("NUOVO.MDB"));
+    EXPECT_TRUE(qz::VERIFICA_OPERATORE("admin1", false));
+    EXPECT_EQ(pf.read("ROTTO.MDB"), rotto);
+
+    // A database that fails only when opened (counter 5 has no tables in
+    // either file): each is named in turn, then the new one serves.
+    qz::CHIUDE_DB();
+    qz::SCRIVI_INI("ATTUALEDB", pf.file("NUOVO.MDB"));
+    qz::SCRIVI_INI("BANCO", "5");
+    dom.asked.clear();
+    dom.answer(1);
+    dom.answerFile(pf.file("ALTRO.MDB"));
+    dom.answer(2);
+    dom.answerFile(pf.file("TERZO.MDB"));
+    ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
+    const QStringList impossibili = dom.asked.filter("IMPOSSIBILE APRIRE");
+    ASSERT_EQ(impossibili.size(), 2) << dom.asked.join("|").toStdString();
+    EXPECT_TRUE(impossibili[0].startsWith("IMPOSSIBILE APRIRE L'ARCHIVIO " + pf.file("NUOVO.MDB") + "!"));
+    EXPECT_TRUE(impossibili[1].startsWith("IMPOSSIBILE APRIRE L'ARCHIVIO " + pf.file("ALTRO.MDB") + "!"));
+    EXPECT_TRUE(impossibili[1].contains("PLU_005")) << impossibili[1].toStdString();
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, pf.file("TERZO.MDB"));
+    EXPECT_EQ(qz::StatoProgramma.BANCO, 1);
+    EXPECT_TRUE(righeIni().contains("BANCO=1"));
+    EXPECT_TRUE(qz::VERIFICA_OPERATORE("admin1", false));
+}
+
+// A settings file that does not read whole stops the start before anything
+// is written: no reset, no defaults, no database.
+TEST_F(Avvio, ASettingsFileThatDoesNotReadWholeStopsTheStart)
+{
+    pf.write("INDEX.INI", "");
+    pf.write("ORBCFG.INI", "SPAZZATURA\r\n" + kSegreti);
+    EXPECT_FALSE(qz::AVVIO_PROGRAMMA());
+    ASSERT_EQ(dom.asked.size(), 1);
+    EXPECT_TRUE(dom.asked[0].contains(pf.file("ORBCFG.INI")));
+    EXPECT_TRUE(dom.asked[0].contains("riga 1"));
+    EXPECT_TRUE(dom.asked[0].contains("SPAZZATURA"));
+    EXPECT_EQ(pf.read("ORBCFG.INI"), "SPAZZATURA\r\n" + kSegreti);
+    EXPECT_TRUE(QFileInfo::exists(pf.file("INDEX.INI")));
+    EXPECT_TRUE(dom.fileRequests.isEmpty());
+
+    QFile::remove(pf.file("ORBCFG.INI"));
+    QFile::remove(pf.file("INDEX.INI"));
+    ASSERT_TRUE(QDir(pf.path()).mkdir("ORBCFG.INI"));
+    dom.asked.clear();
+    EXPECT_FALSE(qz::AVVIO_PROGRAMMA());
+    ASSERT_EQ(dom.asked.size(), 1);
+    EXPECT_TRUE(dom.asked[0].contains(pf.file("ORBCFG.INI")));
+    EXPECT_TRUE(QFileInfo(pf.file("ORBCFG.INI")).isDir());
+    EXPECT_TRUE(dom.fileRequests.isEmpty());
+    EXPECT_EQ(QDir(pf.path()).entryList({"*.MDB"}, QDir::Files), QStringList());
 }
 
 struct CasoCodice {

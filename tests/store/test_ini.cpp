@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDir>
 #include <QFileDevice>
+#include <functional>
 
 #include "ini.h"
 #include "testsupport.h"
@@ -157,4 +159,56 @@ TEST(Ini, TextIsWindows1252)
     EXPECT_TRUE(SCRIVI_INI("NOME", QString::fromUtf8("caff\u00e8 \u20ac")));
     EXPECT_EQ(pf.read(INI), QByteArray("NOME=CAFF\xC8 \x80\r\n"));
     EXPECT_EQ(LEGGI_INI("nome"), QString::fromUtf8("CAFF\u00c8 \u20ac"));
+}
+
+// A write that fails tells the user once, naming the key and never the value.
+TEST(Ini, AFailedWriteIsToldOnceWithoutTheValue)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(qztest::ProgramFolder&)> prepara;
+    };
+    const Caso casi[] = {
+        {"riga senza =", [](qztest::ProgramFolder& pf) { pf.write(INI, "A=1\r\nGARBAGE\r\n"); }},
+        {"21 righe", [](qztest::ProgramFolder& pf) { pf.write(INI, lines(21)); }},
+        {"cartella", [](qztest::ProgramFolder& pf) { QDir(pf.path()).mkdir(INI); }},
+    };
+    for (const Caso& c : casi) {
+        qztest::ProgramFolder pf;
+        qztest::ScriptedDomande dom;
+        c.prepara(pf);
+        const QByteArray prima = pf.read(INI);
+        EXPECT_FALSE(SCRIVI_INI("PASSWORD_FTP", "Segreto.9")) << c.nome;
+        ASSERT_EQ(dom.asked.size(), 1) << c.nome;
+        EXPECT_TRUE(dom.asked[0].startsWith("IMPOSSIBILE SALVARE L'IMPOSTAZIONE PASSWORD_FTP!")) << c.nome;
+        EXPECT_FALSE(dom.asked[0].contains("Segreto")) << c.nome;
+        EXPECT_EQ(pf.read(INI), prima) << c.nome;
+    }
+    // A write that succeeds asks nothing.
+    qztest::ProgramFolder pf;
+    qztest::ScriptedDomande dom;
+    EXPECT_TRUE(SCRIVI_INI("A", "1"));
+    EXPECT_TRUE(dom.asked.isEmpty());
+}
+
+TEST(Ini, AFileThatDoesNotReadWholeIsNamedWithItsLine)
+{
+    qztest::ProgramFolder pf;
+    QString motivo;
+    EXPECT_TRUE(qz::INI_LEGGIBILE(&motivo));   // no file yet: a first start
+
+    pf.write(INI, "A=1\r\n\r\n  \r\nB=2\r\n");  // blank lines are allowed
+    EXPECT_TRUE(qz::INI_LEGGIBILE(&motivo));
+
+    pf.write(INI, "A=1\r\n\r\nSPAZZATURA\r\nB=2\r\n");
+    EXPECT_FALSE(qz::INI_LEGGIBILE(&motivo));
+    EXPECT_TRUE(motivo.contains(pf.file(INI)));
+    EXPECT_TRUE(motivo.contains("riga 3"));
+    EXPECT_TRUE(motivo.contains("SPAZZATURA"));
+
+    QFile::remove(pf.file(INI));
+    ASSERT_TRUE(QDir(pf.path()).mkdir(INI));
+    EXPECT_FALSE(qz::INI_LEGGIBILE(&motivo));
+    EXPECT_TRUE(motivo.contains(pf.file(INI)));
+    EXPECT_TRUE(motivo.contains("cartella"));
 }

@@ -25,6 +25,7 @@ const QString kConnessione = QStringLiteral("Connessione alla bilancia in corso.
 const QString kRicezione = QStringLiteral("Ricezione in corso...");
 const QString kNonConnesso = QStringLiteral("Impossibile connettersi alla bilancia");
 const QString kTerminata = QStringLiteral("Ricezione terminata. Record ricevuti n. ");
+const QString kPersa = QStringLiteral("Connessione persa: ricezione non completata. Record ricevuti n. ");
 const QString kOffline = QStringLiteral("La bilancia ha l'indirizzo 127.0.0.1 (non in linea):"
                                         "\r\nnon c'e' nulla da ricevere!");
 
@@ -230,6 +231,7 @@ void FRX::avviaCorsa(const QString& didascalia)
     comandiInCorsa(true);
     mess_->setText(kAttendere);
     ricevuti_ = 0;
+    persa_ = false;
     setWindowTitle(didascalia);
     stop_ = false;
     corsa_ = true;
@@ -281,7 +283,7 @@ void FRX::timer3()
     };
     auto eventi = [] { QCoreApplication::processEvents(); };
     try {
-        CICLO_RICEZIONE(tipoCorsa_, stop_, ricevuti_, passo, eventi);
+        persa_ = !CICLO_RICEZIONE(tipoCorsa_, stop_, ricevuti_, passo, eventi);
     } catch (const db::Error& e) {
         errorePasso(e.testo());
         return;
@@ -294,7 +296,7 @@ void FRX::timer5()
     timer_[3]->stop();
     Progresso.Barra->ClosePB(picSfondo_);
     CHIUDE_CONNESSIONE();
-    fineCorsa(kTerminata + QString::number(ricevuti_));
+    fineCorsa((persa_ ? kPersa : kTerminata) + QString::number(ricevuti_));
 }
 
 void FRX::errorePasso(const QString& descrizione)

@@ -32,7 +32,7 @@ public:
     QWidget* BOXTOT() const { return boxTot_; }
 
     bool inCorso() const override { return corsa_; }
-    // Items whose first request brought data in the current or last run.
+    // Items stored in the current or last run.
     int ricevuti() const { return ricevuti_; }
 
     // The pause between the steps of a run (300 ms).
@@ -68,6 +68,7 @@ private:
     bool totali_ = false;        // opened on the totals panel
     bool scalaRinviata_ = false; // opened while another job held the link
     bool stop_ = false;
+    bool persa_ = false;          // the connection was lost during the run
     int ricevuti_ = 0;
 };
 

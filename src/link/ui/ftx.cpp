@@ -32,6 +32,7 @@ const QString kNonConnesso = QStringLiteral("Impossibile connettersi alla bilanc
 const QString kTerminato = QStringLiteral("Invio terminato");
 const QString kInterrotto = QStringLiteral("Invio interrotto: dati non segnati come inviati");
 const QString kPersa = QStringLiteral("Connessione persa: invio non completato");
+const QString kImmagineNonInviata = QStringLiteral("Immagine non inviata alla bilancia: invio non completato");
 
 FTX::ApriFile& apriLogFn()
 {
@@ -268,9 +269,20 @@ void FTX::prossimaDiTutte()
 
 void FTX::chiudiTutte()
 {
+    // A loop that stopped names the scale that failed and those left without.
+    QString esito;
+    if (tutte_.fallita != 0) {
+        esito = QStringLiteral("Bilancia %1: %2").arg(tutte_.fallita).arg(tutte_.esitoFallita);
+        QStringList saltate;
+        for (int i = tutte_.prossimo; i < 4; ++i)
+            if (mostrato_[static_cast<size_t>(i)])
+                saltate << QString::number(DatiBanco.IDBIL[static_cast<size_t>(i + 1)]);
+        if (!saltate.isEmpty())
+            esito += QStringLiteral("\r\nNon inviato alle bilance: ") + saltate.join(QStringLiteral(", "));
+    }
     selezionaBilancia(tutte_.salvata);
     scalaCaricata_ = SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
-    setMess(QString());
+    setMess(esito);
     DatiBanco.FLGTUTTE = 1;
     const Tutte fatto = tutte_;
     tutte_ = Tutte{};
@@ -298,6 +310,7 @@ void FTX::avviaCorsa(bool daPulsante)
     corsaInTutte_ = tutte_.attivo;
     persa_ = false;
     logoInviato_ = false;
+    logoFallito_ = false;
     coda_.clear();
     posizione_ = 0;
 
@@ -359,7 +372,7 @@ void FTX::passoConnessione()
 
     if (tipoCorsa_ == TIPO_LOGO_BILANCIA) {
         if (!flgInterrompi_) {
-            INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); });
+            logoFallito_ = !INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); });
             logoInviato_ = true;
             persa_ = !CONNESSIONE_ATTIVA();
         }
@@ -405,7 +418,8 @@ void FTX::passoInvio()
         Progresso.Contatore += 3;
         aggiornaBarra();
         Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
-        INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); });
+        if (!INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); }))
+            logoFallito_ = true;
         risposta.start();
         posizione_ += 3;
         if (!CONNESSIONE_ATTIVA())
@@ -446,6 +460,9 @@ void FTX::passoFine()
     } else if (tipoCorsa_ == TIPO_LOGO_BILANCIA ? !logoInviato_ : posizione_ < coda_.size()) {
         esito = Esito::Interrotto;
         testo = kInterrotto;
+    } else if (logoFallito_) {
+        esito = Esito::ImmagineNonInviata;
+        testo = kImmagineNonInviata;
     }
 
     // Only a queue that went through whole marks the PLUs as sent; inside
@@ -485,8 +502,13 @@ void FTX::fineCorsa(Esito esito, const QString& testo, bool mostraBox)
 void FTX::dopoCorsa()
 {
     if (tutte_.attivo) {
-        if (esito_ != Esito::Completo)
+        if (esito_ != Esito::Completo) {
             tutte_.tuttiCompleti = false;
+            if (tutte_.fallita == 0) {
+                tutte_.fallita = bilanciaCorsa_;
+                tutte_.esitoFallita = mess_->text();
+            }
+        }
         if (flgFermaTutte_)
             chiudiTutte();
         else

@@ -31,6 +31,7 @@ public:
         Completo,         // the whole queue went over a live connection (or offline)
         Interrotto,       // "Interrompi"
         ConnessionePersa, // the connection dropped before the queue was through
+        ImmagineNonInviata, // the scale's picture did not go up by FTP
         Errore            // a database or file failure ended a step
     };
 
@@ -92,6 +93,7 @@ private:
     int posizione_ = 0;
     bool persa_ = false;
     bool logoInviato_ = false;
+    bool logoFallito_ = false;  // an upload of the scale's picture failed
     Esito esito_ = Esito::Nessuno;
 
     // The send-to-all loop and the changed-only sends.
@@ -102,6 +104,8 @@ private:
         int16_t salvata = 0;
         int corse = 0;
         bool tuttiCompleti = true;
+        int16_t fallita = 0;    // the scale whose run stopped the loop
+        QString esitoFallita;   // and how that run ended
     } tutte_;
     int soloVariati_ = -1;  // 5 or 6 while a single changed-only send runs
 
