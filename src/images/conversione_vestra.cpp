@@ -73,14 +73,36 @@ void disegna(QImage& superficie, const QImage& figura)
     p.drawImage(QRect(0, 0, superficie.width(), superficie.height()), figura);
 }
 
+// Logs the reason and hands it to the caller; always false.
+bool fallisce(QString* motivo, const QString& testo)
+{
+    errore(testo);
+    if (motivo)
+        *motivo = testo;
+    return false;
+}
+
+// Deletes the hand-over files of an earlier run. One that is still there
+// afterwards (another account's, read-only) would pass for this run's work:
+// false with the reason.
+bool liberaAppoggio(const QStringList& file, QString* motivo)
+{
+    for (const QString& f : file) {
+        CANCELLA_FILE(f);
+        const QFileInfo fi(f);
+        if (fi.exists() || fi.isSymLink())
+            return fallisce(motivo, QStringLiteral("Impossibile cancellare ") + f +
+                                        QStringLiteral(" lasciato da un'altra elaborazione: conversione annullata"));
+    }
+    return true;
+}
+
 // Starts PIXPACK on APPOGGIO: argument vector, no shell, no input.
-bool avviaPixpack(QProcess& proc)
+bool avviaPixpack(QProcess& proc, QString* motivo)
 {
     const QString exe = percorsoPixpack();
-    if (exe.isEmpty()) {
-        errore(QStringLiteral("PIXPACK non trovato nella cartella del programma"));
-        return false;
-    }
+    if (exe.isEmpty())
+        return fallisce(motivo, QStringLiteral("PIXPACK non trovato nella cartella del programma"));
     proc.setProgram(exe);
     proc.setArguments({QDir::toNativeSeparators(cartella(QStringLiteral("APPOGGIO")))});
     proc.setWorkingDirectory(programFolder());
@@ -88,10 +110,8 @@ bool avviaPixpack(QProcess& proc)
     proc.setStandardOutputFile(QProcess::nullDevice());
     proc.setStandardErrorFile(QProcess::nullDevice());
     proc.start();
-    if (!proc.waitForStarted(10000)) {
-        errore(QStringLiteral("PIXPACK non avviato: ") + proc.errorString());
-        return false;
-    }
+    if (!proc.waitForStarted(10000))
+        return fallisce(motivo, QStringLiteral("PIXPACK non avviato: ") + proc.errorString());
     return true;
 }
 
@@ -122,54 +142,35 @@ void attendiPixpack(QProcess& proc, bool cedendo)
     }
 }
 
-// Writes header + TEMP.bin to the destination; the label (if any) shows
-// the progress every 15,000 bytes.
-bool scriviImmagineBin(const QString& destinazione, const QByteArray& intestazione,
-                       const QString& tempBin, QLabel* etichetta)
-{
-    QFile in(tempBin);
-    if (!in.open(QIODevice::ReadOnly)) {
-        errore(QStringLiteral("Impossibile leggere ") + tempBin);
-        return false;
-    }
-    const QByteArray dati = in.readAll();
-    in.close();
-    QFile out(destinazione);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(intestazione) != intestazione.size()) {
-        errore(QStringLiteral("Impossibile scrivere ") + destinazione);
-        out.close();
-        QFile::remove(destinazione);
-        return false;
-    }
-    constexpr qsizetype Blocco = 15000;
-    qsizetype scritti = 0;
-    while (scritti < dati.size()) {
-        const qsizetype n = std::min(Blocco, dati.size() - scritti);
-        if (out.write(dati.constData() + scritti, n) != n) {
-            errore(QStringLiteral("Impossibile scrivere ") + destinazione);
-            out.close();
-            QFile::remove(destinazione);
-            return false;
-        }
-        scritti += n;
-        if (etichetta && n == Blocco)
-            etichetta->setText(QStringLiteral("WRITE ") + Format((scritti + 7) / 1024.0, QStringLiteral("#0")) +
-                               QStringLiteral(" KB IN ") + destinazione);
-        cedi();
-    }
-    if (!out.flush()) {
-        errore(QStringLiteral("Impossibile scrivere ") + destinazione);
-        out.close();
-        QFile::remove(destinazione);
-        return false;
-    }
-    return true;
-}
-
 bool salvaBmp(const QImage& img, const QString& file)
 {
     // 24 bits per pixel: what PIXPACK reads with error diffusion.
     return img.convertToFormat(QImage::Format_RGB32).save(file, "BMP");
+}
+
+// The picture for PIXPACK as TEMP.bmp, once no file of an earlier run is left.
+bool preparaTemp(const QImage& img, const QString& tempBmp, const QString& tempBin, QString* motivo)
+{
+    if (!liberaAppoggio({tempBmp, tempBin}, motivo))
+        return false;
+    if (!salvaBmp(img, tempBmp) || !QFileInfo(tempBmp).isFile()) {
+        CANCELLA_FILE(tempBmp);
+        return fallisce(motivo, QStringLiteral("Impossibile scrivere ") + tempBmp);
+    }
+    return true;
+}
+
+// PIXPACK on this run's TEMP.bmp, then the display file from its TEMP.bin.
+bool convertiTemp(const QString& tempBin, bool cedendo, const QString& destinazione, int32_t larghezza,
+                  int32_t altezza, int32_t fotogrammi, QLabel* etichetta, QString* motivo)
+{
+    QProcess proc;
+    if (!avviaPixpack(proc, motivo))
+        return false;
+    attendiPixpack(proc, cedendo);
+    if (!QFileInfo(tempBin).isFile())
+        return fallisce(motivo, QStringLiteral("PIXPACK non ha prodotto ") + tempBin);
+    return SCRIVI_IMMAGINE_BIN(destinazione, larghezza, altezza, fotogrammi, tempBin, etichetta, motivo);
 }
 
 } // namespace
@@ -198,14 +199,63 @@ QString percorsoPixpack()
     return {};
 }
 
-void CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione, int32_t larghezza,
-                     int32_t altezza)
+bool SCRIVI_IMMAGINE_BIN(const QString& destinazione, int32_t larghezza, int32_t altezza, int32_t fotogrammi,
+                         const QString& tempBin, QLabel* etichetta, QString* motivo)
+{
+    auto scartato = [&](const QString& testo) {
+        QFile::remove(destinazione);
+        return fallisce(motivo, testo);
+    };
+    QFile in(tempBin);
+    if (!in.open(QIODevice::ReadOnly))
+        return scartato(QStringLiteral("Impossibile leggere ") + tempBin);
+    // Only a file of exactly this picture is this run's work.
+    const qint64 attesi = qint64(larghezza) * altezza * fotogrammi * 2;
+    const QByteArray dati = in.read(attesi + 1);
+    if (larghezza <= 0 || altezza <= 0 || fotogrammi <= 0 || dati.size() != attesi)
+        return scartato(QStringLiteral("%1 di %2 byte invece di %3: conversione scartata")
+                            .arg(tempBin)
+                            .arg(in.size())
+                            .arg(attesi));
+    in.close();
+    const QByteArray intestazione = intestazioneImmagineBin(larghezza, altezza, fotogrammi);
+    QFile out(destinazione);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(intestazione) != intestazione.size()) {
+        out.close();
+        return scartato(QStringLiteral("Impossibile scrivere ") + destinazione);
+    }
+    constexpr qsizetype Blocco = 15000;
+    qsizetype scritti = 0;
+    while (scritti < dati.size()) {
+        const qsizetype n = std::min(Blocco, dati.size() - scritti);
+        if (out.write(dati.constData() + scritti, n) != n) {
+            out.close();
+            return scartato(QStringLiteral("Impossibile scrivere ") + destinazione);
+        }
+        scritti += n;
+        if (etichetta && n == Blocco)
+            etichetta->setText(QStringLiteral("WRITE ") + Format((scritti + 7) / 1024.0, QStringLiteral("#0")) +
+                               QStringLiteral(" KB IN ") + destinazione);
+        cedi();
+    }
+    if (!out.flush()) {
+        out.close();
+        return scartato(QStringLiteral("Impossibile scrivere ") + destinazione);
+    }
+    return true;
+}
+
+bool CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione, int32_t larghezza,
+                     int32_t altezza, QString* motivo)
 {
     const QString appoggio = cartella(QStringLiteral("APPOGGIO"));
     const QString workimg = cartella(QStringLiteral("WORKIMG"));
     CREA_CARTELLA(appoggio);
     CREA_CARTELLA(workimg);
-    auto fine = [] { pausa(pausaMs); };
+    auto fine = [](bool esito) {
+        pausa(pausaMs);
+        return esito;
+    };
     // Plain names only: a name never reaches outside WORKIMG.
     auto nomeSemplice = [](const QString& n) {
         return !n.isEmpty() && !n.contains(u'/') && !n.contains(u'\\') && n != QLatin1String("..") &&
@@ -213,17 +263,15 @@ void CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione, int32
     };
     if (!nomeSemplice(sorgente) || !nomeSemplice(destinazione) || larghezza <= 0 || altezza <= 0 ||
         larghezza > 0xFFFF || altezza > 0xFFFF)
-        return fine();
+        return fine(fallisce(motivo, QStringLiteral("Conversione non possibile: nome o misura non validi")));
     const QString src = workimg + u'/' + sorgente;
     const QString dst = workimg + u'/' + destinazione;
     if (!QFileInfo(src).isFile())
-        return fine();
+        return fine(fallisce(motivo, QStringLiteral("File da convertire mancante: ") + src));
     if (QFileInfo::exists(dst))
         CANCELLA_FILE(dst);
-    if (QFileInfo::exists(dst)) {
-        errore(QStringLiteral("Impossibile cancellare ") + dst);
-        return fine();
-    }
+    if (QFileInfo::exists(dst))
+        return fine(fallisce(motivo, QStringLiteral("Impossibile cancellare ") + dst));
 
     QImage superficie(larghezza, altezza, QImage::Format_RGB32);
     superficie.fill(sfondo());
@@ -232,23 +280,9 @@ void CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione, int32
 
     const QString tempBmp = appoggio + QStringLiteral("/TEMP.bmp");
     const QString tempBin = appoggio + QStringLiteral("/TEMP.bin");
-    CANCELLA_FILE(tempBmp);
-    CANCELLA_FILE(tempBin);
-    if (QFileInfo::exists(tempBin)) {
-        errore(QStringLiteral("Impossibile cancellare ") + tempBin);
-        return fine();
-    }
-    salvaBmp(superficie, tempBmp);
-    if (!QFileInfo(tempBmp).isFile())
-        return fine();
-
-    QProcess proc;
-    if (!avviaPixpack(proc))
-        return fine();
-    attendiPixpack(proc, true);
-    if (QFileInfo(tempBin).isFile())
-        scriviImmagineBin(dst, intestazioneImmagineBin(larghezza, altezza, 1), tempBin, nullptr);
-    fine();
+    if (!preparaTemp(superficie, tempBmp, tempBin, motivo))
+        return fine(false);
+    return fine(convertiTemp(tempBin, true, dst, larghezza, altezza, 1, nullptr, motivo));
 }
 
 void CONVERTI_IN_BMP(QLabel* box, const QString& fileBin, const QString& fileBmp, int32_t larghezza,
@@ -293,15 +327,26 @@ void CONVERTI_IN_BMP(QLabel* box, const QString& fileBin, const QString& fileBmp
     }
 }
 
-void GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t altezza, QLabel* etichetta)
+bool GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t altezza, QLabel* etichetta,
+                       QString* motivo)
 {
     const QString appoggio = cartella(QStringLiteral("APPOGGIO"));
     const QString workimg = cartella(QStringLiteral("WORKIMG"));
     CREA_CARTELLA(appoggio);
     CREA_CARTELLA(workimg);
-    auto fine = [] { pausa(pausaMs); };
+    auto fine = [](bool esito) {
+        pausa(pausaMs);
+        return esito;
+    };
     if (larghezza <= 0 || altezza <= 0 || larghezza > 0xFFFF || altezza > 0xFFFF)
-        return fine();
+        return fine(fallisce(motivo, QStringLiteral("Conversione non possibile: misura non valida")));
+    // Once the frames are read, a failure leaves no animation: a stale one
+    // must never go to the scale in place of this one.
+    auto fallita = [&](bool esito) {
+        if (!esito)
+            CANCELLA_FILE(destinazione);
+        return fine(esito);
+    };
 
     // The frames that take part, in k order; names are plain file names.
     QStringList nomi;
@@ -313,12 +358,8 @@ void GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t a
             continue;
         nomi << n;
     }
-
-    // A stale animation must never go to the scale in place of this one.
-    if (QFileInfo::exists(destinazione))
-        CANCELLA_FILE(destinazione);
-    if (nomi.isEmpty() || QFileInfo::exists(destinazione))
-        return fine();
+    if (nomi.isEmpty())
+        return fallita(fallisce(motivo, QStringLiteral("Nessun fotogramma da convertire")));
 
     // One surface for every frame, not cleared in between: a frame that
     // cannot be loaded repeats the one before.
@@ -350,27 +391,18 @@ void GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t a
 
     const QString tempBmp = appoggio + QStringLiteral("/TEMP.bmp");
     const QString tempBin = appoggio + QStringLiteral("/TEMP.bin");
-    CANCELLA_FILE(tempBin);
-    if (QFileInfo::exists(tempBin)) {
-        errore(QStringLiteral("Impossibile cancellare ") + tempBin);
-        return fine();
-    }
-    CANCELLA_FILE(tempBmp);
-    if (!salvaBmp(pila, tempBmp)) {
-        errore(QStringLiteral("Impossibile scrivere ") + tempBmp);
-        return fine();
-    }
+    if (!preparaTemp(pila, tempBmp, tempBin, motivo))
+        return fallita(false);
     pausa(pausaMs * 3 / 2);
 
-    QProcess proc;
-    if (!avviaPixpack(proc))
-        return fine();
+    // Only now, with every frame read, may the old animation go: it may
+    // bear a frame's name.
+    if (QFileInfo::exists(destinazione))
+        CANCELLA_FILE(destinazione);
+    if (QFileInfo::exists(destinazione))
+        return fine(fallisce(motivo, QStringLiteral("Impossibile cancellare ") + destinazione));
     // PIXPACK's end, not a fixed time per frame, tells when TEMP.bin is whole.
-    attendiPixpack(proc, false);
-    if (QFileInfo(tempBin).isFile())
-        scriviImmagineBin(destinazione, intestazioneImmagineBin(larghezza, altezza, fotogrammi), tempBin,
-                          etichetta);
-    fine();
+    return fallita(convertiTemp(tempBin, false, destinazione, larghezza, altezza, fotogrammi, etichetta, motivo));
 }
 
 } // namespace qz

@@ -24,12 +24,17 @@ QByteArray intestazioneImmagineBin(int32_t larghezza, int32_t altezza, int32_t f
 // The full path of PIXPACK in the program folder ("" when none is there).
 QString percorsoPixpack();
 
+// The conversions return true when they wrote their file; otherwise
+// *motivo (when given) says why, in the user's words, and no file is left.
+// A TEMP.bmp or TEMP.bin that cannot be deleted (another run's, another
+// account's) stops them: it is never taken for this run's work.
+
 // sorgente and destinazione are file names inside WORKIMG. Stretches the
 // picture to larghezza x altezza and writes the display picture file
 // (one frame). Empty names, a zero size or a missing source write nothing;
 // the destination is deleted first, so a failed conversion leaves none.
-void CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione,
-                     int32_t larghezza, int32_t altezza);
+bool CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione,
+                     int32_t larghezza, int32_t altezza, QString* motivo = nullptr);
 
 // Paints the display picture file fileBin (full path; its own header is
 // skipped, not read) into a larghezza x altezza picture, shows it in the
@@ -45,9 +50,18 @@ extern std::array<QString, 11> FotogrammiPubblicita;
 // Stretches every named frame to larghezza x altezza, stacks them in k
 // order and writes the animation file destinazione (full path) with the
 // number of frames in its header. The label (may be null) shows the
-// writing's progress. No frame named: nothing is written.
-void GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t altezza,
-                       QLabel* etichetta);
+// writing's progress. No frame named: nothing is written. The destination
+// goes only once the frames are read, so it may share a frame's name.
+bool GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t altezza,
+                       QLabel* etichetta, QString* motivo = nullptr);
+
+// Writes the display picture file destinazione (full path): the header,
+// then PIXPACK's output tempBin, which must hold exactly larghezza x altezza
+// x fotogrammi pixels; anything else is refused and no file is left. The
+// label (may be null) shows the progress every 15,000 bytes.
+bool SCRIVI_IMMAGINE_BIN(const QString& destinazione, int32_t larghezza, int32_t altezza,
+                         int32_t fotogrammi, const QString& tempBin, QLabel* etichetta,
+                         QString* motivo = nullptr);
 
 // The pauses the conversions make while the picture settles (200 ms as
 // built); tests shorten them. The wait for PIXPACK is not affected.

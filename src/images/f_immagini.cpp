@@ -267,19 +267,33 @@ void F_IMMAGINI::upload()
         return;
     stato(QStringLiteral("ESPORTAZIONE IMMAGINI NELLA CARTELLA WORKIMG"));
     const QString cartella = inProgramFolder(QStringLiteral("WORKIMG"));
+    // Only what this upload converted goes to the scale.
+    QStringList convertiti;
     for (int n = 1; n <= 100; ++n) {
         if (listimg_->Selezionato(n)) {
+            if (!listimg_->stessoBanco()) {
+                interrompiUpload();
+                return;
+            }
+            ++esito_.daInviare;
             listimg_->Esporta(n);
             if (QFileInfo(cartella + u'/' + nomeAni(n, "BMP")).isFile()) {
                 stato(QStringLiteral("CONVERSIONE DI ") + nomeAni(n, "BMP"));
                 cedi();
                 CANCELLA_FILE(cartella + u'/' + nomeAni(n, "BIN"));
-                CONVERTI_IN_BIN(nomeAni(n, "BMP"), nomeAni(n, "BIN"), 640, 426);
+                QString motivo;
+                if (CONVERTI_IN_BIN(nomeAni(n, "BMP"), nomeAni(n, "BIN"), 640, 426, &motivo))
+                    convertiti << nomeAni(n, "BIN");
+                else
+                    erroreUpload(QStringLiteral("Conversione di ") + nomeAni(n, "BMP") +
+                                 QStringLiteral(" non riuscita: ") + motivo);
+            } else {
+                erroreUpload(QStringLiteral("Esportazione di ") + nomeAni(n, "BMP") + QStringLiteral(" non riuscita"));
             }
         }
         pausa(200);
         if (stop_) {
-            fineUpload();
+            interrompiUpload();
             return;
         }
         cedi();
@@ -289,20 +303,14 @@ void F_IMMAGINI::upload()
         return;
     }
     const bool fatto = ESEGUI_SESSIONE_FTP(true, [&] {
-        for (int n = 1; n <= 100; ++n) {
-            const QString nome = nomeAni(n, "BIN");
-            if (!QFileInfo(cartella + u'/' + nome).isFile())
-                continue;
-            stato(QStringLiteral("UPLOAD IMMAGINE ") + nome);
-            cedi();
-            INVIA_FILE_FTP(cartella + u'/' + nome, nome);
-            pausa(200);
+        for (const QString& nome : convertiti) {
+            inviaFile(cartella, nome);
             if (stop_)
                 break;
         }
     });
     if (fatto)
-        stato(QStringLiteral("UPLOAD CONCLUSO"));
+        fineUpload();
 }
 
 void F_IMMAGINI::download()

@@ -85,6 +85,10 @@ QPushButton* F_PUBBLICITA::Cmd(int i) const { return cmd_.value(i); }
 
 bool F_PUBBLICITA::nomeAnimazioneValido(const QString& nome)
 {
+    // Control characters (TAB among them) are refused by the FTP layer.
+    for (const QChar c : nome)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return false;
     return !nome.trimmed().isEmpty() && !nome.contains(u'/') && !nome.contains(u'\\') &&
            !nome.contains(QLatin1String("..")) && !nome.contains(u':') && nome != QLatin1String(".");
 }
@@ -112,8 +116,13 @@ void F_PUBBLICITA::upload()
         return;
     stato(QStringLiteral("ESPORTAZIONE IMMAGINI NELLA CARTELLA WORKIMG"));
     const QString cartella = inProgramFolder(QStringLiteral("WORKIMG"));
+    esito_.daInviare = 1;
     for (int k = 1; k <= 10; ++k) {
         if (listimg_->Selezionato(k)) {
+            if (!listimg_->stessoBanco()) {
+                interrompiUpload();
+                return;
+            }
             listimg_->Esporta(k);
             const QString nome = UcListaImmaggini::nomeFileCella(k, true);
             FotogrammiPubblicita[static_cast<size_t>(k)] = nome;
@@ -124,29 +133,28 @@ void F_PUBBLICITA::upload()
         }
         pausa(200);
         if (stop_) {
-            fineUpload();
+            interrompiUpload();
             return;
         }
         cedi();
     }
     stato(QStringLiteral("GENERA PUBBLICITA IN ") + nomeFile);
     const QString animazione = cartella + u'/' + nomeFile;
-    GENERA_PUBBLICITA(animazione, 650, 430, linfo_);
+    QString motivo;
+    const bool generata = GENERA_PUBBLICITA(animazione, 650, 430, linfo_, &motivo);
+    if (!generata)
+        erroreUpload(QStringLiteral("Animazione ") + nomeFile + QStringLiteral(" non generata: ") + motivo);
     if (IP_OFFLINE(Connessione.IP)) {
         fineUpload();
         return;
     }
     const bool fatto = ESEGUI_SESSIONE_FTP(true, [&] {
-        if (QFileInfo(animazione).isFile()) {
-            stato(QStringLiteral("UPLOAD IMMAGINE ") + nomeFile);
-            cedi();
-            INVIA_FILE_FTP(animazione, nomeFile);
-            pausa(200);
-        }
+        if (generata)
+            inviaFile(cartella, nomeFile);
         cedi();
     });
     if (fatto)
-        stato(QStringLiteral("UPLOAD CONCLUSO"));
+        fineUpload();
 }
 
 void F_PUBBLICITA::eliminaSelezionate() { eliminaCelleSelezionate(10); }

@@ -239,7 +239,41 @@ bool FinestraImmagini::controllaDestinazione()
 void FinestraImmagini::fineUpload()
 {
     frameStop_->hide();
+    const EsitoUpload& e = esito_;
+    const QString conto =
+        e.trasferimento ? QStringLiteral(": INVIATI %1 FILE SU %2").arg(e.inviati).arg(e.daInviare) : QString();
+    if (!e.errori.isEmpty()) {
+        stato(QStringLiteral("UPLOAD NON RIUSCITO") + conto);
+        QString testo = e.errori.join(QStringLiteral("\r\n"));
+        if (e.trasferimento)
+            testo += QStringLiteral("\r\nFile inviati alla bilancia: %1 su %2").arg(e.inviati).arg(e.daInviare);
+        errore(testo);
+        return;
+    }
+    if (e.interrotto || (e.trasferimento && e.inviati < e.daInviare)) {
+        stato(QStringLiteral("UPLOAD INTERROTTO") + conto);
+        return;
+    }
     stato(QStringLiteral("UPLOAD CONCLUSO"));
+}
+
+void FinestraImmagini::interrompiUpload()
+{
+    esito_.interrotto = true;
+    fineUpload();
+}
+
+void FinestraImmagini::erroreUpload(const QString& testo) { esito_.errori << testo; }
+
+void FinestraImmagini::inviaFile(const QString& cartella, const QString& nome)
+{
+    stato(QStringLiteral("UPLOAD IMMAGINE ") + nome);
+    cedi();
+    if (INVIA_FILE_FTP(cartella + u'/' + nome, nome))
+        ++esito_.inviati;
+    else
+        erroreUpload(QStringLiteral("Invio di ") + nome + QStringLiteral(" alla bilancia non riuscito"));
+    pausa(200);
 }
 
 bool FinestraImmagini::svuotaCartellaLavoro()
@@ -254,7 +288,7 @@ bool FinestraImmagini::svuotaCartellaLavoro()
         CANCELLA_FILE(cartella + u'/' + file.first());
         pausa(200);
         if (stop_) {
-            fineUpload();
+            interrompiUpload();
             return false;
         }
         cedi();
@@ -270,6 +304,7 @@ bool FinestraImmagini::ESEGUI_SESSIONE_FTP(bool pauseUpload, const std::function
         frameStop_->hide();
         return false;
     }
+    esito_.trasferimento = true;
     stato(QStringLiteral("AVVIO SERVER FTP SULLA BILANCIA"));
     c.Testo = protocollo::comandoBreve(COMANDO_R);
     c.Risposta.clear();
@@ -278,12 +313,18 @@ bool FinestraImmagini::ESEGUI_SESSIONE_FTP(bool pauseUpload, const std::function
         pausa(500);
     if (c.NumErrore != 0) {
         errore(QStringLiteral("Errore di connessione con la bilancia!"));
+        erroreUpload(QStringLiteral("Errore di connessione con la bilancia!"));
     } else {
         CHIUDE_CONNESSIONE();
         stato(QStringLiteral("LOG ON"));
         cedi();
+        c.NumErrore = 0;
+        c.DescErrore.clear();
         APRE_FTP(txt_[1]->text());
         CAMBIA_CARTELLA_FTP(QStringLiteral("THMT"));
+        // A refused log-on shows here first; the transfers still run.
+        if (c.NumErrore != 0)
+            erroreUpload(QStringLiteral("Accesso FTP alla bilancia non riuscito (cartella THMT)"));
         passoFile();
         stato(QStringLiteral("LOG OFF"));
         cedi();
@@ -320,7 +361,8 @@ void FinestraImmagini::closeEvent(QCloseEvent* e)
 bool FinestraImmagini::confermaUpload()
 {
     stop_ = false;
-    if (!controllaDestinazione())
+    esito_ = {};
+    if (!controllaDestinazione() || !listimg_->stessoBanco())
         return false;
     return MsgBox(QStringLiteral("Confermi l'Upload delle immagini selezionate?"), vbYesNo, QStringLiteral("AVVISO"),
                   1) == vbYes;
@@ -335,7 +377,7 @@ void FinestraImmagini::ricaricaGriglia(int celle)
 
 void FinestraImmagini::eliminaCelleSelezionate(int celle)
 {
-    if (cancellando_)
+    if (cancellando_ || !listimg_->stessoBanco())
         return;
     if (MsgBox(QStringLiteral("Confermi la cancellazione?"), vbYesNo, QStringLiteral("AVVISO"), 1) != vbYes)
         return;
@@ -343,7 +385,11 @@ void FinestraImmagini::eliminaCelleSelezionate(int celle)
     Lavoro lavoro(*this);
     for (int k = 1; k <= celle; ++k) {
         if (listimg_->Selezionato(k)) {
-            listimg_->Cancella(k);
+            // A change of counter meanwhile: the grid was reloaded, nothing more goes.
+            if (!listimg_->Cancella(k)) {
+                cancellando_ = false;
+                return;
+            }
             listimg_->setSelezionato(k, false);
         }
         cedi();

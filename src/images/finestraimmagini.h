@@ -71,12 +71,21 @@ protected:
     bool svuotaCartellaLavoro();
     // The FTP job; false when the first connection failed (the command ends).
     bool ESEGUI_SESSIONE_FTP(bool pauseUpload, const std::function<void()>& passoFile);
-    // The upload ends: frame hidden, "UPLOAD CONCLUSO".
+    // The upload ends: frame hidden; "UPLOAD CONCLUSO" only when every file
+    // went, else the status and a message say what failed and how many
+    // files were sent.
     void fineUpload();
+    // The stop request (or a change of counter) ends the upload.
+    void interrompiUpload();
+    // Something the upload needed failed (the user's words).
+    void erroreUpload(const QString& testo);
+    // Puts one file of the folder into THMT and counts it.
+    void inviaFile(const QString& cartella, const QString& nome);
     // Reserves the link; shows the busy message when another job holds it.
     std::unique_ptr<LinkJob> prenotaLink();
-    // The start of an upload: the stop request cleared, the destination
-    // checked and the user's confirmation; false when the upload ends here.
+    // The start of an upload: the stop request and the account cleared, the
+    // destination and the counter checked and the user's confirmation;
+    // false when the upload ends here.
     bool confermaUpload();
     // Draws the grid anew and loads its first `celle` cells.
     void ricaricaGriglia(int celle);
@@ -99,6 +108,16 @@ protected:
         ~Lavoro() { --f_.lavori_; }
         FinestraImmagini& f_;
     };
+
+    // The account of the upload under way.
+    struct EsitoUpload {
+        int daInviare = 0;
+        int inviati = 0;
+        bool trasferimento = false; // the FTP session was reached
+        bool interrotto = false;
+        QStringList errori;
+    };
+    EsitoUpload esito_;
 
     std::array<QLineEdit*, 2> txt_{};
     std::array<QLabel*, 2> label1_{};

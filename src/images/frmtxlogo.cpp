@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <tuple>
 
 #include "ask.h"
 #include "clsfileopensave.h"
@@ -158,8 +159,7 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
         // A job running on the link reads these fields for its own socket.
         if (ScaleLink::corrente().occupato())
             return;
-        Connessione.NumErrore = 10000 + std::max(0, static_cast<int>(e));
-        Connessione.DescErrore = bil_.errorString();
+        std::tie(Connessione.NumErrore, Connessione.DescErrore) = descriviErrore(e, bil_.errorString());
     });
     connect(cmdTx_, &QPushButton::clicked, this, &FrmTXLogo::invia);
     connect(cmdTest_, &QPushButton::clicked, this, &FrmTXLogo::test);

@@ -16,6 +16,7 @@
 #include "log.h"
 #include "paths.h"
 #include "seleziona_file.h"
+#include "state.h"
 #include "util.h"
 
 namespace qz {
@@ -103,6 +104,7 @@ UcListaImmaggini::UcListaImmaggini(QWidget* parent) : QWidget(parent)
     setFixedSize(350, 346);
     for (int k = 1; k <= CelleDisegnate; ++k)
         creaCella(k);
+    banco_ = StatoProgramma.BANCO;
 }
 
 UcListaImmaggini::~UcListaImmaggini() = default;
@@ -251,6 +253,7 @@ void UcListaImmaggini::CARICA(int Indice)
         c.ck->hide();
         return;
     }
+    banco_ = StatoProgramma.BANCO;
     bool memorizzata = false;
     const QString file = fileCella(Indice);
     try {
@@ -285,19 +288,22 @@ void UcListaImmaggini::CARICA(int Indice)
     c.img->update();
 }
 
-void UcListaImmaggini::Cancella(int Indice)
+bool UcListaImmaggini::Cancella(int Indice)
 {
     if (!cella(Indice))
-        return;
+        return true;
+    if (!stessoBanco())
+        return false;
     try {
         CREA_CARTELLA(cartellaLavoro());
         CANCELLA_FILE(fileCella(Indice));
         CANCELLA_IMMAGINE_DB(codiceCella(Indice, pubblicita_), false);
     } catch (const db::Error& e) {
         registraErrore(e);
-        return;
+        return true;
     }
     pulisciCella(Indice);
+    return true;
 }
 
 bool UcListaImmaggini::Selezionato(int Index) const
@@ -355,6 +361,8 @@ void UcListaImmaggini::doppioClicCella(int k)
 {
     if (!cella(k))
         return;
+    if (!stessoBanco())
+        return;
     const QString scelto = SELEZIONA_FILE(window(), false, QStringLiteral("SELEZIONA IMMAGINE"), filtroFigure());
     if (scelto.isEmpty() || !QFileInfo(scelto).isFile())
         return;
@@ -383,6 +391,19 @@ void UcListaImmaggini::doppioClicCella(int k)
         return;
     }
     CARICA(k);
+}
+
+bool UcListaImmaggini::stessoBanco()
+{
+    if (STESSO_BANCO(banco_))
+        return true;
+    for (int k = 1; k <= numeroCelle(); ++k) {
+        QCheckBox* ck = celle_[k - 1].ck;
+        ck->setChecked(false);
+        ck->hide();
+        CARICA(k);
+    }
+    return false;
 }
 
 } // namespace qz

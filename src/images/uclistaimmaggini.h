@@ -53,8 +53,9 @@ public:
     // Shows cell Indice's thumbnail from the store.
     void CARICA(int Indice);
     // Deletes cell Indice's file and stored picture and clears its
-    // thumbnail; the check box keeps its tick.
-    void Cancella(int Indice);
+    // thumbnail; the check box keeps its tick. False (nothing deleted) when
+    // the current counter is no longer the one the grid shows.
+    bool Cancella(int Indice);
 
     // True when cell Index's check box is shown and ticked (false for a
     // cell that does not exist).
@@ -83,6 +84,12 @@ public:
     QWidget* P2() const { return p2_; }
     QScrollBar* SBAR() const { return sbar_; }
 
+    // The grid shows the pictures of the counter it last loaded from. True
+    // while that is still the current counter; otherwise the user is told,
+    // the grid reloads from the current counter (no cell ticked) and the
+    // answer is false: nothing may be written on what the grid showed.
+    bool stessoBanco();
+
     // What a click and a double click on cell k do (the mouse handlers
     // call these).
     void clicCella(int k);
@@ -105,6 +112,7 @@ private:
 
     bool pubblicita_ = false;
     bool gestione_ = false;
+    int16_t banco_ = 0;
     QWidget* p1_ = nullptr;
     QWidget* p2_ = nullptr;
     QScrollBar* sbar_ = nullptr;

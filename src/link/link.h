@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace qz {
 
@@ -106,6 +107,11 @@ public:
 private:
     bool ok_ = false;
 };
+
+// A socket's error as the link writes it into Connessione.NumErrore and
+// DescErrore: the familiar Winsock numbers with a text in the program's
+// language for the common cases, else 10000 + Qt's number and Qt's text.
+std::pair<int, QString> descriviErrore(QAbstractSocket::SocketError e, const QString& testoQt);
 
 // The offline address.
 bool IP_OFFLINE(const QString& ip);

@@ -49,8 +49,8 @@ bool attendi(ScaleLink& link, const QElapsedTimer& avvio, int ms, const std::fun
     return fatto();
 }
 
-// The socket's error as a number above 0 (the familiar Winsock numbers for
-// the common cases) and a text in the program's language.
+} // namespace
+
 std::pair<int, QString> descriviErrore(QAbstractSocket::SocketError e, const QString& testoQt)
 {
     switch (e) {
@@ -72,8 +72,6 @@ std::pair<int, QString> descriviErrore(QAbstractSocket::SocketError e, const QSt
         return {10000 + std::max(0, static_cast<int>(e)), testoQt};
     }
 }
-
-} // namespace
 
 const QString NOME_LOGO_REMOTO = QStringLiteral("Logo0001.bmp");
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
 #include <QMutex>
 
 #include "conversione_vestra.h"
@@ -11,6 +14,7 @@
 #include "helper_fakescale.h"
 #include "helper_ftpserver.h"
 #include "helper_immagini.h"
+#include "ini.h"
 #include "state.h"
 
 namespace imgtest {
@@ -69,6 +73,77 @@ protected:
     qztest::ArchivioProva db;
     qztest::FakeScale scala;
     qztest::FtpServer ftp;
+};
+
+// What can go wrong in an upload after the user confirmed it, and what the
+// message then names.
+enum class Guasto { SenzaPixpack, AccessoRifiutato, InvioFallito, TempVecchi };
+struct CasoGuasto {
+    Guasto guasto;
+    const char* nome;
+    const char* messaggio;
+};
+inline const CasoGuasto kGuasti[] = {
+    {Guasto::SenzaPixpack, "NoConverter", "PIXPACK non trovato nella cartella del programma"},
+    {Guasto::AccessoRifiutato, "LogOnRefused", "Accesso FTP alla bilancia non riuscito (cartella THMT)"},
+    {Guasto::InvioFallito, "PutFails", " alla bilancia non riuscito"},
+    {Guasto::TempVecchi, "StaleReadOnlyHandOver", "TEMP.bmp lasciato da un'altra elaborazione"},
+};
+inline std::string nomeGuasto(const ::testing::TestParamInfo<CasoGuasto>& i) { return i.param.nome; }
+
+class UploadGuasto : public FinestraProva, public ::testing::WithParamInterface<CasoGuasto> {
+protected:
+    // Brings about the fault; `remoto` is the name the upload puts.
+    void provoca(const QString& remoto)
+    {
+        ASSERT_TRUE(avviaFtp()) << ftp.errore().toStdString();
+        switch (GetParam().guasto) {
+        case Guasto::SenzaPixpack:
+            ASSERT_TRUE(QFile::remove(db.cartella.file(QStringLiteral("pixpack"))));
+            break;
+        case Guasto::AccessoRifiutato:
+            qz::SCRIVI_INI(QStringLiteral("PASSWORD_FTP"), QStringLiteral("non-questa"));
+            break;
+        case Guasto::InvioFallito:
+            // A folder where the file should go: the server refuses the put.
+            ASSERT_TRUE(QDir().mkpath(ftp.percorso(QStringLiteral("THMT/") + remoto + QStringLiteral("/x"))));
+            break;
+        case Guasto::TempVecchi: {
+            // Another account's run left them read-only; the program never
+            // deletes a file its owner may not write, root or not.
+            QDir(db.cartella.path()).mkpath(QStringLiteral("APPOGGIO"));
+            db.cartella.write(QStringLiteral("APPOGGIO/TEMP.bmp"), figura(tinta(4, 2, Qt::red)));
+            db.cartella.write(QStringLiteral("APPOGGIO/TEMP.bin"), QByteArray(4 * 2 * 2, '\x1F'));
+            for (const char* f : {"APPOGGIO/TEMP.bmp", "APPOGGIO/TEMP.bin"})
+                ASSERT_TRUE(QFile::setPermissions(db.cartella.file(QString::fromLatin1(f)),
+                                                  QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                      QFileDevice::ReadOther));
+            break;
+        }
+        }
+    }
+    // The regular files the server holds in THMT.
+    QStringList fileSulServer() const
+    {
+        QStringList r;
+        QDirIterator it(ftp.percorso(QStringLiteral("THMT")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            r << it.next();
+        return r;
+    }
+    // The upload ended telling what failed, with nothing on the scale.
+    void verificaFallito(qz::FinestraImmagini& w)
+    {
+        EXPECT_FALSE(w.storiaStato().contains(QStringLiteral("UPLOAD CONCLUSO")))
+            << w.storiaStato().join("|").toStdString();
+        EXPECT_EQ(w.LINFO()->text(), QStringLiteral("UPLOAD NON RIUSCITO: INVIATI 0 FILE SU 1"));
+        const QString messaggio = db.domande.asked.value(db.domande.asked.size() - 1);
+        EXPECT_TRUE(messaggio.contains(QString::fromUtf8(GetParam().messaggio))) << messaggio.toStdString();
+        EXPECT_TRUE(messaggio.endsWith(QStringLiteral("File inviati alla bilancia: 0 su 1"))) << messaggio.toStdString();
+        EXPECT_TRUE(fileSulServer().isEmpty()) << fileSulServer().join("|").toStdString();
+        EXPECT_EQ(scala.messaggi(), QList<QByteArray>({"r", "s"}));
+        EXPECT_TRUE(w.FrameStop()->isHidden());
+    }
 };
 
 } // namespace imgtest

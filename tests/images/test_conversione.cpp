@@ -32,13 +32,22 @@ protected:
     qztest::ProgramFolder pf;
 };
 
-// Top half white, bottom half black.
+// Top half red, green and blue from left to right, bottom half black:
+// a swap of two channels shows.
 QImage metaMeta(int w, int h)
 {
-    QImage img = tinta(w, h, Qt::white);
+    QImage img = tinta(w, h, Qt::black);
     QPainter p(&img);
-    p.fillRect(0, h / 2, w, h - h / 2, Qt::black);
+    p.fillRect(0, 0, w / 3, h / 2, Qt::red);
+    p.fillRect(w / 3, 0, w - 2 * (w / 3), h / 2, Qt::green);
+    p.fillRect(w - w / 3, 0, w / 3, h / 2, Qt::blue);
     return img;
+}
+
+// Makes a file read-only for everyone; the program leaves such a file alone.
+void solaLettura(const QString& file)
+{
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 }
 
 } // namespace
@@ -60,7 +69,7 @@ TEST_F(Conversione, APictureBecomesAStretchedDisplayFileOfTheGivenSize)
 {
     pf.write(QStringLiteral("WORKIMG/ANI007.BMP"), figura(metaMeta(64, 40)));
     pf.write(QStringLiteral("WORKIMG/ANI007.BIN"), "vecchio");
-    qz::CONVERTI_IN_BIN(QStringLiteral("ANI007.BMP"), QStringLiteral("ANI007.BIN"), 640, 426);
+    EXPECT_TRUE(qz::CONVERTI_IN_BIN(QStringLiteral("ANI007.BMP"), QStringLiteral("ANI007.BIN"), 640, 426));
 
     const QByteArray bin = leggiWork(QStringLiteral("ANI007.BIN"));
     ASSERT_EQ(bin.size(), 545286);
@@ -68,8 +77,9 @@ TEST_F(Conversione, APictureBecomesAStretchedDisplayFileOfTheGivenSize)
     // The pixel data is the converter's output, byte for byte, to its last byte.
     EXPECT_EQ(bin.mid(6), pf.read(QStringLiteral("APPOGGIO/TEMP.bin")));
     EXPECT_TRUE(QFileInfo::exists(pf.file(QStringLiteral("APPOGGIO/TEMP.bmp"))));
-    EXPECT_EQ(parola(bin, 0), 0xFFFF);                   // white, top left
-    EXPECT_EQ(parola(bin, 639), 0xFFFF);                 // white, top right
+    EXPECT_EQ(parola(bin, 0), 0x001F);                   // red, top left
+    EXPECT_EQ(parola(bin, 320), 0x07E0);                 // green, top middle
+    EXPECT_EQ(parola(bin, 639), 0xF800);                 // blue, top right
     EXPECT_EQ(parola(bin, 425LL * 640), 0x0000);         // black, bottom left
     EXPECT_EQ(parola(bin, 426LL * 640 - 1), 0x0000);     // black, last pixel
 
@@ -112,10 +122,77 @@ TEST_F(Conversione, WithoutTheConverterTheOldDestinationAndAStaleOutputAreNeverU
     QDir(pf.path()).mkpath(QStringLiteral("APPOGGIO"));
     pf.write(QStringLiteral("APPOGGIO/TEMP.bin"), QByteArray(640 * 426 * 2, '\x11'));
 
-    qz::CONVERTI_IN_BIN(QStringLiteral("SRC.BMP"), QStringLiteral("D.BIN"), 640, 426);
+    QString motivo;
+    EXPECT_FALSE(qz::CONVERTI_IN_BIN(QStringLiteral("SRC.BMP"), QStringLiteral("D.BIN"), 640, 426, &motivo));
+    EXPECT_EQ(motivo, QStringLiteral("PIXPACK non trovato nella cartella del programma"));
     EXPECT_FALSE(QFileInfo::exists(work(QStringLiteral("D.BIN"))));
     EXPECT_FALSE(QFileInfo::exists(pf.file(QStringLiteral("APPOGGIO/TEMP.bin"))));
     EXPECT_TRUE(pf.read(QStringLiteral("LOG_TX.TXT")).contains("ERRORE |PIXPACK"));
+}
+
+TEST_F(Conversione, AHandOverFileThatCannotBeDeletedStopsTheConversion)
+{
+    // Another run's 4 x 2 picture and its output, left read-only.
+    struct Caso { bool bmp, bin; };
+    for (const Caso c : {Caso{true, false}, Caso{false, true}, Caso{true, true}}) {
+        QDir(pf.path()).mkpath(QStringLiteral("APPOGGIO"));
+        QDir(pf.path()).mkpath(QStringLiteral("WORKIMG"));
+        pf.write(QStringLiteral("WORKIMG/SRC.BMP"), figura(metaMeta(30, 20)));
+        pf.write(QStringLiteral("WORKIMG/ANI101.BMP"), figura(metaMeta(30, 20)));
+        const QByteArray vecchioBmp = figura(tinta(4, 2, Qt::white));
+        const QByteArray vecchioBin(4 * 2 * 2, '\xFF');
+        if (c.bmp) {
+            pf.write(QStringLiteral("APPOGGIO/TEMP.bmp"), vecchioBmp);
+            solaLettura(pf.file(QStringLiteral("APPOGGIO/TEMP.bmp")));
+        }
+        if (c.bin) {
+            pf.write(QStringLiteral("APPOGGIO/TEMP.bin"), vecchioBin);
+            solaLettura(pf.file(QStringLiteral("APPOGGIO/TEMP.bin")));
+        }
+        const QString rimasto = pf.file(c.bmp ? QStringLiteral("APPOGGIO/TEMP.bmp") : QStringLiteral("APPOGGIO/TEMP.bin"));
+        const QString atteso = QStringLiteral("Impossibile cancellare ") + rimasto +
+                               QStringLiteral(" lasciato da un'altra elaborazione: conversione annullata");
+
+        QString motivo;
+        EXPECT_FALSE(qz::CONVERTI_IN_BIN(QStringLiteral("SRC.BMP"), QStringLiteral("D.BIN"), 640, 426, &motivo));
+        EXPECT_EQ(motivo, atteso);
+        EXPECT_FALSE(QFileInfo::exists(work(QStringLiteral("D.BIN"))));
+
+        for (QString& f : qz::FotogrammiPubblicita)
+            f.clear();
+        qz::FotogrammiPubblicita[1] = QStringLiteral("ANI101.BMP");
+        motivo.clear();
+        EXPECT_FALSE(qz::GENERA_PUBBLICITA(work(QStringLiteral("SPOT.BIN")), 650, 430, nullptr, &motivo));
+        EXPECT_EQ(motivo, atteso);
+        EXPECT_FALSE(QFileInfo::exists(work(QStringLiteral("SPOT.BIN"))));
+
+        // The stale files are as they were.
+        EXPECT_EQ(pf.read(QStringLiteral("APPOGGIO/TEMP.bmp")), c.bmp ? vecchioBmp : QByteArray());
+        EXPECT_EQ(pf.read(QStringLiteral("APPOGGIO/TEMP.bin")), c.bin ? vecchioBin : QByteArray());
+        QDir(pf.file(QStringLiteral("APPOGGIO"))).removeRecursively();
+    }
+}
+
+TEST_F(Conversione, OnlyAnOutputOfExactlyThePictureSizeIsWritten)
+{
+    // 3 x 2 pixels in 2 frames: 24 bytes.
+    struct Caso { qsizetype byte; bool scritto; };
+    for (const Caso c : {Caso{24, true}, Caso{22, false}, Caso{26, false}, Caso{0, false}}) {
+        pf.write(QStringLiteral("TEMP.bin"), QByteArray(c.byte, '\x1F'));
+        pf.write(QStringLiteral("D.BIN"), "vecchio");
+        QString motivo;
+        EXPECT_EQ(qz::SCRIVI_IMMAGINE_BIN(pf.file(QStringLiteral("D.BIN")), 3, 2, 2, pf.file(QStringLiteral("TEMP.bin")),
+                                          nullptr, &motivo),
+                  c.scritto)
+            << c.byte;
+        if (c.scritto) {
+            EXPECT_EQ(pf.read(QStringLiteral("D.BIN")), QByteArray::fromHex("000300020002") + QByteArray(24, '\x1F'));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(pf.file(QStringLiteral("D.BIN")))) << c.byte;
+            EXPECT_TRUE(motivo.endsWith(QStringLiteral("di %1 byte invece di 24: conversione scartata").arg(c.byte)))
+                << motivo.toStdString();
+        }
+    }
 }
 
 TEST_F(Conversione, ADisplayFileIsPaintedWithTheSizeOfTheCall)

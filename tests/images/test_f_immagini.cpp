@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "ask.h"
+#include "database.h"
 #include "f_immagini.h"
 #include "link.h"
 #include "menuprincipale.h"
@@ -169,6 +171,24 @@ TEST_F(FinestraPlu, UploadPutsTheConvertedSelectedPicturesBetweenRAndS)
     EXPECT_FALSE(w->inCorso());
 }
 
+using UploadPluGuasto = UploadGuasto;
+
+TEST_P(UploadPluGuasto, TheUserIsToldWhatFailedAndNothingIsReportedDone)
+{
+    salvaImmagine(db, 1, figura(tinta(8, 8, Qt::red)));
+    provoca(QStringLiteral("ANI001.BIN"));
+    F_IMMAGINI w;
+    w.show();
+    ASSERT_TRUE(caricata(w));
+    w.LISTIMG()->setSelezionato(1, true);
+    db.domande.asked.clear();
+    db.domande.answer(qz::vbYes);
+    w.Cmd(5)->click();
+    verificaFallito(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guasti, UploadPluGuasto, ::testing::ValuesIn(kGuasti), nomeGuasto);
+
 TEST_F(FinestraPlu, StopDuringTheTransferStillLogsOffAndSendsS)
 {
     ASSERT_TRUE(avviaFtp()) << ftp.errore().toStdString();
@@ -189,7 +209,8 @@ TEST_F(FinestraPlu, StopDuringTheTransferStillLogsOffAndSendsS)
     EXPECT_TRUE(ftp.esiste("THMT/ANI001.BIN"));
     EXPECT_FALSE(ftp.esiste("THMT/ANI002.BIN"));
     EXPECT_EQ(scala.messaggi(), QList<QByteArray>({"r", "s"}));
-    EXPECT_EQ(w->LINFO()->text(), "UPLOAD CONCLUSO");
+    // Not every file went: no word of success.
+    EXPECT_EQ(w->LINFO()->text(), "UPLOAD INTERROTTO: INVIATI 1 FILE SU 2");
 }
 
 TEST_F(FinestraPlu, StopDuringTheExportEndsWithoutTouchingTheScale)
@@ -203,7 +224,7 @@ TEST_F(FinestraPlu, StopDuringTheExportEndsWithoutTouchingTheScale)
     });
     db.domande.answer(qz::vbYes);
     w->Cmd(5)->click();
-    EXPECT_EQ(w->LINFO()->text(), "UPLOAD CONCLUSO");
+    EXPECT_EQ(w->LINFO()->text(), "UPLOAD INTERROTTO");
     EXPECT_TRUE(w->FrameStop()->isHidden());
     EXPECT_EQ(scala.connessioni(), 0);
     EXPECT_TRUE(w->close());
@@ -333,6 +354,73 @@ TEST_F(FinestraPlu, DeletionAndAnEmptyDownloadStayInTheProgram)
     EXPECT_FALSE(QFileInfo::exists(db.cartella.file("LIBRERIA/VECCHIO.BMP")));
     EXPECT_EQ(w->LINFO()->text(), "DOWNLOAD CONCLUSO");
     EXPECT_EQ(scala.connessioni(), 0);
+}
+
+TEST_F(FinestraPlu, AChangeOfCounterWritesNothingAndReloadsTheGrid)
+{
+    salvaImmagine(db, 1, figura(tinta(8, 8, Qt::red)));
+    salvaImmagine(db, 2, figura(tinta(8, 8, Qt::red)));
+    const QByteArray primo1 = immagine(1), primo2 = immagine(2);
+    qz::REGISTRA_IMMAGINI();
+    {
+        qz::MENUPRINCIPALE m;
+        m.show();
+        auto* w = qobject_cast<F_IMMAGINI*>(m.mostra(qz::Finestra::F_IMMAGINI));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(caricata(*w));
+        qz::UcListaImmaggini& griglia = *w->LISTIMG();
+        QTest::mouseClick(griglia.CK(1), Qt::LeftButton);
+        ASSERT_TRUE(griglia.Selezionato(1));
+
+        // Counter 2 becomes current elsewhere: a picture 1 of its own, no 2.
+        qz::CREA_TABELLE_BANCO(2);
+        qz::StatoProgramma.BANCO = 2;
+        salvaImmagine(db, 1, figura(tinta(8, 8, Qt::green)));
+        const QByteArray secondo1 = immagine(1);
+
+        // Delete: counter 2's picture 1 is not what the user ticked.
+        db.domande.asked.clear();
+        db.domande.answer(qz::vbYes);
+        QTest::mouseClick(w->Cmd(8), Qt::LeftButton);
+        EXPECT_EQ(immagine(1), secondo1);
+        ASSERT_EQ(db.domande.asked.size(), 1) << db.domande.asked.join("|").toStdString();
+        EXPECT_TRUE(db.domande.asked[0].contains(QStringLiteral("ora banco n. 2")));
+        // The grid now shows counter 2, nothing ticked.
+        EXPECT_TRUE(griglia.haMiniatura(1));
+        EXPECT_FALSE(griglia.haMiniatura(2));
+        EXPECT_FALSE(griglia.Selezionato(1));
+        EXPECT_EQ(griglia.IMG(1)->pixmap().toImage().pixelColor(40, 26), QColor(Qt::green));
+
+        // Back to counter 1: the upload of what counter 2 showed sends nothing.
+        QTest::mouseClick(griglia.CK(1), Qt::LeftButton);
+        qz::StatoProgramma.BANCO = 1;
+        db.domande.asked.clear();
+        db.domande.answer(qz::vbYes);
+        QTest::mouseClick(w->Cmd(5), Qt::LeftButton);
+        ASSERT_EQ(db.domande.asked.size(), 1) << db.domande.asked.join("|").toStdString();
+        EXPECT_TRUE(db.domande.asked[0].contains(QStringLiteral("ora banco n. 1")));
+        EXPECT_EQ(scala.connessioni(), 0);
+        EXPECT_TRUE(griglia.haMiniatura(2));
+
+        // A new picture chosen on a cell of the other counter is not stored.
+        qz::StatoProgramma.BANCO = 2;
+        db.domande.asked.clear();
+        db.domande.fileRequests.clear();
+        db.cartella.write(QStringLiteral("nuova.bmp"), figura(tinta(8, 8, Qt::blue)));
+        db.domande.answerFile(db.cartella.file(QStringLiteral("nuova.bmp")));
+        QTest::mouseDClick(griglia.IMG(2), Qt::LeftButton);
+        EXPECT_TRUE(db.domande.fileRequests.isEmpty()) << db.domande.asked.join("|").toStdString();
+        EXPECT_FALSE(esisteImmagine(2));
+        EXPECT_EQ(db.domande.asked.size(), 1);
+        EXPECT_EQ(immagine(1), secondo1);
+        EXPECT_FALSE(griglia.haMiniatura(2));
+    }
+    qz::StatoProgramma.BANCO = 1;
+    EXPECT_EQ(immagine(1), primo1);
+    EXPECT_EQ(immagine(2), primo2);
+    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_IMMAGINI, nullptr);
+    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_PUBBLICITA, nullptr);
+    qz::MENUPRINCIPALE::registraModale(qz::Modale::FrmTXLogo, nullptr);
 }
 
 TEST_F(FinestraPlu, TheMainWindowOpensOneInstance)

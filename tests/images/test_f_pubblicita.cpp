@@ -72,6 +72,45 @@ TEST_F(FinestraPubblicita, TheSelectedFramesGoUpAsOneAnimation)
     EXPECT_TRUE(w->FrameStop()->isHidden());
 }
 
+using UploadPubblicitaGuasto = UploadGuasto;
+
+TEST_P(UploadPubblicitaGuasto, TheUserIsToldWhatFailedAndNothingIsReportedDone)
+{
+    qz::Setting.NOME_PUBBLICITA = QStringLiteral("ANI101.BIN");
+    salvaImmagine(db, 101, figura(tinta(8, 8, Qt::red)));
+    provoca(QStringLiteral("ANI101.BIN"));
+    F_PUBBLICITA w;
+    w.show();
+    ASSERT_TRUE(caricata(w));
+    w.LISTIMG()->setSelezionato(1, true);
+    db.domande.asked.clear();
+    db.domande.answer(qz::vbYes);
+    w.Cmd(2)->click();
+    verificaFallito(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guasti, UploadPubblicitaGuasto, ::testing::ValuesIn(kGuasti), nomeGuasto);
+
+TEST_F(FinestraPubblicita, ANameSharedWithAFrameStillHoldsEveryFrame)
+{
+    // Frames 1 and 2 in distinct colours; the animation takes frame 1's file name.
+    ASSERT_TRUE(avviaFtp()) << ftp.errore().toStdString();
+    qz::Setting.NOME_PUBBLICITA = QStringLiteral("ANI101.BMP");
+    salvaImmagine(db, 101, figura(tinta(20, 20, Qt::red)));
+    salvaImmagine(db, 102, figura(tinta(20, 20, Qt::green)));
+    auto w = apri();
+    w->LISTIMG()->setSelezionato(1, true);
+    w->LISTIMG()->setSelezionato(2, true);
+    db.domande.answer(qz::vbYes);
+    w->Cmd(2)->click();
+    const QByteArray bin = ftp.leggi("THMT/ANI101.BMP");
+    ASSERT_EQ(bin.size(), 6 + 650 * 430 * 2 * 2);
+    EXPECT_EQ(bin.left(6).toHex(), QByteArray("028a01ae0002"));
+    EXPECT_EQ(parola(bin, 0), 0x001F);         // frame 1: red
+    EXPECT_EQ(parola(bin, 650 * 430), 0x07E0); // frame 2: green
+    EXPECT_EQ(w->LINFO()->text(), "UPLOAD CONCLUSO");
+}
+
 TEST_F(FinestraPubblicita, OfflineTheAnimationStaysInWorkimgUnderTheSettingsName)
 {
     puntaBilancia(1, QStringLiteral("127.0.0.1"), 1001);
@@ -89,14 +128,17 @@ TEST_F(FinestraPubblicita, OfflineTheAnimationStaysInWorkimgUnderTheSettingsName
     EXPECT_EQ(w->LINFO()->text(), "UPLOAD CONCLUSO");
     EXPECT_EQ(scala.connessioni(), 0);
 
-    // Nothing selected: no animation, the upload still ends normally.
+    // Nothing selected: no animation, and the user is told so.
     w->Cmd(4)->click();
+    db.domande.asked.clear();
     db.domande.answer(qz::vbYes);
     w->Cmd(2)->click();
     EXPECT_FALSE(QFileInfo::exists(db.cartella.file("WORKIMG/SPOT.BIN")));
     for (const QString& s : qz::FotogrammiPubblicita)
         EXPECT_TRUE(s.isEmpty());
-    EXPECT_EQ(w->LINFO()->text(), "UPLOAD CONCLUSO");
+    EXPECT_EQ(w->LINFO()->text(), "UPLOAD NON RIUSCITO");
+    EXPECT_EQ(db.domande.asked.value(1),
+              QStringLiteral("Animazione SPOT.BIN non generata: Nessun fotogramma da convertire"));
 
     // The display commands offline only show their status.
     w->Cmd(0)->click();
@@ -109,7 +151,8 @@ TEST_F(FinestraPubblicita, OfflineTheAnimationStaysInWorkimgUnderTheSettingsName
 TEST_F(FinestraPubblicita, ASettingThatIsNoPlainFileNameSendsNothing)
 {
     salvaImmagine(db, 101, figura(tinta(20, 20, Qt::black)));
-    for (const char* nome : {"../ANI101.BIN", "a/b.BIN", "c:\\x.bin", ""}) {
+    for (const char* nome : {"../ANI101.BIN", "a/b.BIN", "c:\\x.bin", "", "ANI\t101.BIN", "ANI101.BIN\r\n",
+                             "A\x01" "B.BIN", "AB\x7f.BIN"}) {
         qz::Setting.NOME_PUBBLICITA = QString::fromLatin1(nome);
         auto w = apri();
         w->LISTIMG()->setSelezionato(1, true);

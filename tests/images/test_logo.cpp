@@ -242,7 +242,9 @@ TEST_F(Logo, TheConnectionTestSendsBlanksUntilTheScaleAnswers)
     EXPECT_FALSE(w.testInCorso());
     EXPECT_EQ(w.LASTERR()->text(), QStringLiteral("INTERROTTO!"));
     EXPECT_TRUE(w.Pannello()->isHidden());
-    EXPECT_NE(qz::Connessione.NumErrore, 0);
+    // Written as the link writes a refused connection.
+    EXPECT_EQ(qz::Connessione.NumErrore, 10061);
+    EXPECT_EQ(qz::Connessione.DescErrore, QStringLiteral("Connessione rifiutata dalla bilancia"));
 
     // A send after the stopped test runs normally; a port that is no number is refused.
     w.TXT_PORT()->setText(QString::number(scala.porta()));
