@@ -1,9 +1,11 @@
 // RASTEL: one picture into a display picture file, from the command line
 //   rastel source destination width height
-// (names relative to the program folder). No window, no messages; the exit
+// (names relative to the program folder). No window; the only message is
+// the one about the hand-over files on the console's error stream. The exit
 // code is always 0.
 #include <QCoreApplication>
 #include <QStringList>
+#include <cstdio>
 
 #include "rastel.h"
 
@@ -20,6 +22,8 @@ int main(int argc, char** argv)
 {
     qInstallMessageHandler(silenzio);
 #ifdef Q_OS_UNIX
+    // The console stays reachable for the program's own message.
+    const int console = dup(STDERR_FILENO);
     // Picture decoders write their complaints straight to the console.
     const int nulla = open("/dev/null", O_WRONLY);
     if (nulla >= 0) {
@@ -28,7 +32,19 @@ int main(int argc, char** argv)
     }
 #endif
     QCoreApplication app(argc, argv);
+    QString avviso;
     rastel::esegui(QCoreApplication::applicationDirPath(),
-                   rastel::rigaDaArgomenti(QCoreApplication::arguments().mid(1)));
+                   rastel::rigaDaArgomenti(QCoreApplication::arguments().mid(1)), &avviso);
+    if (!avviso.isEmpty()) {
+        const QByteArray testo = avviso.toLocal8Bit() + '\n';
+#ifdef Q_OS_UNIX
+        if (console >= 0) {
+            [[maybe_unused]] const ssize_t scritti =
+                write(console, testo.constData(), static_cast<size_t>(testo.size()));
+        }
+#else
+        std::fputs(testo.constData(), stderr);
+#endif
+    }
     return 0;
 }

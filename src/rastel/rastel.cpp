@@ -57,6 +57,28 @@ bool esiste(const QString& percorso)
     return !percorso.isEmpty() && QFileInfo::exists(percorso);
 }
 
+// Where a path really leads: its deepest existing part with every link
+// resolved, the rest appended. Empty for a link that leads nowhere.
+QString percorsoReale(const QString& percorso)
+{
+    QString esistente = percorso;
+    QString resto;
+    for (;;) {
+        const QFileInfo fi(esistente);
+        if (fi.isSymLink() && !fi.exists())
+            return {};
+        if (fi.exists())
+            break;
+        const qsizetype barra = esistente.lastIndexOf(u'/');
+        if (barra <= 0)
+            return {};
+        resto = esistente.mid(barra) + resto;
+        esistente = esistente.left(barra);
+    }
+    const QString canonico = QFileInfo(esistente).canonicalFilePath();
+    return canonico.isEmpty() ? QString() : canonico + resto;
+}
+
 // The destination is created with its own upper-case name inside its
 // (existing) folder; an older file matched without regard to case is
 // deleted first, as it would be the same file where names ignore case.
@@ -225,6 +247,11 @@ QString percorsoNelProgramma(const QString& cartella, const QString& nome)
         }
         percorso += u'/' + scelta;
     }
+    // A link inside the folder may lead out of it: the real place decides.
+    const QString base = QFileInfo(cartella).canonicalFilePath();
+    const QString reale = percorsoReale(percorso);
+    if (base.isEmpty() || !reale.startsWith(base + u'/'))
+        return {};
     return percorso;
 }
 
@@ -255,7 +282,7 @@ void CREA_CARTELLA(const QString& percorso)
     QDir().mkdir(percorso);
 }
 
-Esito esegui(const QString& cartellaProgramma, const QString& riga)
+Esito esegui(const QString& cartellaProgramma, const QString& riga, QString* avviso)
 {
     const QString cartella = QDir::cleanPath(QDir(cartellaProgramma).absolutePath());
     const QString appoggio = cartella + u'/' + kAppoggio;
@@ -290,13 +317,25 @@ Esito esegui(const QString& cartellaProgramma, const QString& riga)
         const QImage superficie = disegnaSuperficie(immagine, c.larghezza, c.altezza);
         ATTENDI(200);
 
-        if (esiste(tempBmp))
-            ELIMINA_FILE(tempBmp);
-        if (esiste(tempBin))
-            ELIMINA_FILE(tempBin);
-        superficie.save(tempBmp, "BMP");
-        if (!esiste(tempBmp)) {
+        // A file an earlier run left and this one cannot delete would pass
+        // for this run's work.
+        for (const QString& temp : {tempBmp, tempBin}) {
+            if (esiste(temp) || QFileInfo(temp).isSymLink())
+                ELIMINA_FILE(temp);
+            if (esiste(temp) || QFileInfo(temp).isSymLink()) {
+                esito = Esito::TempNonCancellabile;
+                if (avviso)
+                    *avviso = QStringLiteral("RASTEL: impossibile cancellare ") + temp +
+                              QStringLiteral(" lasciato da un'altra elaborazione; nessun file scritto.");
+                return;
+            }
+        }
+        if (!superficie.save(tempBmp, "BMP") || !esiste(tempBmp)) {
+            QFile::remove(tempBmp);
             esito = Esito::TempBmpMancante;
+            if (avviso)
+                *avviso = QStringLiteral("RASTEL: impossibile scrivere ") + tempBmp +
+                          QStringLiteral("; nessun file scritto.");
             return;
         }
 

@@ -33,9 +33,9 @@ bool misuraAccettabile(int32_t larghezza, int32_t altezza);
 
 // The full path of a name relative to the program folder, or an empty text
 // when the name could lead outside it (an absolute path, a drive, a ".."
-// component) or is empty. "\" separates folders like "/". Each existing
-// component is matched without regard to case, as the names come upper-cased
-// and the folder's files may not be.
+// component, a link that leads elsewhere) or is empty. "\" separates
+// folders like "/". Each existing component is matched without regard to
+// case, as the names come upper-cased and the folder's files may not be.
 QString percorsoNelProgramma(const QString& cartella, const QString& nome);
 
 // The colour of the surface where the picture leaves it uncovered (the
@@ -48,6 +48,7 @@ enum class Esito {
     ArgomentiNonValidi,// a name missing, a size of 0 or out of range
     NomeNonAmmesso,    // a name leading outside the program folder
     SorgenteMancante,  // no source file
+    TempNonCancellabile, // an earlier run's TEMP.bmp or TEMP.bin could not be deleted
     TempBmpMancante,   // TEMP.bmp could not be written
     PixpackNonAvviato, // PIXPACK could not be started
     TempBinMancante,   // TEMP.bin did not come, or came incomplete
@@ -55,8 +56,10 @@ enum class Esito {
 };
 
 // The whole run in `cartella` (the program folder) on a command line text.
-// Needs a QCoreApplication for its waits.
-Esito esegui(const QString& cartella, const QString& riga);
+// Needs a QCoreApplication for its waits. *avviso (when given) receives what
+// the user must be told: why the hand-over files stopped the run; otherwise
+// it stays empty.
+Esito esegui(const QString& cartella, const QString& riga, QString* avviso = nullptr);
 
 // Pauses that yield to the event loop all the while.
 void ATTENDI(double millisecondi);

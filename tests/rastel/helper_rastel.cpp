@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <unistd.h>
 
 #include "testsupport.h"
 
@@ -79,10 +81,15 @@ void Installazione::scriviImmagine(const QString& nome, const QImage& immagine, 
     ASSERT_TRUE(immagine.save(file(nome), formato)) << nome.toStdString();
 }
 
-Esecuzione Installazione::esegui(const QStringList& argomenti) const
+Esecuzione Installazione::esegui(const QStringList& argomenti, bool comeNobody) const
 {
     Esecuzione e;
     QProcess p;
+    if (comeNobody)
+        p.setChildProcessModifier([] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(127);
+        });
     p.setProgram(file("rastel"));
     p.setArguments(argomenti);
     // Started from elsewhere: the program must find its files by its own folder.

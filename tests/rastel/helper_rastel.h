@@ -30,8 +30,10 @@ public:
     bool esiste(const QString& nome) const;
     void scriviImmagine(const QString& nome, const QImage& immagine, const char* formato) const;
 
-    // Runs the real program with this argument vector and waits for its end.
-    Esecuzione esegui(const QStringList& argomenti) const;
+    // Runs the real program with this argument vector and waits for its end;
+    // comeNobody: as the unprivileged account 65534 (the caller must be root
+    // and open the folders to it).
+    Esecuzione esegui(const QStringList& argomenti, bool comeNobody = false) const;
 
     // Every file under the program folder but the programs themselves and
     // the hand-over folder, with its content; and the same outside it.

@@ -90,6 +90,14 @@ TEST(Percorso, ResteDentroLaCartellaDelProgramma)
     QFile f(prog + "/pics/sub/foto.png");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
+    QFile fuori(radice.path() + "/fuori.png");
+    ASSERT_TRUE(fuori.open(QIODevice::WriteOnly));
+    fuori.close();
+    // Links inside the folder: out of it, back into it, and to nowhere outside.
+    ASSERT_TRUE(QFile::link(radice.path(), prog + "/LINKFUORI"));
+    ASSERT_TRUE(QFile::link(radice.path() + "/fuori.png", prog + "/FUORI.PNG"));
+    ASSERT_TRUE(QFile::link(radice.path() + "/nuovo.bin", prog + "/ROTTO.BIN"));
+    ASSERT_TRUE(QFile::link(prog + "/pics", prog + "/LINKDENTRO"));
 
     struct Caso {
         const char* nome;
@@ -113,6 +121,12 @@ TEST(Percorso, ResteDentroLaCartellaDelProgramma)
         {"/", nullptr},
         {".", nullptr},
         {"./", nullptr},
+        {"LINKFUORI/FUORI.PNG", nullptr},
+        {"LINKFUORI/NUOVO.BIN", nullptr},
+        {"FUORI.PNG", nullptr},
+        {"ROTTO.BIN", nullptr},
+        {"LINKDENTRO/SUB/FOTO.PNG", "LINKDENTRO/sub/foto.png"},
+        {"LINKDENTRO/NUOVO.BIN", "LINKDENTRO/NUOVO.BIN"},
     };
     for (const Caso& c : casi) {
         const QString r = rastel::percorsoNelProgramma(prog, QString::fromUtf8(c.nome));

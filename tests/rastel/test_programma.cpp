@@ -1,7 +1,11 @@
 // The real RASTEL, with the real PIXPACK, in a temporary program folder:
 // what it writes, what it reads, and what it leaves alone.
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "helper_rastel.h"
@@ -176,6 +180,107 @@ TEST(Programma, DestinazioneUgualeAllaSorgenteConverteLaSorgente)
     inst.esegui({"pic.bmp", "pic.bmp", "8", "4"});
     EXPECT_FALSE(inst.esiste("pic.bmp"));
     tuttaDiColore(verificaDestinazione(inst, "PIC.BMP", 8, 4), Qt::blue);
+}
+
+TEST(Programma, ICanaliRestanoAlLoroPosto)
+{
+    // Red, green and blue thirds at the destination's own size: each third
+    // keeps its own channel in the display words.
+    Installazione inst;
+    QImage bande = tinta(60, 10, Qt::red);
+    QPainter(&bande).fillRect(20, 0, 20, 10, Qt::green);
+    QPainter(&bande).fillRect(40, 0, 20, 10, Qt::blue);
+    inst.scriviImmagine("bande.png", bande, "PNG");
+    inst.esegui({"bande.png", "bande.bin", "60", "10"});
+    verificaDestinazione(inst, "BANDE.BIN", 60, 10);
+    const QByteArray dest = inst.leggi("BANDE.BIN");
+    auto parola = [&](int x, int y) {
+        const qsizetype i = 6 + 2 * (qsizetype(y) * 60 + x);
+        return quint16(uchar(dest.at(i)) | (uchar(dest.at(i + 1)) << 8));
+    };
+    for (int y = 0; y < 10; ++y) {
+        EXPECT_EQ(parola(10, y), 0x001F) << y;
+        EXPECT_EQ(parola(30, y), 0x07E0) << y;
+        EXPECT_EQ(parola(50, y), 0xF800) << y;
+    }
+}
+
+// A hand-over file that cannot be deleted: the run stops, says so and
+// writes no destination.
+void verificaFermata(const Esecuzione& e, const Installazione& inst, const QString& rimasto)
+{
+    EXPECT_TRUE(e.terminato);
+    EXPECT_EQ(e.codice, 0);
+    EXPECT_EQ(QString::fromLocal8Bit(e.uscita).trimmed(),
+              "RASTEL: impossibile cancellare " + inst.file(rimasto) +
+                  " lasciato da un'altra elaborazione; nessun file scritto.");
+    EXPECT_FALSE(inst.esiste("ANI001.BIN"));
+    EXPECT_TRUE(inst.esiste("photo.png"));
+}
+
+TEST(Programma, UnFileDiAppoggioNonCancellabileFermaIlLavoro)
+{
+    // A non-empty folder under the name: no account, root included, deletes it.
+    for (const char* nome : {"APPOGGIO/TEMP.bmp", "APPOGGIO/TEMP.bin"}) {
+        Installazione inst;
+        inst.scriviImmagine("photo.png", tinta(8, 8, Qt::red), "PNG");
+        inst.scrivi("ani001.bin", "an older display file");
+        inst.scrivi(QString::fromLatin1(nome) + "/dentro", "x");
+        const Esecuzione e = inst.esegui({"photo.png", "ani001.bin", "8", "4"});
+        verificaFermata(e, inst, QString::fromLatin1(nome));
+        // Nothing was handed to PIXPACK.
+        EXPECT_EQ(QDir(inst.file("APPOGGIO")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(QString::fromLatin1(nome)).fileName()});
+    }
+}
+
+TEST(Programma, IFileDiAppoggioDiUnAltroUtenteNonFinisconoNellaDestinazione)
+{
+    // Another account's run left TEMP.bmp and a TEMP.bin of exactly the
+    // size asked, read-only, in a shared folder where only their owner may
+    // delete them (sticky bit); this run is an account without rights on them.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another account";
+    Installazione inst;
+    inst.scriviImmagine("photo.png", tinta(8, 8, Qt::red), "PNG");
+    inst.scriviImmagine("APPOGGIO/TEMP.bmp", tinta(4, 2, Qt::blue), "BMP");
+    inst.scrivi("APPOGGIO/TEMP.bin", QByteArray(8 * 4 * 2, char(0xAB)));
+    const auto tutti = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                       QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(inst.fuori(), tutti));
+    ASSERT_TRUE(QFile::setPermissions(inst.cartella(), tutti));
+    ASSERT_EQ(chmod(QFile::encodeName(inst.file("APPOGGIO")).constData(), 01777), 0);
+    for (const char* f : {"APPOGGIO/TEMP.bmp", "APPOGGIO/TEMP.bin"})
+        ASSERT_TRUE(QFile::setPermissions(inst.file(f), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                            QFileDevice::ReadOther));
+
+    const Esecuzione e = inst.esegui({"photo.png", "ani001.bin", "8", "4"}, true);
+    verificaFermata(e, inst, "APPOGGIO/TEMP.bmp");
+    EXPECT_EQ(inst.leggi("APPOGGIO/TEMP.bin"), QByteArray(8 * 4 * 2, char(0xAB)));
+}
+
+TEST(Programma, UnLinkVersoFuoriNonPortaFuori)
+{
+    Installazione inst;
+    inst.scriviImmagine("a.png", tinta(8, 8, Qt::red), "PNG");
+    inst.scriviImmagine(inst.fuori() + "/fuori.png", tinta(8, 8, Qt::red), "PNG");
+    inst.scrivi(inst.fuori() + "/OLD.BIN", "keep me");
+    ASSERT_TRUE(QFile::link(inst.fuori(), inst.file("FUORI")));
+    ASSERT_TRUE(QFile::link(inst.fuori() + "/fuori.png", inst.file("LINK.PNG")));
+    ASSERT_TRUE(QFile::link(inst.fuori() + "/OLD.BIN", inst.file("OLD.BIN")));
+    ASSERT_TRUE(QFile::link(inst.fuori() + "/NUOVO.BIN", inst.file("NUOVO.BIN")));
+    const auto primaFuori = inst.fotografiaFuori();
+    for (const QStringList& argomenti : {QStringList{"a.png", "fuori/x.bin", "8", "4"},
+                                         QStringList{"a.png", "old.bin", "8", "4"},
+                                         QStringList{"a.png", "nuovo.bin", "8", "4"},
+                                         QStringList{"link.png", "x.bin", "8", "4"}}) {
+        const Esecuzione e = inst.esegui(argomenti);
+        EXPECT_EQ(e.codice, 0);
+        EXPECT_EQ(inst.fotografiaFuori(), primaFuori) << argomenti.join(' ').toStdString();
+        EXPECT_TRUE(QDir(inst.file("APPOGGIO")).isEmpty()) << argomenti.join(' ').toStdString();
+    }
+    EXPECT_FALSE(inst.esiste("X.BIN"));
 }
 
 TEST(Programma, SenzaPixpackNessunaDestinazioneENessunTempBinVecchio)
