@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QMutex>
 
 #include "conversione_vestra.h"
@@ -16,6 +17,7 @@
 #include "helper_immagini.h"
 #include "ini.h"
 #include "state.h"
+#include "uclistaimmaggini.h"
 
 namespace imgtest {
 
@@ -90,6 +92,7 @@ inline const CasoGuasto kGuasti[] = {
     {Guasto::TempVecchi, "StaleReadOnlyHandOver", "TEMP.bmp lasciato da un'altra elaborazione"},
 };
 inline std::string nomeGuasto(const ::testing::TestParamInfo<CasoGuasto>& i) { return i.param.nome; }
+inline void PrintTo(const CasoGuasto& c, std::ostream* os) { *os << c.nome; }
 
 class UploadGuasto : public FinestraProva, public ::testing::WithParamInterface<CasoGuasto> {
 protected:
@@ -130,6 +133,22 @@ protected:
         while (it.hasNext())
             r << it.next();
         return r;
+    }
+    // Picture `codice` (cell 1 of window W) stored and ticked, the fault
+    // brought about, then the upload button `pulsante` confirmed.
+    template <class W>
+    void provaUpload(int codice, int pulsante, const QString& remoto)
+    {
+        salvaImmagine(db, codice, figura(tinta(8, 8, Qt::red)));
+        provoca(remoto);
+        W w;
+        w.show();
+        ASSERT_TRUE(caricata(w));
+        w.LISTIMG()->setSelezionato(1, true);
+        db.domande.asked.clear();
+        db.domande.answer(qz::vbYes);
+        w.Cmd(pulsante)->click();
+        verificaFallito(w);
     }
     // The upload ended telling what failed, with nothing on the scale.
     void verificaFallito(qz::FinestraImmagini& w)

@@ -175,16 +175,7 @@ using UploadPluGuasto = UploadGuasto;
 
 TEST_P(UploadPluGuasto, TheUserIsToldWhatFailedAndNothingIsReportedDone)
 {
-    salvaImmagine(db, 1, figura(tinta(8, 8, Qt::red)));
-    provoca(QStringLiteral("ANI001.BIN"));
-    F_IMMAGINI w;
-    w.show();
-    ASSERT_TRUE(caricata(w));
-    w.LISTIMG()->setSelezionato(1, true);
-    db.domande.asked.clear();
-    db.domande.answer(qz::vbYes);
-    w.Cmd(5)->click();
-    verificaFallito(w);
+    provaUpload<F_IMMAGINI>(1, 5, QStringLiteral("ANI001.BIN"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Guasti, UploadPluGuasto, ::testing::ValuesIn(kGuasti), nomeGuasto);

@@ -77,16 +77,7 @@ using UploadPubblicitaGuasto = UploadGuasto;
 TEST_P(UploadPubblicitaGuasto, TheUserIsToldWhatFailedAndNothingIsReportedDone)
 {
     qz::Setting.NOME_PUBBLICITA = QStringLiteral("ANI101.BIN");
-    salvaImmagine(db, 101, figura(tinta(8, 8, Qt::red)));
-    provoca(QStringLiteral("ANI101.BIN"));
-    F_PUBBLICITA w;
-    w.show();
-    ASSERT_TRUE(caricata(w));
-    w.LISTIMG()->setSelezionato(1, true);
-    db.domande.asked.clear();
-    db.domande.answer(qz::vbYes);
-    w.Cmd(2)->click();
-    verificaFallito(w);
+    provaUpload<F_PUBBLICITA>(101, 2, QStringLiteral("ANI101.BIN"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Guasti, UploadPubblicitaGuasto, ::testing::ValuesIn(kGuasti), nomeGuasto);

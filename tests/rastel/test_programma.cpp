@@ -211,9 +211,10 @@ void verificaFermata(const Esecuzione& e, const Installazione& inst, const QStri
 {
     EXPECT_TRUE(e.terminato);
     EXPECT_EQ(e.codice, 0);
-    EXPECT_EQ(QString::fromLocal8Bit(e.uscita).trimmed(),
-              "RASTEL: impossibile cancellare " + inst.file(rimasto) +
-                  " lasciato da un'altra elaborazione; nessun file scritto.");
+    EXPECT_EQ(QString::fromLocal8Bit(e.uscita).trimmed().toStdString(),
+              ("RASTEL: impossibile cancellare " + inst.file(rimasto) +
+               " lasciato da un'altra elaborazione; nessun file scritto.")
+                  .toStdString());
     EXPECT_FALSE(inst.esiste("ANI001.BIN"));
     EXPECT_TRUE(inst.esiste("photo.png"));
 }
