@@ -38,6 +38,13 @@ QString colonna(const char* nome, int n)
 
 void errore(const QString& testo) { MsgBox(testo, vbOKOnly, QStringLiteral("ERRORE"), 3); }
 
+// Why the last FTP command failed, as ": reason" (empty when unknown).
+QString motivoFtp()
+{
+    const QString m = ScaleLink::corrente().ftp().errore();
+    return m.isEmpty() ? QString() : QStringLiteral(": ") + m;
+}
+
 } // namespace
 
 FinestraImmagini::FinestraImmagini(QWidget* parent) : QWidget(parent)
@@ -272,7 +279,7 @@ void FinestraImmagini::inviaFile(const QString& cartella, const QString& nome)
     if (INVIA_FILE_FTP(cartella + u'/' + nome, nome))
         ++esito_.inviati;
     else
-        erroreUpload(QStringLiteral("Invio di ") + nome + QStringLiteral(" alla bilancia non riuscito"));
+        erroreUpload(QStringLiteral("Invio di ") + nome + QStringLiteral(" alla bilancia non riuscito") + motivoFtp());
     pausa(200);
 }
 
@@ -324,7 +331,8 @@ bool FinestraImmagini::ESEGUI_SESSIONE_FTP(bool pauseUpload, const std::function
         CAMBIA_CARTELLA_FTP(QStringLiteral("THMT"));
         // A refused log-on shows here first; the transfers still run.
         if (c.NumErrore != 0)
-            erroreUpload(QStringLiteral("Accesso FTP alla bilancia non riuscito (cartella THMT)"));
+            erroreUpload(QStringLiteral("Accesso FTP alla bilancia non riuscito (cartella THMT)") +
+                         motivoFtp());
         passoFile();
         stato(QStringLiteral("LOG OFF"));
         cedi();
