@@ -40,7 +40,7 @@ const Table kTable;
 // level's q * 255 div 31 = 8q + 7q div 31 (q * 255 div 63 = 4q + q div 21),
 // exact for every v up to kMaxValue: each high half of a 16-bit product
 // errs by far less than the smallest gap to the next whole number.
-constexpr unsigned kMul5 = 7968, kMul6 = 16191, kDiv31 = 2115, kDiv21 = 3121;
+constexpr unsigned kMul5 = 7968, kMul6 = 16192, kDiv31 = 2115, kDiv21 = 3121;
 
 inline unsigned mulHigh(unsigned a, unsigned b) { return (a * b) >> 16; }
 
