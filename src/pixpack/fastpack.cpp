@@ -118,6 +118,9 @@ DiffusePacker::DiffusePacker(const uint8_t* pixels, std::size_t rowSize, int32_t
     s.pixelSize = pixelSize;
     // The lanes hold columns as signed 16-bit numbers.
     s.lanes = width > 32000 ? Lanes::Scalar : lanes;
+#if !PIXPACK_HAVE_SSE2
+    s.lanes = Lanes::Scalar;
+#endif
     if (s.lanes == Lanes::Scalar) {
         s.in.assign((std::size_t(width) + 2) * 3, 0);
         s.out.assign((std::size_t(width) + 2) * 3, 0);

@@ -3,10 +3,10 @@
 // changing the file's bytes, so the input can stay a read-only mapping.
 //
 // It gives exactly the words of diffuseImage() followed by the plain packing.
-// Every error there is a whole number from 0 to 8: a pixel value v is a whole
-// number, its level never exceeds it and lies at most 8 below it (4 for
-// green), and past 255 v exceeds 255 by at most the 16 sixteenths of error
-// it takes in. So each single-precision sum is exact, the truncation of
+// Every error there is a whole number from 0 to 9: a pixel value v is a whole
+// number, its level never exceeds it and lies at most 9 below it (4 for
+// green), and past 255 v exceeds 255 by at most the sixteenths of error it
+// takes in, 16 x 9 of them at the most. So each single-precision sum is exact, the truncation of
 // byte + (7 x left + in) / 16 is byte + floor((7 x left + in) / 16), and the
 // same values fit 16-bit integers, which lets eight rows run side by side in
 // vector lanes.
@@ -48,7 +48,7 @@ private:
 
 // Quantisation of a diffused value 0..kMaxValue: its 5- or 6-bit level and
 // its error, as the converter's tables hold them (exposed for the tests).
-inline constexpr int kMaxValue = 263;
+inline constexpr int kMaxValue = 255 + 9;
 struct LevelAndError {
     int level, error;
 };
