@@ -218,7 +218,8 @@ bool packFile(const uint8_t* file, std::size_t len, bool header, Packed& out)
     const std::size_t offset = header ? 6 : 0;
     out.size = std::size_t(bi.width) * std::size_t(bi.height) * 2 + offset;
     out.bytes = std::make_unique_for_overwrite<uint8_t[]>(out.size);
-    sizeHeader(bi, out.bytes.get());
+    if (header)
+        sizeHeader(bi, out.bytes.get());
     sink.at = out.bytes.get() + offset;
     // The header mode is the plain packing; the default diffuses.
     return packRows(file, len, bi, !header, sink);
