@@ -37,10 +37,10 @@ struct Table {
 const Table kTable;
 
 // Multiply-and-shift forms of v * 31 div 255 (v * 63 div 255), then of the
-// level's q * 255 div 31 = 8q + 7q div 31 (q * 255 div 63 = 4q + q div 21),
-// exact for every v up to kMaxValue: each high half of a 16-bit product
-// errs by far less than the smallest gap to the next whole number.
-constexpr unsigned kMul5 = 7968, kMul6 = 16192, kDiv31 = 2115, kDiv21 = 3121;
+// level's q * 255 div 31 = q * 2106 div 256 (q * 255 div 63 = 4q + q div 21),
+// exact for every v up to kMaxValue: each product errs by far less than the
+// smallest gap to the next whole number.
+constexpr unsigned kMul5 = 7968, kMul6 = 16192, kLevel5 = 2106, kDiv21 = 3121;
 
 inline unsigned mulHigh(unsigned a, unsigned b) { return (a * b) >> 16; }
 
@@ -58,7 +58,7 @@ LevelAndError tableStep6(int v) { return {kTable.six[v].level, kTable.six[v].err
 LevelAndError arithmeticStep5(int v)
 {
     const unsigned q = std::min(mulHigh(unsigned(v), kMul5), 31u);
-    return {int(q), v - int(q * 8 + mulHigh(q * 7, kDiv31))};
+    return {int(q), v - int((q * kLevel5) >> 8)};
 }
 
 LevelAndError arithmeticStep6(int v)
@@ -93,6 +93,7 @@ struct DiffusePacker::State {
     std::vector<int16_t> bandIn, bandOut;
     std::vector<uint32_t> stage;
     std::vector<uint16_t> words;
+    std::vector<int16_t> downs;   // each step's errors for the lane below, per channel
 
     const uint8_t* fileRow(int32_t outRow) const
     {
@@ -129,7 +130,8 @@ DiffusePacker::DiffusePacker(const uint8_t* pixels, std::size_t rowSize, int32_t
         s.bandIn.assign(3 * (std::size_t(width) + 16), 0);
         s.bandOut.assign(3 * (std::size_t(width) + 16), 0);
         s.stage.resize(steps * kBand);
-        s.words.resize(steps * kBand);
+        s.words.resize((steps + kBand) * kBand);   // whole blocks of eight steps
+        s.downs.resize(steps * 3 * kBand);
     }
 }
 
@@ -183,11 +185,53 @@ struct Lane {
     __m128i down = _mm_setzero_si128();   // errors for the next lane's current column
 };
 
+// A row's pixels, three bytes in the low bits of a 32-bit value, one every
+// kBand values; the top byte marks a pixel inside the picture (0 is left
+// for the steps where a lane is outside its row).
+constexpr uint32_t kInside = 0xFF000000u;
+
+template <int PixelSize>
+void stageRow(const uint8_t* src, int32_t width, uint32_t* at)
+{
+    const int32_t last = width - 1;   // the file may end right after it
+    for (int32_t x = 0; x < last; ++x, src += PixelSize, at += DiffusePacker::kBand) {
+        uint32_t pixel;
+        std::memcpy(&pixel, src, 4);
+        *at = pixel | kInside;
+    }
+    *at = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16 | kInside;
+}
+
+// Eight vectors of eight 16-bit values: out[r][k] = in[k][r].
+inline void transpose(const __m128i* in, __m128i* out)
+{
+    const __m128i a0 = _mm_unpacklo_epi16(_mm_load_si128(in), _mm_load_si128(in + 1));
+    const __m128i a1 = _mm_unpackhi_epi16(_mm_load_si128(in), _mm_load_si128(in + 1));
+    const __m128i a2 = _mm_unpacklo_epi16(_mm_load_si128(in + 2), _mm_load_si128(in + 3));
+    const __m128i a3 = _mm_unpackhi_epi16(_mm_load_si128(in + 2), _mm_load_si128(in + 3));
+    const __m128i a4 = _mm_unpacklo_epi16(_mm_load_si128(in + 4), _mm_load_si128(in + 5));
+    const __m128i a5 = _mm_unpackhi_epi16(_mm_load_si128(in + 4), _mm_load_si128(in + 5));
+    const __m128i a6 = _mm_unpacklo_epi16(_mm_load_si128(in + 6), _mm_load_si128(in + 7));
+    const __m128i a7 = _mm_unpackhi_epi16(_mm_load_si128(in + 6), _mm_load_si128(in + 7));
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    _mm_store_si128(out, _mm_unpacklo_epi64(b0, b4));
+    _mm_store_si128(out + 1, _mm_unpackhi_epi64(b0, b4));
+    _mm_store_si128(out + 2, _mm_unpacklo_epi64(b1, b5));
+    _mm_store_si128(out + 3, _mm_unpackhi_epi64(b1, b5));
+    _mm_store_si128(out + 4, _mm_unpacklo_epi64(b2, b6));
+    _mm_store_si128(out + 5, _mm_unpackhi_epi64(b2, b6));
+    _mm_store_si128(out + 6, _mm_unpacklo_epi64(b3, b7));
+    _mm_store_si128(out + 7, _mm_unpackhi_epi64(b3, b7));
+}
+
 // One channel of one step: lane r holds column t - 2r of the band's row r.
 // The row above (lane r - 1) finished columns up to t - 2r + 1 a step
 // earlier, so `down`, moved one lane up, is all this column receives.
 template <bool Six>
-inline __m128i channelStep(Lane& c, __m128i byte, int16_t fromAbove, __m128i mask, int16_t* toBelow, int lastLane)
+inline __m128i channelStep(Lane& c, __m128i byte, int16_t fromAbove, __m128i mask, __m128i* down)
 {
     __m128i in = _mm_insert_epi16(_mm_slli_si128(c.down, 2), fromAbove, 0);
     const __m128i v = _mm_add_epi16(byte, _mm_srli_epi16(_mm_add_epi16(c.left, in), 4));
@@ -197,19 +241,14 @@ inline __m128i channelStep(Lane& c, __m128i byte, int16_t fromAbove, __m128i mas
         level = _mm_add_epi16(_mm_slli_epi16(q, 2), _mm_mulhi_epu16(q, _mm_set1_epi16(int16_t(kDiv21))));
     } else {
         q = _mm_min_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(int16_t(kMul5))), _mm_set1_epi16(31));
-        const __m128i q8 = _mm_slli_epi16(q, 3);
-        level = _mm_add_epi16(q8, _mm_mulhi_epu16(_mm_sub_epi16(q8, q), _mm_set1_epi16(int16_t(kDiv31))));
+        level = _mm_srli_epi16(_mm_mullo_epi16(q, _mm_set1_epi16(int16_t(kLevel5))), 8);
     }
     const __m128i e = _mm_and_si128(_mm_sub_epi16(v, level), mask);
     c.left = _mm_sub_epi16(_mm_slli_epi16(e, 3), e);
     c.down = _mm_add_epi16(c.part, _mm_add_epi16(_mm_add_epi16(e, e), e));
     c.part = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(e, 2), e), c.prev);
     c.prev = e;
-    if (toBelow != nullptr) {
-        alignas(16) int16_t all[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(all), c.down);
-        *toBelow = all[lastLane];
-    }
+    _mm_store_si128(down, c.down);
     return q;
 }
 
@@ -221,63 +260,71 @@ void DiffusePacker::State::vectorBand(uint8_t* dst, int32_t rows)
     const std::size_t steps = std::size_t(w) + 15;
     const std::size_t cols = std::size_t(w) + 16;
 
-    // Each row's pixels, three bytes in the low bits of a 32-bit value, at
-    // the step its lane reaches them; zero where the lane is outside its row.
+    // Each row's pixels at the step its lane reaches them; zero where the
+    // lane is outside its row.
     std::fill(stage.begin(), stage.end(), 0u);
     for (int32_t r = 0; r < rows; ++r) {
-        const uint8_t* src = fileRow(done + r);
         uint32_t* at = stage.data() + std::size_t(2 * r) * kBand + std::size_t(r);
-        const int32_t last = w - 1;   // the file may end right after it
-        for (int32_t x = 0; x < last; ++x, src += pixelSize, at += kBand)
-            std::memcpy(at, src, 4);
-        *at = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
+        if (pixelSize == 3)
+            stageRow<3>(fileRow(done + r), w, at);
+        else
+            stageRow<4>(fileRow(done + r), w, at);
     }
 
-    alignas(16) int16_t laneIndex[kBand];
-    for (int r = 0; r < kBand; ++r)
-        laneIndex[r] = int16_t(2 * r);
-    const __m128i twice = _mm_load_si128(reinterpret_cast<const __m128i*>(laneIndex));
-    const __m128i rowsHere = _mm_cmplt_epi16(_mm_srli_epi16(twice, 1), _mm_set1_epi16(int16_t(rows)));
-    const __m128i widthV = _mm_set1_epi16(int16_t(w));
     const __m128i byteMask = _mm_set1_epi32(0xFF);
-    const bool lastBand = done + rows >= height;
-    const int lastLane = int(rows) - 1;
-
     Lane b, g, r;
     const int16_t* inB = bandIn.data();
     const int16_t* inG = inB + cols;
     const int16_t* inR = inG + cols;
-    int16_t* outB = bandOut.data();
-    int16_t* outG = outB + cols;
-    int16_t* outR = outG + cols;
-    for (std::size_t t = 0; t < steps; ++t) {
-        const __m128i col = _mm_sub_epi16(_mm_set1_epi16(int16_t(t)), twice);
-        const __m128i mask = _mm_and_si128(
-            rowsHere, _mm_andnot_si128(_mm_cmplt_epi16(col, _mm_setzero_si128()), _mm_cmplt_epi16(col, widthV)));
+    __m128i* down = reinterpret_cast<__m128i*>(downs.data());
+    for (std::size_t t = 0; t < steps; ++t, down += 3) {
         const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(stage.data() + t * kBand));
         const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(stage.data() + t * kBand + 4));
+        const __m128i mask = _mm_packs_epi32(_mm_srai_epi32(lo, 24), _mm_srai_epi32(hi, 24));
         const __m128i blue = _mm_packs_epi32(_mm_and_si128(lo, byteMask), _mm_and_si128(hi, byteMask));
         const __m128i green = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 8), byteMask),
                                               _mm_and_si128(_mm_srli_epi32(hi, 8), byteMask));
         const __m128i red = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 16), byteMask),
                                             _mm_and_si128(_mm_srli_epi32(hi, 16), byteMask));
-        // The last row's share for the row below the band is complete for
-        // column t - 2 x lastLane - 1 once this step is done.
-        const std::size_t below = t - std::size_t(2 * lastLane + 1);
-        const bool passDown = !lastBand && t >= std::size_t(2 * lastLane + 1) && below < std::size_t(w);
-        const __m128i qb = channelStep<false>(b, blue, inB[t], mask, passDown ? outB + below : nullptr, lastLane);
-        const __m128i qg = channelStep<true>(g, green, inG[t], mask, passDown ? outG + below : nullptr, lastLane);
-        const __m128i qr = channelStep<false>(r, red, inR[t], mask, passDown ? outR + below : nullptr, lastLane);
+        const __m128i qb = channelStep<false>(b, blue, inB[t], mask, down);
+        const __m128i qg = channelStep<true>(g, green, inG[t], mask, down + 1);
+        const __m128i qr = channelStep<false>(r, red, inR[t], mask, down + 2);
         const __m128i word = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(qb, 11), _mm_slli_epi16(qg, 5)), qr);
         _mm_store_si128(reinterpret_cast<__m128i*>(words.data() + t * kBand), word);
     }
-    bandIn.swap(bandOut);
 
-    for (int32_t row = 0; row < rows; ++row) {
-        const uint16_t* from = words.data() + std::size_t(2 * row) * kBand + std::size_t(row);
-        uint8_t* to = dst + std::size_t(row) * std::size_t(w) * 2;
-        for (int32_t x = 0; x < w; ++x, from += kBand, to += 2)
-            putWord(to, *from);
+    // The band's last row sends column x down at step x + 2 x lastLane + 1.
+    if (done + rows < height) {
+        const std::size_t lastLane = std::size_t(rows) - 1;
+        const int16_t* from = downs.data() + (2 * lastLane + 1) * 3 * kBand + lastLane;
+        int16_t* out = bandOut.data();
+        for (std::size_t x = 0; x < std::size_t(w); ++x, from += 3 * kBand) {
+            out[x] = from[0];
+            out[cols + x] = from[kBand];
+            out[2 * cols + x] = from[2 * kBand];
+        }
+        bandIn.swap(bandOut);
+    }
+
+    // Eight steps at a time turned into eight words of each row: row r's
+    // columns t - 2r to t - 2r + 7. x86 keeps its words low byte first, as
+    // the output does.
+    for (std::size_t t = 0; t < steps; t += kBand) {
+        alignas(16) uint16_t rowWords[kBand][kBand];
+        transpose(reinterpret_cast<const __m128i*>(words.data() + t * kBand),
+                  reinterpret_cast<__m128i*>(rowWords));
+        for (int32_t row = 0; row < rows; ++row) {
+            const std::ptrdiff_t col = std::ptrdiff_t(t) - 2 * row;
+            uint8_t* to = dst + std::size_t(row) * std::size_t(w) * 2;
+            if (col >= 0 && col + kBand <= w) {
+                std::memcpy(to + 2 * col, rowWords[row], 2 * kBand);
+                continue;
+            }
+            for (int k = 0; k < kBand; ++k) {
+                if (col + k >= 0 && col + k < w)
+                    std::memcpy(to + 2 * (col + k), &rowWords[row][k], 2);
+            }
+        }
     }
 }
 
