@@ -117,9 +117,9 @@ DiffusePacker::DiffusePacker(const uint8_t* pixels, std::size_t rowSize, int32_t
     s.width = width;
     s.height = height;
     s.pixelSize = pixelSize;
-    // The lanes hold columns as signed 16-bit numbers.
-    s.lanes = width > 32000 ? Lanes::Scalar : lanes;
-#if !PIXPACK_HAVE_SSE2
+#if PIXPACK_HAVE_SSE2
+    s.lanes = lanes;
+#else
     s.lanes = Lanes::Scalar;
 #endif
     if (s.lanes == Lanes::Scalar) {

@@ -71,6 +71,16 @@ Bytes picture(int32_t w, int32_t h, int depth, uint32_t seed, bool padLastRow = 
     return b.build();
 }
 
+// Where two outputs part, or "" when they are the same.
+std::string firstDifference(const Bytes& got, const Bytes& want)
+{
+    if (got == want)
+        return "";
+    const auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) + ", first difference at byte "
+         + std::to_string(at.first - got.begin());
+}
+
 } // namespace
 
 TEST(FastPack, ArithmeticStepsMatchTheTables)
@@ -98,13 +108,14 @@ TEST(FastPack, ArithmeticStepsMatchTheTables)
 TEST(FastPack, SameBytesAsTheReferenceForEverySizeAndDepth)
 {
     // Sizes around the eight lanes and the sixteen-step ramps, single rows
-    // and columns, a last row without its filler, and a width past what the
-    // lanes take (the scalar path runs it).
+    // and columns, a last row without its filler, and a width past the
+    // range of a 16-bit number.
     struct Size {
         int32_t w, h;
     };
-    const Size sizes[] = {{1, 1},  {1, 9},   {9, 1},   {2, 2},  {7, 8},   {8, 7},  {8, 8},   {15, 17},
-                          {16, 16}, {17, 9}, {33, 23}, {100, 1}, {1, 100}, {3, 41}, {801, 13}};
+    const Size sizes[] = {{1, 1},   {1, 9},   {9, 1},   {2, 2},    {7, 8},   {8, 7},     {8, 8},   {15, 17},
+                          {16, 16}, {17, 9},  {33, 23}, {100, 1},  {1, 100}, {3, 41},    {801, 13}, {800, 480},
+                          {40001, 3}};
     uint32_t seed = 1;
     for (int depth : {1, 4, 8, 16, 24, 32}) {
         for (const Size& s : sizes) {
@@ -118,9 +129,9 @@ TEST(FastPack, SameBytesAsTheReferenceForEverySizeAndDepth)
                     for (pixpack::Lanes lanes : kAllLanes) {
                         Collect got;
                         ASSERT_TRUE(pixpack::packRows(file.data(), file.size(), bi, diffuse, got, lanes));
-                        EXPECT_EQ(got.bytes, want) << depth << "-bit " << s.w << "x" << s.h << " padded "
-                                                   << padLastRow << " diffused " << diffuse << " "
-                                                   << laneName(lanes);
+                        EXPECT_EQ(firstDifference(got.bytes, want), "")
+                            << depth << "-bit " << s.w << "x" << s.h << " padded " << padLastRow << " diffused "
+                            << diffuse << " " << laneName(lanes);
                     }
                 }
                 EXPECT_EQ(file, untouched) << "the file is only read";
@@ -128,10 +139,6 @@ TEST(FastPack, SameBytesAsTheReferenceForEverySizeAndDepth)
         }
     }
 
-    const Bytes wide = picture(32001, 3, 24, 77);
-    pixpack::Packed packed;
-    ASSERT_TRUE(pixpack::packFile(wide.data(), wide.size(), false, packed));
-    EXPECT_EQ(Bytes(packed.bytes.get(), packed.bytes.get() + packed.size), reference(wide, true));
 }
 
 TEST(FastPack, RowsAskedForInAnyPortions)
@@ -148,22 +155,8 @@ TEST(FastPack, RowsAskedForInAnyPortions)
             Bytes got(want.size(), 0xCD);
             for (int32_t row = 0; row < bi.height; row += portion)
                 packer.next(got.data() + std::size_t(row) * 37 * 2, portion);
-            EXPECT_EQ(got, want) << laneName(lanes) << ", " << portion << " rows at a time";
+            EXPECT_EQ(firstDifference(got, want), "") << laneName(lanes) << ", " << portion << " rows at a time";
         }
-    }
-}
-
-TEST(FastPack, PictureOfTheBenchmarkSize)
-{
-    // 800 x 480 as QZ sends it: many bands and blocks.
-    const Bytes file = picture(800, 480, 24, 9);
-    const Bytes want = reference(file, true);
-    pixpack::BmpInfo bi;
-    ASSERT_EQ(pixpack::readBmpInfo(file.data(), file.size(), bi), pixpack::BmpError::None);
-    for (pixpack::Lanes lanes : kAllLanes) {
-        Collect got;
-        ASSERT_TRUE(pixpack::packRows(file.data(), file.size(), bi, true, got, lanes));
-        EXPECT_TRUE(got.bytes == want) << laneName(lanes);
     }
 }
 
