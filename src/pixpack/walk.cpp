@@ -112,6 +112,28 @@ bool writeWhole(int fd, const uint8_t* data, std::size_t len)
     return true;
 }
 
+// Puts the finished temporary file at outPath in one step. An old output
+// file is exchanged with it and then removed: as atomic as a rename over it,
+// without the flush of the new data to disk that ext4 starts for a rename
+// over an existing file (several milliseconds).
+bool putInPlace(const std::string& temp, const std::string& outPath)
+{
+#ifdef RENAME_EXCHANGE
+    struct stat st;
+    if (::lstat(outPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, outPath.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ::unlink(temp.c_str());
+            return true;
+        }
+        // Something else took the old file's place meanwhile: put it back.
+        ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, outPath.c_str(), RENAME_EXCHANGE);
+        return false;
+    }
+#endif
+    return ::rename(temp.c_str(), outPath.c_str()) == 0;
+}
+
 // The size header of the "-i" output: width and height big-endian, two zeros.
 void sizeHeader(const BmpInfo& bi, uint8_t* out)
 {
@@ -266,7 +288,7 @@ FileOutcome convertInput(const InputFile& in, const std::string& outPath, bool h
         ::unlink(temp.c_str());
         return FileOutcome::Unreadable;
     }
-    if (!ok || closed != 0 || ::rename(temp.c_str(), outPath.c_str()) != 0) {
+    if (!ok || closed != 0 || !putInPlace(temp, outPath)) {
         ::unlink(temp.c_str());
         return FileOutcome::WriteFailed;
     }
