@@ -101,7 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if (std::memcmp(file.get(), data, size) != 0)
             std::abort();
 
-        ::unlink(out.c_str());
+        // A valid picture's output goes over the one before it, if any.
+        if (!valid)
+            ::unlink(out.c_str());
         const pixpack::FileOutcome outcome = pixpack::convertFile(in, out, header);
         if (outcome != (valid ? pixpack::FileOutcome::Written : pixpack::FileOutcome::NotConverted))
             std::abort();
