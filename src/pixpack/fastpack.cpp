@@ -88,9 +88,9 @@ struct DiffusePacker::State {
     std::vector<int32_t> in, out;
 
     // Vector: per channel, the errors the previous band's last row sends to
-    // the next band's first row, column by column (zero past the width);
-    // the band's pixels and words in step order, eight lanes a step.
-    std::vector<int16_t> bandIn, bandOut;
+    // this band's first row, column by column (zero past the width); the
+    // band's pixels and words in step order, eight lanes a step.
+    std::vector<int16_t> bandIn;
     std::vector<uint32_t> stage;
     std::vector<uint16_t> words;
     std::vector<int16_t> downs;   // each step's errors for the lane below, per channel
@@ -128,7 +128,6 @@ DiffusePacker::DiffusePacker(const uint8_t* pixels, std::size_t rowSize, int32_t
     } else {
         const std::size_t steps = std::size_t(width) + 15;
         s.bandIn.assign(3 * (std::size_t(width) + 16), 0);
-        s.bandOut.assign(3 * (std::size_t(width) + 16), 0);
         s.stage.resize(steps * kBand);
         s.words.resize((steps + kBand) * kBand);   // whole blocks of eight steps
         s.downs.resize(steps * 3 * kBand);
@@ -182,7 +181,7 @@ struct Lane {
     __m128i left = _mm_setzero_si128();   // 7 x the error of the pixel before
     __m128i prev = _mm_setzero_si128();   // the error of the step before
     __m128i part = _mm_setzero_si128();   // 5 x the step before + 1 x the one before it
-    __m128i down = _mm_setzero_si128();   // errors for the next lane's current column
+    __m128i down = _mm_setzero_si128();   // errors for the lane below, for its next step
 };
 
 // A row's pixels, three bytes in the low bits of a 32-bit value, one every
@@ -293,17 +292,17 @@ void DiffusePacker::State::vectorBand(uint8_t* dst, int32_t rows)
         _mm_store_si128(reinterpret_cast<__m128i*>(words.data() + t * kBand), word);
     }
 
-    // The band's last row sends column x down at step x + 2 x lastLane + 1.
+    // The band's last row sends column x down at step x + 2 x lastLane + 1,
+    // to the next band's first row.
     if (done + rows < height) {
         const std::size_t lastLane = std::size_t(rows) - 1;
         const int16_t* from = downs.data() + (2 * lastLane + 1) * 3 * kBand + lastLane;
-        int16_t* out = bandOut.data();
+        int16_t* out = bandIn.data();
         for (std::size_t x = 0; x < std::size_t(w); ++x, from += 3 * kBand) {
             out[x] = from[0];
             out[cols + x] = from[kBand];
             out[2 * cols + x] = from[2 * kBand];
         }
-        bandIn.swap(bandOut);
     }
 
     // Eight steps at a time turned into eight words of each row: row r's

@@ -3,10 +3,11 @@
 // changing the file's bytes, so the input can stay a read-only mapping.
 //
 // It gives exactly the words of diffuseImage() followed by the plain packing.
-// Every error there is a whole number from 0 to 9: a pixel value v is a whole
-// number, its level never exceeds it and lies at most 9 below it (4 for
-// green), and past 255 v exceeds 255 by at most the sixteenths of error it
-// takes in, 16 x 9 of them at the most. So each single-precision sum is exact, the truncation of
+// Every error there is a whole number from 0 to 9: a pixel's value v is a
+// whole number, its level is at most 9 below it (4 for green), and the
+// errors it takes in (7 + 1 + 5 + 3 sixteenths of its neighbours') add at
+// most 9 to its byte, so above 255 it stays within 9 as well. So every
+// single-precision step is exact, the truncation of
 // byte + (7 x left + in) / 16 is byte + floor((7 x left + in) / 16), and the
 // same values fit 16-bit integers, which lets eight rows run side by side in
 // vector lanes.
