@@ -70,6 +70,27 @@ void BM_Convert16(benchmark::State& s) { convert(s, 16, false); }
 void BM_Convert8(benchmark::State& s) { convert(s, 8, false); }
 void BM_Convert1(benchmark::State& s) { convert(s, 1, false); }
 
+// The program's own path: one pass from the read-only file bytes.
+void packRows(benchmark::State& state, pixpack::Lanes lanes)
+{
+    const std::vector<uint8_t> file = picture(24);
+    pixpack::BmpInfo bi;
+    pixpack::readBmpInfo(file.data(), file.size(), bi);
+    struct Discard : pixpack::WordSink {
+        bool put(const uint8_t* bytes, std::size_t) override
+        {
+            benchmark::DoNotOptimize(bytes);
+            return true;
+        }
+    } sink;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pixpack::packRows(file.data(), file.size(), bi, true, sink, lanes));
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+void BM_PackRows24Vector(benchmark::State& s) { packRows(s, pixpack::fastestLanes()); }
+void BM_PackRows24Scalar(benchmark::State& s) { packRows(s, pixpack::Lanes::Scalar); }
+
 void BM_ConvertFile24(benchmark::State& state)
 {
     // Read, convert and write through the file system, as the program does.
@@ -96,5 +117,7 @@ BENCHMARK(BM_Convert32Diffused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackRows24Vector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackRows24Scalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertFile24)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

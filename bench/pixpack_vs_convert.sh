@@ -55,7 +55,7 @@ awk -v n="$count" -v a="$t0" -v b="$t1" -v c="$t2" -v rss="$rss_kb" -v pic="$pic
   printf "pictures:            %d x 800x480 24-bit\n", n
   printf "pixpack per picture: %8.2f ms\n", pp
   printf "convert per picture: %8.2f ms\n", imt
-  printf "speed-up:            %8.1f x   (goal: at least 20)  %s\n", ratio, (ratio >= 20 ? "OK" : "MISSED")
+  printf "speed-up:            %8.1f x   (goal: at least 40)  %s\n", ratio, (ratio >= 40 ? "OK" : "MISSED")
   printf "pixpack peak memory: %8d KB = %.2f x the %d-byte picture   (goal: at most 3)  %s\n", rss, mem, pic, (mem <= 3 ? "OK" : "MISSED")
-  exit (ratio >= 20 && mem <= 3) ? 0 : 1
+  exit (ratio >= 40 && mem <= 3) ? 0 : 1
 }'

@@ -44,6 +44,11 @@ def main():
     files["d24-5x3"] = bmp(5, 3, 24, [bytes((x * 50 + y * 20) % 256 for x in range(15)) for y in range(3)])
     files["d32-3x3"] = bmp(3, 3, 32, [bytes((x * 21 + y) % 256 for x in range(12)) for y in range(3)])
     files["d24-nofiller"] = bmp(1, 2, 24, [b"\x10\x20\x30", b"\x40\x50\x60"], pad=False)
+    # Wider and taller than the vector lanes and their ramps, with values that
+    # push the diffusion's errors to their largest.
+    edge = bytes((0, 41, 255, 8, 9, 85, 170, 254))
+    files["d24-21x11"] = bmp(21, 11, 24, [bytes(edge[(x + y) % 8] for x in range(63)) for y in range(11)], pad=False)
+    files["d32-19x9"] = bmp(19, 9, 32, [bytes(edge[(x * 3 + y) % 8] for x in range(76)) for y in range(9)])
 
     good = files["d24-5x3"]
     files["bad-short-header"] = good[:40]

@@ -2,7 +2,10 @@
 
 #include "diffuse.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace pixpack {
 
@@ -40,61 +43,62 @@ std::size_t usedRowBytes(uint16_t depth, int32_t width)
     }
 }
 
-void packPalette(const uint8_t* data, const BmpInfo& bi, const uint8_t* quad, uint8_t* out)
+// The palette's entries as words; the palette is taken from right after the
+// headers whatever they say about its length, and what lies past the file's
+// end reads as 0.
+void paletteWords(const uint8_t* file, std::size_t len, uint16_t depth, unsigned* words)
 {
-    const std::size_t w = std::size_t(bi.width);
-    unsigned words[256];
-    const unsigned entries = 1u << bi.depth;
-    for (unsigned i = 0; i < entries; ++i)
+    uint8_t quad[256 * 4];
+    const std::size_t want = (std::size_t(1) << depth) * 4;
+    const std::size_t have = len - kHeadersSize < want ? len - kHeadersSize : want;
+    std::memcpy(quad, file + kHeadersSize, have);
+    std::memset(quad + have, 0, want - have);
+    for (std::size_t i = 0; i < want / 4; ++i)
         words[i] = pack(quad[i * 4], quad[i * 4 + 1], quad[i * 4 + 2]);
-    for (int32_t y = 0; y < bi.height; ++y) {
-        const uint8_t* src = data + bi.rowSize * std::size_t(y);
-        uint8_t* dst = out + std::size_t(bi.height - 1 - y) * w * 2;
-        for (std::size_t x = 0; x < w; ++x, dst += 2) {
-            unsigned index;
-            if (bi.depth == 1)
-                index = (src[x >> 3] >> (7 - (x & 7))) & 1;
-            else if (bi.depth == 4)
-                index = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
-            else
-                index = src[x];
-            putWord(dst, words[index]);
-        }
-    }
 }
 
-void pack16(const uint8_t* data, const BmpInfo& bi, uint8_t* out)
+// One file row of any depth packed as it stands, without diffusion.
+void packRow(const uint8_t* src, const BmpInfo& bi, const unsigned* palette, uint8_t* dst)
 {
     const std::size_t w = std::size_t(bi.width);
-    const bool fiveSixFive = bi.compression == 3;
-    for (int32_t y = 0; y < bi.height; ++y) {
-        const uint8_t* src = data + bi.rowSize * std::size_t(y);
-        uint8_t* dst = out + std::size_t(bi.height - 1 - y) * w * 2;
+    switch (bi.depth) {
+    case 1:
+        for (std::size_t x = 0; x < w; ++x, dst += 2)
+            putWord(dst, palette[(src[x >> 3] >> (7 - (x & 7))) & 1]);
+        break;
+    case 4:
+        for (std::size_t x = 0; x < w; ++x, dst += 2)
+            putWord(dst, palette[(x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4)]);
+        break;
+    case 8:
+        for (std::size_t x = 0; x < w; ++x, dst += 2)
+            putWord(dst, palette[src[x]]);
+        break;
+    case 16:
         for (std::size_t x = 0; x < w; ++x, src += 2, dst += 2) {
             const unsigned s = le16(src);
-            unsigned word;
-            if (fiveSixFive) {
+            if (bi.compression == 3) {
                 // Red and blue change places; the file's masks are not read.
-                word = (s & 0x1F) * 2048 + ((s >> 5) & 0x3F) * 32 + (s >> 11);
+                putWord(dst, (s & 0x1F) * 2048 + ((s >> 5) & 0x3F) * 32 + (s >> 11));
             } else {
                 // 5-5-5: green gets a zero lowest bit.
-                word = (s & 0x1F) * 2048 + (((s >> 5) & 0x1F) * 2) * 32 + ((s >> 10) & 0x1F);
+                putWord(dst, (s & 0x1F) * 2048 + (((s >> 5) & 0x1F) * 2) * 32 + ((s >> 10) & 0x1F));
             }
-            putWord(dst, word);
         }
+        break;
+    default: {
+        const std::size_t ps = bi.depth / 8;
+        for (std::size_t x = 0; x < w; ++x, src += ps, dst += 2)
+            putWord(dst, pack(src[0], src[1], src[2]));
+        break;
+    }
     }
 }
 
-template <int PixelSize>
-void packTrueColour(const uint8_t* data, const BmpInfo& bi, uint8_t* out)
+// Output row i comes from file row height - 1 - i.
+const uint8_t* fileRowFor(const uint8_t* data, const BmpInfo& bi, int32_t outRow)
 {
-    const std::size_t w = std::size_t(bi.width);
-    for (int32_t y = 0; y < bi.height; ++y) {
-        const uint8_t* src = data + bi.rowSize * std::size_t(y);
-        uint8_t* dst = out + std::size_t(bi.height - 1 - y) * w * 2;
-        for (std::size_t x = 0; x < w; ++x, src += PixelSize, dst += 2)
-            putWord(dst, pack(src[0], src[1], src[2]));
-    }
+    return data + bi.rowSize * std::size_t(bi.height - 1 - outRow);
 }
 
 } // namespace
@@ -181,25 +185,42 @@ bool convertBitmap(uint8_t* file, std::size_t len, uint8_t* out, int32_t& width,
         return true;
 
     uint8_t* data = file + bi.dataOffset;
-    if (bi.depth < 16) {
-        // The palette is taken from right after the headers whatever they
-        // say about its length; what lies past the file's end reads as 0.
-        uint8_t quad[256 * 4];
-        const std::size_t want = (std::size_t(1) << bi.depth) * 4;
-        const std::size_t have = len - kHeadersSize < want ? len - kHeadersSize : want;
-        std::memcpy(quad, file + kHeadersSize, have);
-        std::memset(quad + have, 0, want - have);
-        packPalette(data, bi, quad, out);
-    } else if (bi.depth == 16) {
-        pack16(data, bi, out);
-    } else if (bi.depth == 24) {
-        if (diffuse)
-            diffuseImage(data, bi.width, bi.height, 3);
-        packTrueColour<3>(data, bi, out);
-    } else {
-        if (diffuse)
-            diffuseImage(data, bi.width, bi.height, 4);
-        packTrueColour<4>(data, bi, out);
+    unsigned palette[256];
+    if (bi.depth < 16)
+        paletteWords(file, len, bi.depth, palette);
+    if (diffuse && bi.depth >= 24)
+        diffuseImage(data, bi.width, bi.height, bi.depth / 8);
+    for (int32_t i = 0; i < bi.height; ++i)
+        packRow(fileRowFor(data, bi, i), bi, palette, out + std::size_t(i) * std::size_t(bi.width) * 2);
+    return true;
+}
+
+bool packRows(const uint8_t* file, std::size_t len, const BmpInfo& bi, bool diffuse, WordSink& sink, Lanes lanes)
+{
+    const uint8_t* data = file + bi.dataOffset;
+    const std::size_t rowBytes = std::size_t(bi.width) * 2;
+    // Blocks of whole bands small enough to stay in the cache.
+    const int32_t bands = int32_t(std::max<std::size_t>(1, kBlockBytes / rowBytes / DiffusePacker::kBand));
+    const int32_t blockRows = std::min(bi.height, bands * DiffusePacker::kBand);
+    auto block = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(blockRows) * rowBytes);
+
+    unsigned palette[256];
+    if (bi.depth < 16)
+        paletteWords(file, len, bi.depth, palette);
+    std::optional<DiffusePacker> diffuser;
+    if (diffuse && bi.depth >= 24)
+        diffuser.emplace(data, bi.rowSize, bi.width, bi.height, bi.depth / 8, lanes);
+
+    for (int32_t i = 0; i < bi.height; i += blockRows) {
+        const int32_t rows = std::min(blockRows, bi.height - i);
+        if (diffuser) {
+            diffuser->next(block.get(), rows);
+        } else {
+            for (int32_t r = 0; r < rows; ++r)
+                packRow(fileRowFor(data, bi, i + r), bi, palette, block.get() + std::size_t(r) * rowBytes);
+        }
+        if (!sink.put(block.get(), std::size_t(rows) * rowBytes))
+            return false;
     }
     return true;
 }

@@ -2,6 +2,8 @@
 // Reader of the BMP subset the scales' pictures come in, and the packer of
 // its pixels into the display's 16-bit words (blue 15-11, green 10-5,
 // red 4-0, low byte first, top row first).
+#include "fastpack.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -53,5 +55,24 @@ BmpError readBmpInfo(const uint8_t* file, std::size_t len, BmpInfo& info);
 // height are set as readBmpInfo says and kept as they were otherwise.
 bool convertBitmap(uint8_t* file, std::size_t len, uint8_t* out, int32_t& width, int32_t& height,
                    bool diffuse);
+
+// Takes the output words in blocks of whole rows, top row first.
+class WordSink {
+public:
+    virtual bool put(const uint8_t* bytes, std::size_t n) = 0;
+
+protected:
+    ~WordSink() = default;
+};
+
+// Output handed to a sink at a time, at most (a block holds at least one
+// band of rows).
+inline constexpr std::size_t kBlockBytes = 64 * 1024;
+
+// The words convertBitmap() gives for a file that readBmpInfo() accepted as
+// `bi`, handed to `sink` block by block; the file's bytes are only read.
+// False as soon as the sink refuses a block.
+bool packRows(const uint8_t* file, std::size_t len, const BmpInfo& bi, bool diffuse, WordSink& sink,
+              Lanes lanes = fastestLanes());
 
 } // namespace pixpack

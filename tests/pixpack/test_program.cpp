@@ -1,5 +1,6 @@
 // The converter program run as a process: command line, console lines,
 // which files it converts, what it writes and what it leaves alone.
+#include "pixpack/bmp.h"
 #include "pixpack/walk.h"
 #include "pixpack_testkit.h"
 
@@ -342,4 +343,64 @@ TEST(Program, MalformedFilesGiveNoOutput)
             EXPECT_TRUE(fs::exists(dir / (name + ".bin"))) << name;
         EXPECT_EQ(listFolder(dir.path()).size(), bad.size() + 2 * good.size()) << "no temporary files";
     }
+}
+
+TEST(Program, ColourAreasKeepTheirChannels)
+{
+    // Red, green and blue areas side by side over two tinted areas: a
+    // channel swapped anywhere moves a word out of its place.
+    const Bgr red{0, 0, 255}, green{0, 255, 0}, blue{255, 0, 0}, warm{20, 60, 200}, cold{230, 120, 20};
+    std::vector<std::vector<Bgr>> picture(12, std::vector<Bgr>(30));
+    for (std::size_t y = 0; y < 12; ++y)
+        for (std::size_t x = 0; x < 30; ++x)
+            picture[y][x] = y < 6 ? (x < 10 ? red : x < 20 ? green : blue) : (x < 15 ? warm : cold);
+    for (int depth : {24, 32}) {
+        TempDir dir;
+        BmpBuilder b;
+        b.width = 30;
+        b.height = 12;
+        b.depth = uint16_t(depth);
+        b.rows = trueColourRows(picture, depth / 8, 0x99);
+        const Bytes bmp = b.build();
+        writeFile(dir / "TEMP.bmp", bmp);
+        ASSERT_EQ(runProgram({dir.str()}, dir.path()).exitCode, 0);
+        const Bytes bin = readFile(dir / "TEMP.bin");
+        ASSERT_EQ(bin.size(), 30u * 12 * 2);
+        for (std::size_t y = 0; y < 6; ++y) {
+            EXPECT_EQ(hex(bin.data() + y * 60, 2), "1F 00") << "red, row " << y;
+            EXPECT_EQ(hex(bin.data() + y * 60 + 20, 2), "E0 07") << "green, row " << y;
+            EXPECT_EQ(hex(bin.data() + y * 60 + 58, 2), "00 F8") << "blue, row " << y;
+        }
+        // The tinted areas as the in-place converter diffuses them.
+        Bytes copy = bmp;
+        Bytes want(bin.size());
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(pixpack::convertBitmap(copy.data(), copy.size(), want.data(), w, h, true));
+        EXPECT_EQ(bin, want) << depth << "-bit";
+        // Warm's first pixel takes no errors: levels blue 2, green 14, red 24.
+        EXPECT_EQ(hex(bin.data() + 6 * 60, 2), "D8 11") << "warm";
+    }
+}
+
+TEST(Program, InputShrinkingUnderTheMappingGivesNoOutput)
+{
+    // Another program cuts the picture short while it is being read: the
+    // conversion gives no output and leaves no temporary file; the next
+    // whole picture converts again.
+    TempDir dir;
+    const Bytes bmp = gradientBmp(800, 480);
+    writeFile(dir / "TEMP.bmp", bmp);
+    {
+        pixpack::InputFile in;
+        ASSERT_TRUE(in.open((dir / "TEMP.bmp").string()));
+        fs::resize_file(dir / "TEMP.bmp", 70000);
+        EXPECT_EQ(pixpack::convertInput(in, (dir / "TEMP.bin").string(), false), pixpack::FileOutcome::Unreadable);
+        EXPECT_TRUE(in.lost());
+    }
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"TEMP.bmp"});
+
+    writeFile(dir / "TEMP.bmp", bmp);
+    EXPECT_EQ(pixpack::convertFile((dir / "TEMP.bmp").string(), (dir / "TEMP.bin").string(), false),
+              pixpack::FileOutcome::Written);
+    EXPECT_EQ(readFile(dir / "TEMP.bin"), expected(bmp, false));
 }
