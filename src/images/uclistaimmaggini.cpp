@@ -100,7 +100,8 @@ UcListaImmaggini::UcListaImmaggini(QWidget* parent) : QWidget(parent)
     sbar_->setPageStep(200);
     connect(sbar_, &QScrollBar::valueChanged, this, [this](int v) { p2_->move(0, -v); });
 
-    setFixedSize(350, 346);
+    // The designed size; a window may give the control another.
+    resize(350, 346);
     for (int k = 1; k <= CelleDisegnate; ++k)
         creaCella(k);
 }

@@ -386,7 +386,14 @@ void Plu::CREA_CONTROLLI()
     info_->adjustSize();
     info_->move(15, 50);
     info_->hide();
-    infoKeyRet_->move(240, 70);
+    // The picture sits in the gap that the twelve blanks leave in the
+    // second line, wherever this machine's font puts it.
+    const QFontMetrics fmInfo(info_->font());
+    const int inizioRiga =
+        (info_->contentsRect().width() - fmInfo.horizontalAdvance(QStringLiteral("Poi premi invio            sulla tastiera."))) / 2;
+    const int inizioVuoto = inizioRiga + fmInfo.horizontalAdvance(QStringLiteral("Poi premi invio"));
+    const int vuoto = fmInfo.horizontalAdvance(QString(12, u' '));
+    infoKeyRet_->move(info_->x() + inizioVuoto + (vuoto - infoKeyRet_->width()) / 2, 70);
     infoKeyRet_->hide();
 
     // Command buttons.
@@ -434,7 +441,11 @@ void Plu::CREA_CONTROLLI()
     auto lista = [this](int n, const QStringList& voci, int x, int top, int larghezza) {
         BOX(n)->clear();
         BOX(n)->addItems(voci);
-        BOX(n)->setGeometry(x, top, larghezza, 25);
+        // One whole item shows: at least 25 pixels, more when the font
+        // this machine has needs them for its descenders.
+        const int alto = std::max(25, BOX(n)->sizeHintForRow(0) + 2 * BOX(n)->frameWidth());
+        BOX(n)->setFixedHeight(alto);
+        BOX(n)->setGeometry(x, top, larghezza, alto);
         BOX(n)->hide();
     };
 
@@ -449,6 +460,8 @@ void Plu::CREA_CONTROLLI()
     chk_->setFont(fChk);
     chk_->setGeometry(150, 180, 300, 25);
     sfondo(chk_, coloreVb(Colori.Colore08));
+    // A check box fills with its button colour unless told otherwise.
+    chk_->setBackgroundRole(QPalette::Window);
     coloreTesto(chk_, coloreVb(Colori.Colore11));
     chk_->hide();
     riga(5, "Tipo Vendita:", -1, 210, 0);

@@ -77,6 +77,10 @@ FinestraLink::FinestraLink(QWidget* proprietario, const QString& nome)
         auto* b = new QPushButton(this);
         b->setObjectName(QStringLiteral("SelBil%1").arg(i));
         b->setMinimumHeight(40);
+        // A hidden scale (an empty slot) leaves its gap in the row.
+        QSizePolicy sp = b->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(sp);
         // Dispatched at click time, when the subclass is complete.
         connect(b, &QPushButton::clicked, this, [this, i] { clickBilancia(i); });
         selBil_[static_cast<size_t>(i)] = b;
