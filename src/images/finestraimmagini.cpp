@@ -14,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "ask.h"
@@ -42,16 +43,14 @@ QString colonna(const char* nome, int n)
 
 void errore(const QString& testo) { MsgBox(testo, vbOKOnly, QStringLiteral("ERRORE"), 3); }
 
-// A raised button painted in its colour (a style sheet would drop the colour
-// of a flat button).
+// A raised button whose face is its colour, as designed (the style's own
+// gradient would pale it); pressed, it sinks.
 void coloraPulsante(QPushButton* b, const QColor& colore)
 {
-    QPalette p = b->palette();
-    p.setColor(QPalette::Button, colore);
-    p.setColor(QPalette::Window, colore);
-    p.setColor(QPalette::ButtonText, Qt::black);
-    b->setPalette(p);
-    b->setAutoFillBackground(true);
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: 2px outset %2; }"
+                                    "QPushButton:pressed { border-style: inset; }"
+                                    "QPushButton:disabled { color: gray; }")
+                         .arg(colore.name(), colore.darker(130).name()));
 }
 
 } // namespace
@@ -334,7 +333,9 @@ void FinestraImmagini::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     constexpr int altezzaBarra = 375 / 15;
     pcoda_->setGeometry(0, height() - altezzaBarra, width(), altezzaBarra);
-    linfo_->resize(std::max(0, width() - 2 * linfo_->x()), linfo_->height());
+    // As high as its font needs, upright in the middle of the bar.
+    const int alto = std::clamp(linfo_->fontMetrics().height() + 2, 19, altezzaBarra - 2);
+    linfo_->setGeometry(linfo_->x(), (altezzaBarra - alto) / 2, std::max(0, width() - 2 * linfo_->x()), alto);
 }
 
 void FinestraImmagini::closeEvent(QCloseEvent* e)
