@@ -442,7 +442,9 @@ void Plu::CREA_CONTROLLI()
         BOX(n)->clear();
         BOX(n)->addItems(voci);
         // One whole item shows: at least 25 pixels, more when the font
-        // this machine has needs them for its descenders.
+        // this machine has needs them for its descenders; without a frame
+        // the box keeps inside its 30-pixel row.
+        BOX(n)->setFrameShape(QFrame::NoFrame);
         const int alto = std::max(25, BOX(n)->sizeHintForRow(0) + 2 * BOX(n)->frameWidth());
         BOX(n)->setFixedHeight(alto);
         BOX(n)->setGeometry(x, top, larghezza, alto);
@@ -458,7 +460,8 @@ void Plu::CREA_CONTROLLI()
     fChk.setPointSize(15);
     fChk.setBold(true);
     chk_->setFont(fChk);
-    chk_->setGeometry(150, 180, 300, 25);
+    // Wider and higher when the font this machine has needs it.
+    chk_->setGeometry(150, 180, std::max(300, chk_->sizeHint().width()), std::max(25, chk_->sizeHint().height()));
     sfondo(chk_, coloreVb(Colori.Colore08));
     // A check box fills with its button colour unless told otherwise.
     chk_->setBackgroundRole(QPalette::Window);
