@@ -4,6 +4,7 @@
 // status bar at the bottom.
 #include "helper_finestre.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -15,6 +16,7 @@
 
 #include "f_immagini.h"
 #include "f_pubblicita.h"
+#include "frmtxlogo.h"
 #include "layout_prova.h"
 #include "menuprincipale.h"
 #include "registra_immagini.h"
@@ -166,5 +168,44 @@ TEST_F(AspettoImmagini, TheGridKeepsItsPlaceAndTheStatusBarStaysInSight)
         EXPECT_TRUE(qztest::didascaliaEntra(w->LINFO()));
         main->area()->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(AspettoImmagini, TheLogoSizeNoteShowsBothPicturesBesideTheirSizes)
+{
+    qz::FrmTXLogo w(main.get());
+    w.show();
+    auto* nota = w.findChild<QFrame*>("NotaDimensioni");
+    ASSERT_TRUE(nota);
+    EXPECT_EQ(nota->geometry(), QRect(410, 365, 172, 95));
+    const char* testi[3] = {"DIMENSIONI MASSIME:", "370 px", "365 px"};
+    QList<QWidget*> parti;
+    for (int i = 0; i < 3; ++i) {
+        auto* l = nota->findChild<QLabel*>(QStringLiteral("Label3_%1").arg(i));
+        ASSERT_TRUE(l) << i;
+        EXPECT_EQ(l->text(), testi[i]);
+        EXPECT_TRUE(qztest::didascaliaEntra(l)) << testi[i];
+        parti << l;
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* figura = nota->findChild<QLabel*>(QStringLiteral("Image1_%1").arg(i));
+        ASSERT_TRUE(figura) << i;
+        // A drawn picture: some dark strokes on a clear ground.
+        const QImage img = figura->grab().toImage();
+        int tratti = 0;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                tratti += qGray(img.pixel(x, y)) < 100;
+        EXPECT_GT(tratti, 40) << i;
+        EXPECT_LT(tratti, img.width() * img.height() / 2) << i;
+        parti << figura;
+    }
+    // Each size stands level with its picture, and nothing overlaps.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(parti[1 + i]->geometry().center().y(), parti[3 + i]->geometry().center().y()) << i;
+    for (int i = 0; i < parti.size(); ++i) {
+        EXPECT_TRUE(nota->contentsRect().contains(parti[i]->geometry())) << i;
+        for (int j = i + 1; j < parti.size(); ++j)
+            EXPECT_FALSE(parti[i]->geometry().intersects(parti[j]->geometry())) << i << " " << j;
     }
 }
