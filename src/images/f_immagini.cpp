@@ -50,8 +50,6 @@ F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
     f.setPointSizeF(9.75);
     f.setBold(true);
     setFont(f);
-    resize(800, 567);
-    setMinimumSize(800, 567);
 
     label1_[0]->setGeometry(tw(225, 150, 2000, 300));
     txt_[0]->setGeometry(tw(225, 450, 1290, 360));

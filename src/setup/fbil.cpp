@@ -179,7 +179,6 @@ void ImmagineBilancia::mouseReleaseEvent(QMouseEvent* e)
 FBIL::FBIL(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("GESTIONE BILANCE"));
-    resize(1000, 710);
     setFont(QFont(QStringLiteral("Arial"), 15));
     coloraSfondo(this, QPalette::Window, coloreVb(Colori.Colore08));
 
@@ -231,11 +230,6 @@ void FBIL::primoGiro()
 void FBIL::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    if (!posata_) {
-        posata_ = true;
-        if (auto* s = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            s->move(10, 10);
-    }
 }
 
 void FBIL::CREA_CONTROLLI()
