@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -113,6 +114,24 @@ private:
     Geometria g_;
 };
 
+// Keeps a window's status bars docked along its bottom edge, whatever size
+// the window takes.
+class BarraInBasso : public QObject {
+public:
+    explicit BarraInBasso(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+            auto* w = static_cast<QWidget*>(o);
+            for (QStatusBar* b : w->findChildren<QStatusBar*>(Qt::FindDirectChildrenOnly))
+                b->setGeometry(0, w->height() - b->height(), w->width(), b->height());
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 const Geometria& geometria(Finestra f)
@@ -190,6 +209,8 @@ void collocaFiglia(QMdiSubWindow* s, Finestra f)
         if (g.altezza == 0)
             r.setHeight(bisogno.height());
     }
+    if (QWidget* w = s->widget())
+        new BarraInBasso(w);
     if (g.fissa)
         s->setFixedSize(r.size());
     s->setGeometry(r);
