@@ -50,8 +50,6 @@ F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
     f.setPointSizeF(9.75);
     f.setBold(true);
     setFont(f);
-    resize(800, 567);
-    setMinimumSize(800, 567);
 
     label1_[0]->move(225 / 15, 150 / 15);
     label1_[0]->adjustSize();

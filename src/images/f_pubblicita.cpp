@@ -22,7 +22,6 @@ F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
     f.setPointSizeF(11.25);
     f.setBold(true);
     setFont(f);
-    setFixedSize(600, 567);
 
     QFont fl(QStringLiteral("Monofonto"), 11);
     fl.setPointSizeF(11.25);

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "geometria_finestre.h"
 #include "ask.h"
 #include "clsfileopensave.h"
 #include "cprogbar.h"
@@ -91,7 +92,6 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     setModal(true);
     setAutoFillBackground(true);
     colora(this, QPalette::Window, QColor(240, 230, 240));
-    setFixedSize(17100 / 15, 7400 / 15);
 
     auto* label1 = new QLabel(QStringLiteral("IP BILANCIA:"), this);
     label1->setGeometry(tw(75, 2250, 3750, 375));
@@ -231,8 +231,7 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     cmdEsci_->move(835, cmdEsci_->y());
     cmdTx_->setEnabled(false);
 
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    collocaDialogo(this, Dialogo::FrmTXLogo);
 }
 
 FrmTXLogo::~FrmTXLogo()

@@ -158,8 +158,6 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("Plu"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
-    resize(15000 / 15, 10000 / 15);
-    setMinimumSize(size());
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(15);
     f.setBold(false);
@@ -349,11 +347,6 @@ QString Plu::testoStato() const { return pannello_->text(); }
 void Plu::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    if (!posizionata_) {
-        posizionata_ = true;
-        if (auto* s = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            s->move(10, 10);
-    }
 }
 
 void Plu::resizeEvent(QResizeEvent* e)

@@ -78,7 +78,6 @@ F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent) : QWidget(parent), nutrizio
     setObjectName(nutrizione ? QStringLiteral("F_NUTRIZIONALI") : QStringLiteral("F_TRACCIABILITA"));
     setWindowTitle(nutrizione ? QStringLiteral("SCHEDE NUTRIZIONALI") : QStringLiteral("SCHEDE TRACCIABILITA"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    resize(15000 / 15, 10650 / 15);
     sfondo(this, coloreVb(Colori.Colore08));
     schede::preparaCodice(codice_);
     creaControlli();

@@ -53,7 +53,6 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("F_PARZIALI"));
     setWindowTitle(QStringLiteral("TOTALI PARZIALI"));
-    setFixedSize(17000 / 15, 10000 / 15);
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(15);
     f.setBold(false);

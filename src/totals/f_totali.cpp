@@ -107,7 +107,6 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
 
     // 1-2. Caption, size, font and colour.
     setWindowTitle(plu ? QStringLiteral("TOTALI BANCO PER PLU") : QStringLiteral("TOTALI OPERATORI"));
-    setFixedSize(15000 / 15, 10650 / 15);
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(15);
     f.setBold(false);

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "geometria_finestre.h"
 #include "ask.h"
 #include "cprogbar.h"
 #include "database.h"
@@ -67,7 +68,7 @@ FinestraLink::FinestraLink(QWidget* proprietario, const QString& nome)
 {
     setObjectName(nome);
     setModal(true);
-    setFixedSize(12000 / 15, 9000 / 15);
+    collocaDialogo(this, nome == QLatin1String("FRX") ? Dialogo::FRX : Dialogo::FTX);
     setAutoFillBackground(true);
 
     radice_ = new QVBoxLayout(this);
