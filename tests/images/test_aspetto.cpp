@@ -162,7 +162,8 @@ TEST_F(AspettoImmagini, TheGridKeepsItsPlaceAndTheStatusBarStaysInSight)
         const QColor fondo = qztest::colorePitturato(w, QPoint(w->width() - 3, barra->y() - 3));
         EXPECT_FALSE(qztest::coloriSimili(qztest::colorePitturato(w, QPoint(w->width() / 2, barra->y())), fondo, 8));
         // "Accendi display" on the tests' scale leaves its status text.
-        cmd(w, qobject_cast<qz::F_IMMAGINI*>(w) ? 1 : 0)->click();
+        QPushButton* accendi = cmd(w, qobject_cast<qz::F_IMMAGINI*>(w) ? 1 : 0);
+        QTest::mouseClick(accendi, Qt::LeftButton, {}, accendi->rect().center());
         ASSERT_EQ(w->LINFO()->text(), "STOP SERVER FTP SULLA BILANCIA");
         EXPECT_TRUE(w->rect().contains(rettangoloIn(w->LINFO(), w)));
         EXPECT_TRUE(qztest::didascaliaEntra(w->LINFO()));
