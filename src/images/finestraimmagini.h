@@ -86,7 +86,7 @@ protected:
     // A command button filled with its colour, its caption wrapped.
     QPushButton* nuovoPulsante(const QString& testo, const QRect& r, const QColor& colore);
     // Breaks a button's caption at blanks into the lines its width holds
-    // in its current font (a long caption wraps as on the scale's PC).
+    // in its current font: a long caption takes more lines, not cut.
     static void didascaliaACapo(QPushButton* b);
     // A rectangle in twips as pixels.
     static QRect tw(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }

@@ -374,16 +374,15 @@ void Plu::CREA_CONTROLLI()
     TXT(1)->show();
 
     // Search hint.
-    info_->setText(QStringLiteral("Inserisci il codice PLU oppure una descrizione anche parziale\r\n"
-                                  "Poi premi invio            sulla tastiera."));
+    const QString secondaRiga = QStringLiteral("Poi premi invio            sulla tastiera.");
+    info_->setText(QStringLiteral("Inserisci il codice PLU oppure una descrizione anche parziale\r\n") + secondaRiga);
     info_->adjustSize();
     info_->move(15, 50);
     info_->hide();
     // The picture sits in the gap that the twelve blanks leave in the
     // second line, wherever this machine's font puts it.
     const QFontMetrics fmInfo(info_->font());
-    const int inizioRiga =
-        (info_->contentsRect().width() - fmInfo.horizontalAdvance(QStringLiteral("Poi premi invio            sulla tastiera."))) / 2;
+    const int inizioRiga = (info_->contentsRect().width() - fmInfo.horizontalAdvance(secondaRiga)) / 2;
     const int inizioVuoto = inizioRiga + fmInfo.horizontalAdvance(QStringLiteral("Poi premi invio"));
     const int vuoto = fmInfo.horizontalAdvance(QString(12, u' '));
     infoKeyRet_->move(info_->x() + inizioVuoto + (vuoto - infoKeyRet_->width()) / 2, 70);
