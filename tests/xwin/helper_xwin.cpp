@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -144,7 +145,8 @@ void raccogli(QWidget* w, QList<QWidget*>& out)
 {
     for (QObject* o : w->children()) {
         auto* c = qobject_cast<QWidget*>(o);
-        if (!c || c->isWindow() || !c->isVisible() || (!foglia(c) && scorrevole(c)))
+        // The resize grip sits in its corner over whatever is there.
+        if (!c || c->isWindow() || !c->isVisible() || (!foglia(c) && scorrevole(c)) || qobject_cast<QSizeGrip*>(c))
             continue;
         out << c;
         if (auto* t = qobject_cast<QTabWidget*>(c)) {
@@ -218,7 +220,7 @@ QString testoTagliato(const QWidget* w)
             return {};
         const QRect r = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
         const int rientro = l->indent() > 0 ? l->indent() : 0;
-        return misura(l->text(), r.width() - rientro, r.height(), l->wordWrap(), l->alignment());
+        return misura(l->buddy() ? senzaMnemonico(l->text()) : l->text(), r.width() - rientro, r.height(), l->wordWrap(), l->alignment());
     }
     if (auto* c = qobject_cast<const QCheckBox*>(w)) {
         QStyleOptionButton o;
@@ -304,8 +306,11 @@ QColor coloreDominante(const QImage& img, const QRect& r)
     return QColor(migliore);
 }
 
+// A control by its object name, its caption or, as "@x,y", its place.
 bool corrisponde(const QWidget* w, const QString& chiave)
 {
+    if (chiave.startsWith(QLatin1Char('@')))
+        return chiave == QStringLiteral("@%1,%2").arg(w->x()).arg(w->y());
     return w->objectName() == chiave || senzaMnemonico(testoDi(w)).trimmed() == chiave.trimmed();
 }
 
@@ -421,8 +426,10 @@ void tasto(QWidget* w, int chiave)
 
 void scrivi(QLineEdit* box, const QString& testo)
 {
+    // Clicked, all of it selected, then typed over.
     clic(box);
     QWindow* finestra = box->window()->windowHandle();
+    QTest::keyClick(finestra, Qt::Key_A, Qt::ControlModifier);
     for (const QChar c : testo)
         QTest::keyClick(finestra, c.toLatin1());
     QCoreApplication::processEvents();
@@ -475,24 +482,31 @@ QImage cattura(QWidget* w)
     return s->grabWindow(top->winId(), o.x(), o.y(), w->width(), w->height()).toImage();
 }
 
-bool conModale(const std::function<void()>& azione, const std::function<void(QWidget*)>& suModale)
+int conModali(const std::function<void()>& azione, const QList<std::function<void(QWidget*)>>& suModali)
 {
-    QPointer<QWidget> prima = QApplication::activeModalWidget();
-    bool visto = false;
+    QPointer<QWidget> ultima = QApplication::activeModalWidget();
+    int visti = 0;
+    bool dentro = false;
     QTimer t;
     t.setInterval(20);
     QObject::connect(&t, &QTimer::timeout, [&] {
         QWidget* m = QApplication::activeModalWidget();
-        if (visto || !m || m == prima || !m->isVisible())
+        if (dentro || visti >= suModali.size() || !m || m == ultima || !m->isVisible())
             return;
-        visto = true;
-        t.stop();
-        suModale(m);
+        ultima = m;
+        dentro = true;
+        suModali[visti++](m);
+        dentro = false;
     });
     t.start();
     azione();
     t.stop();
-    return visto;
+    return visti;
+}
+
+bool conModale(const std::function<void()>& azione, const std::function<void(QWidget*)>& suModale)
+{
+    return conModali(azione, {suModale}) == 1;
 }
 
 bool rispondiModale(int ms, const std::function<void(QWidget*)>& suModale)
@@ -564,8 +578,8 @@ void controlla(QWidget* interno, QWidget* cornice, const Attese& a)
             if ((g.center() - centro).manhattanLength() > 2 * kTolleranza)
                 v.errore(QStringLiteral("centre %1,%2, screen's %3,%4")
                              .arg(g.center().x()).arg(g.center().y()).arg(centro.x()).arg(centro.y()));
-        } else if (!a.senzaLuogo && std::abs(g.x() - px(a.cornice.sinistra)) > kTolleranza ||
-                   std::abs(g.y() - px(a.cornice.alto)) > kTolleranza) {
+        } else if (!a.senzaLuogo && (std::abs(g.x() - px(a.cornice.sinistra)) > kTolleranza ||
+                                     std::abs(g.y() - px(a.cornice.alto)) > kTolleranza)) {
             v.errore(QStringLiteral("at %1,%2, expected %3,%4")
                          .arg(g.x()).arg(g.y()).arg(px(a.cornice.sinistra)).arg(px(a.cornice.alto)));
         }

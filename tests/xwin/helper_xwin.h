@@ -75,6 +75,7 @@ void registraFinestre();
 
 // Clicks and keys as the user gives them, through the X window.
 void clic(QWidget* w, QPoint dove = QPoint(-1, -1));
+// Clicks the box, selects what it holds and types testo over it.
 void scrivi(QLineEdit* box, const QString& testo);
 void tasto(QWidget* w, int chiave);
 // Opens a menu of the menu bar with the mouse and clicks its item.
@@ -90,6 +91,9 @@ QImage cattura(QWidget* w);
 // Runs azione (which may block in a modal window) and, once a new modal
 // window shows, hands it to suModale; false when none showed up.
 bool conModale(const std::function<void()>& azione, const std::function<void(QWidget*)>& suModale);
+// The same for windows shown one after another: each new one goes to the
+// next handler. Returns how many were handled.
+int conModali(const std::function<void()>& azione, const QList<std::function<void(QWidget*)>>& suModali);
 
 // The checks of one window: interno is the window's own area, cornice the
 // whole window (the sub-window or the top-level window itself). Saves the
