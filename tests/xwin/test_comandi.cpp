@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "colori_qt.h"
 #include "db.h"
 #include "helper_xwin.h"
 #include "menuprincipale.h"
@@ -117,5 +118,33 @@ INSTANTIATE_TEST_SUITE_P(
         CasoComando{"F_TRACCIABILITA", Finestra::F_TRACCIABILITA, "MnPLU2", "TXT1",
                     "SELECT Descrizione FROM TRACCIABILITA_001 WHERE Id = 7"}),
     [](const auto& i) { return std::string(i.param.nome); });
+
+} // namespace
+
+namespace {
+
+// The PLU editor with an article loaded: its pages, list boxes and check
+// box as the user meets them after typing a new code.
+TEST_F(Comandi, PluEditorShowsTheArticlePagesAfterANewCodeConfirmedWithEnter)
+{
+    xwin::clicToolbar(principale, "ARTICOLI");
+    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::Plu) != nullptr; }));
+    QWidget* w = principale->finestra(Finestra::Plu);
+    xwin::attendiDisegno(w);
+    auto* codice = w->findChild<QLineEdit*>(QStringLiteral("TXT0"));
+    ASSERT_NE(codice, nullptr);
+    const QStringList messaggi = passo([&] {
+        xwin::scrivi(codice, "12");
+        xwin::tasto(codice, Qt::Key_Return);
+    });
+    EXPECT_EQ(messaggi, QStringList{"ARTICOLO NUOVO!"});
+    xwin::Attese a;
+    a.nome = QStringLiteral("Plu_articolo");
+    a.chiave = QStringLiteral("Plu");
+    a.cornice = {10, 10, 15000, 10000};
+    a.sfondo = qz::coloreVb(qz::Colori.Colore08);
+    a.colori = {{"Albilita variazione prezzo", qz::coloreVb(qz::Colori.Colore08)}};
+    xwin::controlla(w, w->parentWidget(), a);
+}
 
 } // namespace
