@@ -263,3 +263,23 @@ TEST_F(Modali, SimbalWindowListensAfterAvvia)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Modali, DatabaseSaveAsShowsItsFileDialogAndCancels)
+{
+    xwin::Attese a;
+    a.nome = QStringLiteral("SALVA_DATABASE");
+    a.senzaLuogo = true;
+    QString titolo;
+    EXPECT_TRUE(xwin::conModale([] { xwin::clicMenu(principale, "MnDB2"); }, [&](QWidget* m) {
+        titolo = m->windowTitle();
+        xwin::controlla(m, m, a);
+        xwin::clic(xwin::pulsante(m, "Annulla"));
+    }));
+    EXPECT_FALSE(titolo.isEmpty());
+    // Cancelled: the database in use stays the one opened.
+    EXPECT_TRUE(QFileInfo(qz::StatoProgramma.ATTUALEDB).exists());
+}
+
+} // namespace
