@@ -184,11 +184,15 @@ QRect rettangoloPixel(const Geometria& g)
 
 QSize dimensioneControlli(const QWidget* w)
 {
+    // The controls keep a small margin from the right and bottom edges; a
+    // status bar lies on the bottom edge.
+    constexpr int kMargine = 8;
     QRect r(QPoint(0, 0), w->testAttribute(Qt::WA_Resized) ? w->size() : QSize(0, 0));
     for (const QObject* o : w->children()) {
         const auto* c = qobject_cast<const QWidget*>(o);
-        if (c && visibileConGenitore(c))
-            r |= c->geometry();
+        if (!c || !visibileConGenitore(c))
+            continue;
+        r |= qobject_cast<const QStatusBar*>(c) ? c->geometry() : c->geometry().adjusted(0, 0, kMargine, kMargine);
     }
     return QSize(r.right() + 1, r.bottom() + 1);
 }

@@ -35,9 +35,9 @@ const Geometria& geometria(Dialogo d);
 // table leaves it to the controls.
 QRect rettangoloPixel(const Geometria& g);
 
-// The area a window's controls take up: from its top-left corner to the
-// farthest edge of the controls it shows, and no less than the size it was
-// built at.
+// The area a window's controls take up: from its top-left corner to a small
+// margin past the farthest edge of the controls it shows, and no less than
+// the size it was built at.
 QSize dimensioneControlli(const QWidget* w);
 
 // Gives a child window, just added to the main window's MDI area, its place,

@@ -35,6 +35,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include "database.h"
 #include "db.h"
@@ -409,11 +411,29 @@ void registraFinestre()
 
 // ---------------------------------------------------------------------------
 
+void attiva(QWidget* top)
+{
+    // Qt may still take itself for active while the X focus went back to the
+    // root window when a modal window closed: the request goes out anyway.
+    // No window manager runs here to hand the keyboard back once a modal
+    // window closes, and the X server ignores a request stamped before that:
+    // the window asks for it now, as a window manager would on a click.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* c = x11->connection();
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(top->winId()), XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
+    EXPECT_TRUE(QTest::qWaitForWindowActive(top, 2000)) << top->windowTitle().toStdString();
+}
+
 void clic(QWidget* w, QPoint dove)
 {
     if (dove == QPoint(-1, -1))
         dove = w->rect().center();
     QWidget* top = w->window();
+    // A click activates its window, as a window manager does (none runs here).
+    if (top->windowType() != Qt::Popup)
+        attiva(top);
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, dove));
     QCoreApplication::processEvents();
 }

@@ -73,7 +73,10 @@ private:
 // The registered windows of the program (as its main() does).
 void registraFinestre();
 
-// Clicks and keys as the user gives them, through the X window.
+// Gives a top-level window the keyboard, as a window manager does.
+void attiva(QWidget* top);
+// Clicks and keys as the user gives them, through the X window; a click
+// first activates its window.
 void clic(QWidget* w, QPoint dove = QPoint(-1, -1));
 // Clicks the box, selects what it holds and types testo over it.
 void scrivi(QLineEdit* box, const QString& testo);

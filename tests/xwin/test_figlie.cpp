@@ -107,6 +107,9 @@ protected:
         principale->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         principale->showMaximized();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(principale));
+        // Keys go to the active window: the main window takes the focus.
+        principale->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(principale));
     }
     static void TearDownTestSuite()
     {

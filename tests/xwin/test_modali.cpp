@@ -55,6 +55,9 @@ protected:
         principale->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         principale->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(principale));
+        // Keys go to the active window: the main window takes the focus.
+        principale->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(principale));
     }
     static void TearDownTestSuite()
     {
@@ -257,6 +260,26 @@ TEST_F(Modali, SimbalWindowListensAfterAvvia)
     EXPECT_TRUE(f.inAscolto()) << f.AVVISO->text().toStdString();
     xwin::clic(f.CmdSTOP);
     EXPECT_FALSE(f.inAscolto());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Modali, DatabaseSaveAsShowsItsFileDialogAndCancels)
+{
+    xwin::Attese a;
+    a.nome = QStringLiteral("SALVA_DATABASE");
+    a.senzaLuogo = true;
+    QString titolo;
+    EXPECT_TRUE(xwin::conModale([] { xwin::clicMenu(principale, "MnDB2"); }, [&](QWidget* m) {
+        titolo = m->windowTitle();
+        xwin::controlla(m, m, a);
+        xwin::clic(xwin::pulsante(m, "Annulla"));
+    }));
+    EXPECT_FALSE(titolo.isEmpty());
+    // Cancelled: the database in use stays the one opened.
+    EXPECT_TRUE(QFileInfo(qz::StatoProgramma.ATTUALEDB).exists());
 }
 
 } // namespace
