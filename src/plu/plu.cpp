@@ -452,8 +452,9 @@ void Plu::CREA_CONTROLLI()
     fChk.setPointSize(15);
     fChk.setBold(true);
     chk_->setFont(fChk);
-    // Wider and higher when the font this machine has needs it.
-    chk_->setGeometry(150, 180, std::max(300, chk_->sizeHint().width()), std::max(25, chk_->sizeHint().height()));
+    // Wider and higher when the font this machine has needs it, within
+    // its 30-pixel row.
+    chk_->setGeometry(150, 180, std::max(300, chk_->sizeHint().width()), std::clamp(chk_->sizeHint().height(), 25, 30));
     sfondo(chk_, coloreVb(Colori.Colore08));
     // A check box fills with its button colour unless told otherwise.
     chk_->setBackgroundRole(QPalette::Window);

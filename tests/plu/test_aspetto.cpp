@@ -104,6 +104,9 @@ TEST_F(AspettoPlu, ListBoxesShowTheirItemWholeAndThePriceBoxTakesTheWindowColour
     ASSERT_TRUE(chk->isVisible());
     EXPECT_EQ(chk->text(), "Albilita variazione prezzo");
     EXPECT_TRUE(qztest::didascaliaEntra(chk));
+    // It keeps to its row, between the price and the kind of sale.
+    EXPECT_FALSE(chk->geometry().intersects(w->TXT(4)->geometry()));
+    EXPECT_FALSE(chk->geometry().intersects(w->BOX(0)->geometry()));
     // Right of the caption the box shows the window's background.
     const QColor fondo = qz::coloreVb(qz::Colori.Colore08);
     EXPECT_EQ(qztest::colorePitturato(chk, QPoint(chk->width() - 3, chk->height() / 2)), fondo);
