@@ -50,12 +50,12 @@ F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
     f.setPointSizeF(9.75);
     f.setBold(true);
     setFont(f);
-    resize(800, 567);
-    setMinimumSize(800, 567);
 
-    label1_[0]->setGeometry(tw(225, 150, 2000, 300));
+    label1_[0]->move(225 / 15, 150 / 15);
+    label1_[0]->adjustSize();
     txt_[0]->setGeometry(tw(225, 450, 1290, 360));
-    label1_[1]->setGeometry(tw(2400, 150, 2500, 300));
+    label1_[1]->move(2400 / 15, 150 / 15);
+    label1_[1]->adjustSize();
     txt_[1]->setGeometry(tw(2400, 450, 3015, 360));
 
     lista_ = new QTreeWidget(this);
@@ -74,7 +74,7 @@ F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
     lista_->setPalette(pl);
     lista_->setVisible(true);
 
-    listimg_->move(3675 / 15, 975 / 15);
+    listimg_->setGeometry(tw(3675, 975, 5565, 5190));
 
     struct Pulsante { int indice; const char* testo; int x, y, w, h; QColor colore; };
     const Pulsante pulsanti[] = {
@@ -106,7 +106,6 @@ F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
 
     frameStop_->setGeometry(tw(150, 150, 11565, 7365));
     cmdStop_->setGeometry(tw(4350, 4875, 3315, 1095));
-    pcoda_->setGeometry(0, 567 - 25, 800, 25);
 
     p_ = new QLabel(this);
     p_->setGeometry(tw(1050, 1050, 9630, 6420));

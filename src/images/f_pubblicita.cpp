@@ -22,7 +22,6 @@ F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
     f.setPointSizeF(11.25);
     f.setBold(true);
     setFont(f);
-    setFixedSize(600, 567);
 
     QFont fl(QStringLiteral("Monofonto"), 11);
     fl.setPointSizeF(11.25);
@@ -30,9 +29,11 @@ F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
     label1_[1]->setGeometry(tw(2850, 150, 2500, 300));
     label1_[0]->setFont(fl);
     label1_[1]->setFont(fl);
+    label1_[0]->adjustSize();
+    label1_[1]->adjustSize();
     txt_[0]->setGeometry(tw(675, 450, 1290, 360));
     txt_[1]->setGeometry(tw(2550, 450, 3015, 360));
-    listimg_->move(600 / 15, 975 / 15);
+    listimg_->setGeometry(tw(600, 975, 5565, 4290));
 
     struct Pulsante { int indice; const char* testo; int x, y, w, h; QColor colore; bool verdana; };
     const Pulsante pulsanti[] = {
@@ -51,8 +52,7 @@ F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
         else
             fb.setPointSizeF(14.25);
         b->setFont(fb);
-        if (p.verdana)
-            b->setText(b->text().replace(u' ', u'\n'));
+        didascaliaACapo(b);
         cmd_ << b;
     }
     connect(cmd_[0], &QPushButton::clicked, this, [this] { comandoDisplay(true); });
@@ -64,7 +64,6 @@ F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
 
     frameStop_->setGeometry(tw(150, 150, 8565, 7440));
     cmdStop_->setGeometry(tw(2550, 5025, 3315, 1095));
-    pcoda_->setGeometry(0, 567 - 25, 600, 25);
 
     stato(QString());
     stop_ = false;

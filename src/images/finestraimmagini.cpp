@@ -1,15 +1,20 @@
 #include "finestraimmagini.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "ask.h"
@@ -45,6 +50,16 @@ QString motivoFtp()
     return m.isEmpty() ? QString() : QStringLiteral(": ") + m;
 }
 
+// A raised button whose face is its colour, as designed (the style's own
+// gradient would pale it); pressed, it sinks.
+void coloraPulsante(QPushButton* b, const QColor& colore)
+{
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: 2px outset %2; }"
+                                    "QPushButton:pressed { border-style: inset; }"
+                                    "QPushButton:disabled { color: gray; }")
+                         .arg(colore.name(), colore.darker(130).name()));
+}
+
 } // namespace
 
 FinestraImmagini::FinestraImmagini(QWidget* parent) : QWidget(parent)
@@ -60,8 +75,15 @@ FinestraImmagini::FinestraImmagini(QWidget* parent) : QWidget(parent)
 
     listimg_ = new UcListaImmaggini(this);
 
-    pcoda_ = new QWidget(this);
-    pcoda_->setAutoFillBackground(true);
+    // The status bar: the system's face colour and a sunken edge, so that
+    // it stands out also on a white window.
+    auto* barra = new QFrame(this);
+    barra->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    barra->setAutoFillBackground(true);
+    QPalette pb = barra->palette();
+    pb.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    barra->setPalette(pb);
+    pcoda_ = barra;
     linfo_ = new QLabel(pcoda_);
     linfo_->setGeometry(10, 3, 700, 19);
 
@@ -74,7 +96,7 @@ FinestraImmagini::FinestraImmagini(QWidget* parent) : QWidget(parent)
     QFont fs(QStringLiteral("Arial"), 15);
     fs.setBold(true);
     cmdStop_->setFont(fs);
-    cmdStop_->setStyleSheet(QStringLiteral("background-color: rgb(204,177,174);"));
+    coloraPulsante(cmdStop_, QColor(204, 177, 174));
     connect(cmdStop_, &QPushButton::clicked, this, [this] { stop_ = true; });
     frameStop_->hide();
 
@@ -355,6 +377,16 @@ bool FinestraImmagini::ESEGUI_SESSIONE_FTP(bool pauseUpload, const std::function
     return true;
 }
 
+void FinestraImmagini::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    constexpr int altezzaBarra = 375 / 15;
+    pcoda_->setGeometry(0, height() - altezzaBarra, width(), altezzaBarra);
+    // As high as its font needs, upright in the middle of the bar.
+    const int alto = std::clamp(linfo_->fontMetrics().height() + 2, 19, altezzaBarra - 2);
+    linfo_->setGeometry(linfo_->x(), (altezzaBarra - alto) / 2, std::max(0, width() - 2 * linfo_->x()), alto);
+}
+
 void FinestraImmagini::closeEvent(QCloseEvent* e)
 {
     // A command that yields must finish (or be stopped) first.
@@ -411,10 +443,26 @@ QPushButton* FinestraImmagini::nuovoPulsante(const QString& testo, const QRect& 
 {
     auto* b = new QPushButton(testo, this);
     b->setGeometry(r);
-    b->setFlat(true);
-    b->setAutoFillBackground(true);
-    b->setStyleSheet(QStringLiteral("background-color: %1;").arg(colore.name()));
+    coloraPulsante(b, colore);
+    didascaliaACapo(b);
     return b;
+}
+
+void FinestraImmagini::didascaliaACapo(QPushButton* b)
+{
+    const QStringList parole = b->text().simplified().split(u' ', Qt::SkipEmptyParts);
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    const int larghezza = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width() - 4;
+    const QFontMetrics fm(b->font());
+    QStringList righe;
+    for (const QString& parola : parole) {
+        if (!righe.isEmpty() && fm.horizontalAdvance(righe.last() + u' ' + parola) <= larghezza)
+            righe.last() += u' ' + parola;
+        else
+            righe << parola;
+    }
+    b->setText(righe.join(u'\n'));
 }
 
 } // namespace qz

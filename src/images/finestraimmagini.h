@@ -92,8 +92,11 @@ protected:
     // After confirmation deletes the selected cells among the first `celle`
     // from the database and reloads the grid.
     void eliminaCelleSelezionate(int celle);
-    // A flat command button filled with its colour.
+    // A command button filled with its colour, its caption wrapped.
     QPushButton* nuovoPulsante(const QString& testo, const QRect& r, const QColor& colore);
+    // Breaks a button's caption at blanks into the lines its width holds
+    // in its current font: a long caption takes more lines, not cut.
+    static void didascaliaACapo(QPushButton* b);
     // A rectangle in twips as pixels.
     static QRect tw(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
 
@@ -101,6 +104,8 @@ protected:
     static void cedi();
     static int durata(int ms);
     void closeEvent(QCloseEvent* e) override;
+    // The status bar stays docked at the bottom.
+    void resizeEvent(QResizeEvent* e) override;
 
     // Counts a running command while alive.
     struct Lavoro {

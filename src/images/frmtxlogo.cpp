@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <tuple>
 
+#include "geometria_finestre.h"
 #include "ask.h"
 #include "clsfileopensave.h"
 #include "cprogbar.h"
@@ -58,6 +60,30 @@ QFont carattere(const char* nome, double punti, bool grassetto)
 
 void errore(const QString& testo) { MsgBox(testo, vbOKOnly, QStringLiteral("ERRORE"), 3); }
 
+// A size's picture: a double arrow between two end bars, across for the
+// width, upright for the height.
+QPixmap frecciaMisura(Qt::Orientation verso)
+{
+    constexpr int lato = 28;
+    QPixmap p(lato, lato);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    if (verso == Qt::Vertical) {
+        g.translate(lato, 0);
+        g.rotate(90);
+    }
+    g.setPen(QPen(QColor(0, 0, 128), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    g.drawLine(QPointF(3, 6), QPointF(3, lato - 6));
+    g.drawLine(QPointF(lato - 3, 6), QPointF(lato - 3, lato - 6));
+    g.drawLine(QPointF(6, lato / 2.0), QPointF(lato - 6, lato / 2.0));
+    g.setBrush(QColor(0, 0, 128));
+    g.drawPolygon(QPolygonF({QPointF(5, lato / 2.0), QPointF(11, lato / 2.0 - 4), QPointF(11, lato / 2.0 + 4)}));
+    g.drawPolygon(QPolygonF({QPointF(lato - 5, lato / 2.0), QPointF(lato - 11, lato / 2.0 - 4),
+                             QPointF(lato - 11, lato / 2.0 + 4)}));
+    return p;
+}
+
 } // namespace
 
 FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
@@ -67,7 +93,6 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     setModal(true);
     setAutoFillBackground(true);
     colora(this, QPalette::Window, QColor(240, 230, 240));
-    setFixedSize(17100 / 15, 7400 / 15);
 
     auto* label1 = new QLabel(QStringLiteral("IP BILANCIA:"), this);
     label1->setGeometry(tw(75, 2250, 3750, 375));
@@ -126,9 +151,24 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     colora(lastErr_, QPalette::WindowText, Qt::red);
     colora(mess_, QPalette::WindowText, QColor(0, 128, 0));
 
-    auto* note = new QLabel(QStringLiteral("DIMENSIONI MASSIME:\n370 px\n365 px"), this);
-    note->setGeometry(tw(6150, 5475, 2580, 1425));
-    note->setFrameShape(QFrame::Box);
+    // The framed note of the maximum sizes, each beside its picture.
+    auto* nota = new QFrame(this);
+    nota->setObjectName(QStringLiteral("NotaDimensioni"));
+    nota->setGeometry(tw(6150, 5475, 2580, 1425));
+    nota->setFrameShape(QFrame::Box);
+    auto* titolo = new QLabel(QStringLiteral("DIMENSIONI MASSIME:"), nota);
+    titolo->setObjectName(QStringLiteral("Label3_0"));
+    titolo->setGeometry(4, 3, nota->width() - 8, 22);
+    const char* misure[2] = {"370 px", "365 px"};
+    for (int i = 0; i < 2; ++i) {
+        auto* figura = new QLabel(nota);
+        figura->setObjectName(QStringLiteral("Image1_%1").arg(i));
+        figura->setPixmap(frecciaMisura(i == 0 ? Qt::Horizontal : Qt::Vertical));
+        figura->setGeometry(12, 28 + 32 * i, 28, 28);
+        auto* testo = new QLabel(QLatin1String(misure[i]), nota);
+        testo->setObjectName(QStringLiteral("Label3_%1").arg(i + 1));
+        testo->setGeometry(50, 28 + 32 * i, nota->width() - 54, 28);
+    }
 
     // The connection panel covers the window during a test or a send.
     pannello_ = new QWidget(this);
@@ -191,8 +231,7 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     cmdEsci_->move(835, cmdEsci_->y());
     cmdTx_->setEnabled(false);
 
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    collocaDialogo(this, Dialogo::FrmTXLogo);
 }
 
 FrmTXLogo::~FrmTXLogo()

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <algorithm>
 #include <functional>
 
 #include "database.h"
@@ -101,13 +102,24 @@ UcListaImmaggini::UcListaImmaggini(QWidget* parent) : QWidget(parent)
     sbar_->setPageStep(200);
     connect(sbar_, &QScrollBar::valueChanged, this, [this](int v) { p2_->move(0, -v); });
 
-    setFixedSize(350, 346);
+    // The designed size; a window may give the control another.
+    resize(350, 346);
     for (int k = 1; k <= CelleDisegnate; ++k)
         creaCella(k);
     banco_ = StatoProgramma.BANCO;
 }
 
 UcListaImmaggini::~UcListaImmaggini() = default;
+
+void UcListaImmaggini::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int alto = std::min(341, height());
+    p1_->resize(p1_->width(), alto);
+    sbar_->resize(sbar_->width(), alto);
+    if (pubblicita_)
+        p2_->resize(p1_->size());
+}
 
 int16_t UcListaImmaggini::codiceCella(int k, bool pubblicita)
 {
@@ -202,6 +214,8 @@ void UcListaImmaggini::DISEGNA(bool FlgGestione)
     sbar_->setValue(0);
     p2_->move(0, 0);
     sbar_->setVisible(!pubblicita_);
+    // The ten frames all fit the viewport: nothing scrolls.
+    p2_->resize(pubblicita_ ? p1_->size() : QSize(331, 5000));
     if (!pubblicita_) {
         Cella& c = celle_[CellePlu - 1];
         c.lbl->hide();

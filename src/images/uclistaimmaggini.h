@@ -99,6 +99,10 @@ signals:
     // A click on a cell whose picture is stored: the cell number.
     void PressImmagine(int Indice);
 
+protected:
+    // A window that gives the control less height shortens the viewport.
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     struct Cella {
         CellaImmagine* img = nullptr;

@@ -76,8 +76,6 @@ ImportaPluBase::ImportaPluBase(const QString& nome, const QString& tabella, cons
     setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
     setFont(QFont(QStringLiteral("Arial"), 11));
     sfondo(this, coloreVb(Colori.Colore08));
-    resize(15000 / 15, 9000 / 15);
-    move(10 / 15, 10 / 15);
 
     lista_ = pluui::creaGriglia(this, QRect(7, 7, 975, 430));
 

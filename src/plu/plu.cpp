@@ -177,8 +177,6 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("Plu"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
-    resize(15000 / 15, 10000 / 15);
-    setMinimumSize(size());
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(15);
     f.setBold(false);
@@ -375,11 +373,6 @@ QString Plu::testoStato() const { return pannello_->text(); }
 void Plu::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    if (!posizionata_) {
-        posizionata_ = true;
-        if (auto* s = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            s->move(10, 10);
-    }
 }
 
 void Plu::resizeEvent(QResizeEvent* e)
@@ -407,12 +400,18 @@ void Plu::CREA_CONTROLLI()
     TXT(1)->show();
 
     // Search hint.
-    info_->setText(QStringLiteral("Inserisci il codice PLU oppure una descrizione anche parziale\r\n"
-                                  "Poi premi invio            sulla tastiera."));
+    const QString secondaRiga = QStringLiteral("Poi premi invio            sulla tastiera.");
+    info_->setText(QStringLiteral("Inserisci il codice PLU oppure una descrizione anche parziale\r\n") + secondaRiga);
     info_->adjustSize();
     info_->move(15, 50);
     info_->hide();
-    infoKeyRet_->move(240, 70);
+    // The picture sits in the gap that the twelve blanks leave in the
+    // second line, wherever this machine's font puts it.
+    const QFontMetrics fmInfo(info_->font());
+    const int inizioRiga = (info_->contentsRect().width() - fmInfo.horizontalAdvance(secondaRiga)) / 2;
+    const int inizioVuoto = inizioRiga + fmInfo.horizontalAdvance(QStringLiteral("Poi premi invio"));
+    const int vuoto = fmInfo.horizontalAdvance(QString(12, u' '));
+    infoKeyRet_->move(info_->x() + inizioVuoto + (vuoto - infoKeyRet_->width()) / 2, 70);
     infoKeyRet_->hide();
 
     // Command buttons.
@@ -460,7 +459,13 @@ void Plu::CREA_CONTROLLI()
     auto lista = [this](int n, const QStringList& voci, int x, int top, int larghezza) {
         BOX(n)->clear();
         BOX(n)->addItems(voci);
-        BOX(n)->setGeometry(x, top, larghezza, 25);
+        // One whole item shows: at least 25 pixels, more when the font
+        // this machine has needs them for its descenders; without a frame
+        // the box keeps inside its 30-pixel row.
+        BOX(n)->setFrameShape(QFrame::NoFrame);
+        const int alto = std::max(25, BOX(n)->sizeHintForRow(0) + 2 * BOX(n)->frameWidth());
+        BOX(n)->setFixedHeight(alto);
+        BOX(n)->setGeometry(x, top, larghezza, alto);
         BOX(n)->hide();
     };
 
@@ -473,8 +478,12 @@ void Plu::CREA_CONTROLLI()
     fChk.setPointSize(15);
     fChk.setBold(true);
     chk_->setFont(fChk);
-    chk_->setGeometry(150, 180, 300, 25);
+    // Wider and higher when the font this machine has needs it, within
+    // its 30-pixel row.
+    chk_->setGeometry(150, 180, std::max(300, chk_->sizeHint().width()), std::clamp(chk_->sizeHint().height(), 25, 30));
     sfondo(chk_, coloreVb(Colori.Colore08));
+    // A check box fills with its button colour unless told otherwise.
+    chk_->setBackgroundRole(QPalette::Window);
     coloreTesto(chk_, coloreVb(Colori.Colore11));
     chk_->hide();
     riga(5, "Tipo Vendita:", -1, 210, 0);

@@ -81,9 +81,6 @@ BANCHI::BANCHI(QWidget* parent) : QWidget(parent)
     // 1. Caption, place, size, font and colours.
     flgUscita_ = false;
     setWindowTitle(QStringLiteral("GESTIONE BANCHI DA LAVORO"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    move(10, 10);
-    setFixedSize(15000 / 15, 11000 / 15);
     setFont(carattere(15, false));
     setAutoFillBackground(true);
     colora(this, QPalette::Window, coloreVb(Colori.Colore08));

@@ -66,7 +66,7 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
     setFont(carattere(15, false));
     setAutoFillBackground(true);
     colora(this, QPalette::Window, coloreVb(Colori.Colore08));
-    setFixedSize(kLarghezza, kAltezza);
+    resize(kLarghezza, kAltezza);
     cifre_ = std::make_unique<ClsDigit2Txt>();
     cifre_->setNumeroDecimali(0);
     cifre_->setCifreRaggruppate(0);

@@ -179,7 +179,6 @@ void ImmagineBilancia::mouseReleaseEvent(QMouseEvent* e)
 FBIL::FBIL(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("GESTIONE BILANCE"));
-    resize(1000, 710);
     setFont(QFont(QStringLiteral("Arial"), 15));
     coloraSfondo(this, QPalette::Window, coloreVb(Colori.Colore08));
 
@@ -231,11 +230,6 @@ void FBIL::primoGiro()
 void FBIL::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    if (!posata_) {
-        posata_ = true;
-        if (auto* s = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            s->move(10, 10);
-    }
 }
 
 void FBIL::CREA_CONTROLLI()
@@ -313,13 +307,13 @@ void FBIL::CREA_CONTROLLI()
     for (int k = 0; k < 5; ++k)
         pulsante(pagine[k], QString::fromLatin1(titoliPagine[k]), QRect(10 + k * 195, 95, 185, 40), Colori.Colore02);
 
-    pulsante(4, QStringLiteral("Salva"), QRect(10, 615, 150, 40), Colori.Colore13);
-    pulsante(5, QStringLiteral("Test connessione"), QRect(170, 615, 170, 40), Colori.Colore14);
-    pulsante(6, QStringLiteral("Annulla"), QRect(350, 615, 150, 40), Colori.Colore02);
-    pulsante(7, QStringLiteral("Elimina bilancia"), QRect(510, 615, 170, 40), Colori.Colore15);
-    pulsante(8, QStringLiteral("Lista"), QRect(690, 615, 90, 40), Colori.Colore07);
-    pulsante(9, QStringLiteral("Trasmetti"), QRect(790, 615, 200, 60), Colori.Colore07);
-    pulsante(11, QStringLiteral("Esci"), QRect(350, 660, 150, 30), Colori.Colore05);
+    pulsante(4, QStringLiteral("Salva"), QRect(10, 592, 150, 32), Colori.Colore13);
+    pulsante(5, QStringLiteral("Test connessione"), QRect(170, 592, 170, 32), Colori.Colore14);
+    pulsante(6, QStringLiteral("Annulla"), QRect(350, 592, 150, 32), Colori.Colore02);
+    pulsante(7, QStringLiteral("Elimina bilancia"), QRect(510, 592, 170, 32), Colori.Colore15);
+    pulsante(8, QStringLiteral("Lista"), QRect(690, 592, 90, 32), Colori.Colore07);
+    pulsante(9, QStringLiteral("Trasmetti"), QRect(790, 592, 200, 58), Colori.Colore07);
+    pulsante(11, QStringLiteral("Esci"), QRect(350, 628, 150, 30), Colori.Colore05);
 
     // Page 1: the header lines.
     etichetta(4, QStringLiteral("DESCRIZIONE"), QRect(10, 140, 380, 30), sinistra);
@@ -355,7 +349,7 @@ void FBIL::CREA_CONTROLLI()
     QFont fontOpzioni(QStringLiteral("Arial"), 11);
     fontOpzioni.setBold(true);
     for (int n = 1; n <= 16; ++n)
-        spunta(30 + n, QString::fromLatin1(Opzioni[n - 1]), QRect(10, 140 + (n - 1) * 29, 320, 27), fontOpzioni,
+        spunta(30 + n, QString::fromLatin1(Opzioni[n - 1]), QRect(10, 140 + (n - 1) * 28, 320, 26), fontOpzioni,
                coloreVb(Colori.Colore11));
     etichetta(9, QStringLiteral("Formato Barcode Scontrino:"), QRect(350, 140, 310, 32), destra);
     casella(27, QRect(665, 140, 200, 32), 12);

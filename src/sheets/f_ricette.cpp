@@ -39,7 +39,6 @@ F_RICETTE::F_RICETTE(QWidget* parent) : QWidget(parent), r_(ricette::Ricetta)
     setObjectName(QStringLiteral("F_RICETTE"));
     setWindowTitle(QStringLiteral("SCHEDE RICETTE"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    resize(14000 / 15, 10000 / 15);
     sfondo(this, coloreVb(Colori.Colore08));
     setFont(QFont(QStringLiteral("Arial"), 11));
     schede::preparaCodice(codice_);

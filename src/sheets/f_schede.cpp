@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,46 @@ namespace {
 
 const QString kErrore = QStringLiteral("ERRORE");
 
+const QString kTestoAvviso =
+    QStringLiteral("IL TESTO DEI NUTRIZIONALI PUO' ESSERE DI 40 CARATTERI SOLO SULLE BRENDO MAX VER. 24 O SUPERIORE!");
+
+// The notice of the 40-character mode: a yellow warning sign beside its
+// bold text, wrapped on four lines in the largest size that fits.
+QPixmap immagineAvviso(const QSize& misura)
+{
+    QPixmap p(misura);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const int lato = std::min(misura.height() - 6, 44);
+    const QRectF segno(3, (misura.height() - lato) / 2.0, lato, lato);
+    const QPolygonF triangolo({QPointF(segno.center().x(), segno.top()), segno.bottomRight(), segno.bottomLeft()});
+    g.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    g.setBrush(QColor(255, 214, 0));
+    g.drawPolygon(triangolo);
+    // The exclamation mark, drawn so that it needs no font.
+    const qreal cx = segno.center().x();
+    g.setPen(QPen(Qt::black, lato / 9.0, Qt::SolidLine, Qt::RoundCap));
+    g.drawLine(QPointF(cx, segno.top() + lato * 0.36), QPointF(cx, segno.top() + lato * 0.68));
+    g.drawPoint(QPointF(cx, segno.top() + lato * 0.83));
+
+    const QRect area(lato + 10, 0, misura.width() - lato - 10, misura.height());
+    const int allineamento = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+    QFont f(QStringLiteral("Arial"));
+    f.setBold(true);
+    for (int px = 14; px > 6; --px) {
+        f.setPixelSize(px);
+        const QFontMetrics fm(f);
+        const QRect r = fm.boundingRect(area, allineamento, kTestoAvviso);
+        if (r.height() <= area.height() && r.width() <= area.width() && r.height() < 5 * fm.lineSpacing())
+            break;
+    }
+    g.setFont(f);
+    g.setPen(Qt::black);
+    g.drawText(area, allineamento, kTestoAvviso);
+    return p;
+}
+
 } // namespace
 
 F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent) : QWidget(parent), nutrizione_(nutrizione)
@@ -37,7 +78,6 @@ F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent) : QWidget(parent), nutrizio
     setObjectName(nutrizione ? QStringLiteral("F_NUTRIZIONALI") : QStringLiteral("F_TRACCIABILITA"));
     setWindowTitle(nutrizione ? QStringLiteral("SCHEDE NUTRIZIONALI") : QStringLiteral("SCHEDE TRACCIABILITA"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    resize(15000 / 15, 10650 / 15);
     sfondo(this, coloreVb(Colori.Colore08));
     schede::preparaCodice(codice_);
     banco_ = StatoProgramma.BANCO;
@@ -126,13 +166,8 @@ void F_SCHEDA::creaControlli()
         avviso_ = new QLabel(this);
         avviso_->setObjectName(QStringLiteral("PAVVISO"));
         avviso_->setGeometry(430, 410, 209, 53);
-        avviso_->setWordWrap(true);
-        avviso_->setText(QStringLiteral("\u26A0 IL TESTO DEI NUTRIZIONALI PUO' ESSERE DI 40 CARATTERI SOLO SULLE "
-                                        "BRENDO MAX VER. 24 O SUPERIORE!"));
-        QFont f = avviso_->font();
-        f.setBold(true);
-        f.setPointSize(7);
-        avviso_->setFont(f);
+        avviso_->setPixmap(immagineAvviso(avviso_->size()));
+        avviso_->setAccessibleName(kTestoAvviso);
         avviso_->hide();
         opz_[0]->setChecked(true);
     }

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "geometria_finestre.h"
 #include "ask.h"
 #include "database.h"
 #include "db.h"
@@ -144,6 +145,7 @@ DopoMenuDb MENU_VERIFICA_DATABASE(QWidget* main)
 {
     protetto([] { COMPATTA_DB(); });
     FrmCHECKDB finestra(main);
+    collocaDialogo(&finestra, Dialogo::FrmCHECKDB);
     finestra.exec();
     return DopoMenuDb::Niente;
 }

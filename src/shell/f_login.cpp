@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "geometria_finestre.h"
 #include "ask.h"
 #include "database.h"
 #include "menuprincipale.h"
@@ -85,7 +86,7 @@ bool F_LOGIN::carica()
         return false;
     }
     setWindowTitle(QStringLiteral("EFFETTUA IL LOGIN"));
-    setFixedSize(twips(0, 0, 9690, 6360).size());
+    collocaDialogo(this, Dialogo::F_LOGIN);
 
     QPalette p = palette();
     p.setColor(QPalette::Window, coloreVb(Colori.Colore11));

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "geometria_finestre.h"
 #include "ask.h"
 #include "state.h"
 #include "vb.h"
@@ -48,7 +49,7 @@ F_PANELLO::F_PANELLO(QWidget* parent) : QDialog(parent)
 {
     setModal(true);
     setFont(verdana(12.75));
-    resize(twips(0, 0, 9000, 7000).size());
+    collocaDialogo(this, Dialogo::F_PANELLO);
 
     Frame1 = new QFrame(this);
     Frame1->setFrameShape(QFrame::NoFrame);

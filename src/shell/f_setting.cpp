@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "geometria_finestre.h"
 #include "ini.h"
 #include "vb.h"
 
@@ -31,8 +32,7 @@ F_SETTING::F_SETTING(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_SETTING"));
     setWindowTitle(QStringLiteral("SETTING QZ"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(twips(0, 0, 10080, 7530).size());
+    collocaDialogo(this, Dialogo::F_SETTING);
     QFont f(QStringLiteral("Verdana"));
     f.setPointSizeF(11.25);
     setFont(f);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "geometria_finestre.h"
 #include "ask.h"
 #include "vb.h"
 
@@ -36,7 +37,7 @@ FSOSTITUISCI::FSOSTITUISCI(QWidget* parent) : QDialog(parent)
     setModal(true);
     setWindowTitle(QStringLiteral("SOSTITUISCI"));
     setFont(arial(11.25));
-    resize(twips(0, 0, 8910, 3570).size());
+    collocaDialogo(this, Dialogo::FSOSTITUISCI);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(239, 235, 233));
     setPalette(p);

@@ -22,6 +22,7 @@
 #include "esportaplu.h"
 #include "f_attesa.h"
 #include "f_setting.h"
+#include "geometria_finestre.h"
 #include "paths.h"
 #include "set_info.h"
 #include "startup.h"
@@ -395,6 +396,7 @@ QWidget* MENUPRINCIPALE::mostra(Finestra f)
     QMdiSubWindow* s = area_->addSubWindow(w);
     s->setAttribute(Qt::WA_DeleteOnClose);
     s->setWindowTitle(w->windowTitle());
+    collocaFiglia(s, f);
     figlie_.insert(static_cast<int>(f), s);
     s->show();
     area_->setActiveSubWindow(s);

@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <exception>
 
+#include "geometria_finestre.h"
 #include "log.h"
 #include "paths.h"
 #include "vb.h"
@@ -95,9 +96,6 @@ FMAIN::FMAIN(QWidget* parent)
       orologio_([] { return QDateTime::currentDateTime(); })
 {
     setWindowTitle(QStringLiteral("BILANCIA VIRTUALE"));
-    // 9615 x 7020 twips is the outer size; the client area is what is left
-    // inside a fixed single border and the caption.
-    setFixedSize(px(9615 - 2 * 45), px(7020 - 2 * 45 - 450));
     setFont(carattere(QStringLiteral("Arial"), 11.25, true));
 
     const QFont testoBox = carattere(QStringLiteral("Arial"), 12.75, true);
@@ -157,10 +155,8 @@ FMAIN::FMAIN(QWidget* parent)
         ascolto_->close();
     });
 
-    if (const QScreen* schermo = QGuiApplication::primaryScreen()) {
-        const QRect area = schermo->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    // The outer size and place; the area inside is what the real frame leaves.
+    qz::collocaDialogo(this, qz::Dialogo::FMAIN);
 
     caricaFinestra();
 }

@@ -54,7 +54,6 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("F_PARZIALI"));
     setWindowTitle(QStringLiteral("TOTALI PARZIALI"));
-    setFixedSize(17000 / 15, 10000 / 15);
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(15);
     f.setBold(false);
@@ -95,7 +94,8 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
         l->setUniformRowHeights(true);
         l->setSelectionBehavior(QAbstractItemView::SelectRows);
         l->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        l->setGeometry(100 / 15, 150 / 15, 16400 / 15, 6600 / 15);
+        // Places on a page count from the top of the tab control.
+        posizionaInScheda(tab_, l, QRect(100 / 15, 550 / 15, 16400 / 15, 6600 / 15));
         l->header()->setSectionsClickable(true);
         l->hide();
         connect(l->header(), &QHeaderView::sectionClicked, this, [this, i](int c) { clickColonna(i, c); });
@@ -104,8 +104,8 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
         auto* t = new QLabel(QStringLiteral("TOTALE GENERALE:"), pagina);
         t->setObjectName(QStringLiteral("Label2_%1").arg(i));
         t->setFont(fTotale);
-        t->move(300 / 15, 7100 / 15);
         t->adjustSize();
+        posizionaInScheda(tab_, t, QRect(QPoint(300 / 15, 7500 / 15), QSize()));
         label2_[static_cast<size_t>(i)] = t;
 
         auto* g = new QLabel(QStringLiteral("0000.00"), pagina);
@@ -115,13 +115,13 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
         QPalette pg = g->palette();
         pg.setColor(QPalette::WindowText, Qt::black);
         g->setPalette(pg);
-        g->move(3200 / 15, 6980 / 15);
         g->adjustSize();
+        posizionaInScheda(tab_, g, QRect(QPoint(3200 / 15, 7380 / 15), QSize()));
         lblTotg_[static_cast<size_t>(i)] = g;
 
         auto* e = new QPushButton(QStringLiteral("Esporta"), pagina);
         e->setObjectName(QStringLiteral("CmdESP%1").arg(i));
-        e->setGeometry(13860 / 15, 6860 / 15, 2475 / 15, 615 / 15);
+        posizionaInScheda(tab_, e, QRect(13860 / 15, 7260 / 15, 2475 / 15, 615 / 15));
         sfondoPieno(e, QColor(255, 255, 128));
         connect(e, &QPushButton::clicked, this, [this, i] { clickEsporta(i); });
         cmdEsp_[static_cast<size_t>(i)] = e;

@@ -107,7 +107,6 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
 
     // 1-2. Caption, size, font and colour.
     setWindowTitle(plu ? QStringLiteral("TOTALI BANCO PER PLU") : QStringLiteral("TOTALI OPERATORI"));
-    setFixedSize(15000 / 15, 10650 / 15);
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(15);
     f.setBold(false);
@@ -150,7 +149,8 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
     lista_->setUniformRowHeights(true);
     lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lista_->setGeometry(10, 5, 14295 / 15, 7500 / 15);
+    // Places on the page count from the top of the tab control.
+    posizionaInScheda(tab_, lista_, twips(150, 150, 14295, 7700));
     lista_->hide();
     QFont fTotale(QStringLiteral("Verdana"));
     fTotale.setPointSizeF(11.25);
@@ -158,7 +158,8 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
     label1_ = new QLabel(QStringLiteral("TOTALE GENERALE:"), pagina);
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setFont(fTotale);
-    label1_->setGeometry(240 / 15, 7800 / 15, 2535 / 15 + 20, 315 / 15 + 4);
+    posizionaInScheda(tab_, label1_, QRect(QPoint(240 / 15, 8100 / 15),
+                                           QSize(2535 / 15, 315 / 15).expandedTo(label1_->sizeHint())));
     lblTotg_ = new QLabel(QStringLiteral("0000.00"), pagina);
     lblTotg_->setObjectName(QStringLiteral("LBL_TOTG"));
     QFont fGrande(QStringLiteral("Verdana"));
@@ -169,8 +170,8 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
     QPalette pn = lblTotg_->palette();
     pn.setColor(QPalette::WindowText, Qt::black);
     lblTotg_->setPalette(pn);
-    lblTotg_->move(3465 / 15, 7630 / 15);
     lblTotg_->adjustSize();
+    posizionaInScheda(tab_, lblTotg_, QRect(QPoint(3465 / 15, 7930 / 15), QSize()));
 
     // 3. The buttons.
     QFont fPulsante = font();

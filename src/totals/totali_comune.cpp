@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QEvent>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVariant>
@@ -281,6 +283,53 @@ void chiudiFinestraFiglia(QWidget* w)
 }
 
 void registraErroreTotali(const QString& testo) { SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo); }
+
+namespace {
+
+// Places a page's control again whenever the page moves or resizes (the
+// tab strip's height is known only once the tab control is laid out).
+class PostoInScheda : public QObject {
+public:
+    PostoInScheda(QTabWidget* scheda, QWidget* w, const QRect& posto)
+        : QObject(w), scheda_(scheda), w_(w), posto_(posto)
+    {
+        QWidget* pagina = w->parentWidget();
+        pagina->installEventFilter(this);
+        if (QWidget* pila = pagina->parentWidget())
+            pila->installEventFilter(this);
+        applica();
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show)
+            applica();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    void applica()
+    {
+        const QPoint origine = w_->parentWidget()->mapTo(scheda_, QPoint(0, 0));
+        QRect r(posto_.topLeft() - origine, posto_.isEmpty() ? w_->size() : posto_.size());
+        constexpr int margine = 2;
+        if (!posto_.isEmpty() && r.top() < margine)
+            r.setTop(margine);
+        w_->setGeometry(r);
+    }
+
+    QTabWidget* scheda_;
+    QWidget* w_;
+    QRect posto_;
+};
+
+} // namespace
+
+void posizionaInScheda(QTabWidget* scheda, QWidget* w, const QRect& posto)
+{
+    new PostoInScheda(scheda, w, posto);
+}
 
 void sfondoPieno(QWidget* w, const QColor& c)
 {

@@ -12,6 +12,8 @@
 #include <functional>
 #include "colori_qt.h"
 
+class QRect;
+class QTabWidget;
 class QTreeWidget;
 class QVariant;
 class QWidget;
@@ -111,6 +113,12 @@ QList<QStringList> testiLista(const QTreeWidget* lista);
 
 // Closes a child window: its sub-window when it sits in the main window.
 void chiudiFinestraFiglia(QWidget* w);
+
+// Keeps `w`, a control on a page of `scheda`, at `posto`: pixels from the
+// tab control's own top-left corner, as the window was designed, whatever
+// the height of the tab strip. A control that would reach above the page
+// keeps its bottom edge; an empty size keeps the control's own size.
+void posizionaInScheda(QTabWidget* scheda, QWidget* w, const QRect& posto);
 
 // Fills a widget's window and button background with one colour.
 void sfondoPieno(QWidget* w, const QColor& c);

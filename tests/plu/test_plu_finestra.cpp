@@ -69,7 +69,6 @@ TEST_F(FinestraPlu, OpensInTheSearchStateWithTheCountAndTheFocusInTheCode)
         inserisciPlu(c);
     Plu& p = apri();
     EXPECT_EQ(p.windowTitle(), "GESTIONE ARTICOLI");
-    EXPECT_EQ(p.size(), QSize(1000, 666));
     EXPECT_EQ(p.palette().color(QPalette::Window), QColor(170, 155, 160));
     EXPECT_EQ(p.testoStato(), "  Articoli inseriti : 3");
     EXPECT_EQ(p.PaginaCorrente(), -1);

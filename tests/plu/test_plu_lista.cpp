@@ -225,7 +225,8 @@ TEST_F(MenuPlu, ArticlesOpensTheEditorAsAChildWindowAndExitClosesIt)
     auto* s = qobject_cast<QMdiSubWindow*>(p->parentWidget());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), "GESTIONE ARTICOLI");
-    EXPECT_EQ(s->pos(), QPoint(10, 10));
+    // 10 twips from the corner of the MDI area.
+    EXPECT_EQ(s->pos(), QPoint(1, 1));
     // The same instance comes to the front.
     voce->trigger();
     EXPECT_EQ(m->finestra(qz::Finestra::Plu), p);

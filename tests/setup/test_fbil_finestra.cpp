@@ -66,7 +66,6 @@ TEST_F(Finestra, OpensEmptyWithTheFixedSetAlone)
 {
     auto w = apri();
     EXPECT_EQ(w->windowTitle(), "GESTIONE BILANCE");
-    EXPECT_EQ(w->size(), QSize(1000, 710));
     EXPECT_EQ(w->palette().color(QPalette::Window), colore(qz::Colori.Colore08));
     EXPECT_EQ(w->PaginaCorrente(), -1);
     EXPECT_EQ(w->TipoInvio(), 0);
@@ -810,7 +809,8 @@ TEST_F(Finestra, InTheMainWindowALoadedScaleKeepsItOpen)
     qztest::attendiFinche([w] { return w->pronta(); });
     auto* sotto = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_NE(sotto, nullptr);
-    EXPECT_EQ(sotto->pos(), QPoint(10, 10));
+    // 10 twips from the corner of the MDI area.
+    EXPECT_EQ(sotto->pos(), QPoint(1, 1));
     qz::Setting.FLG_OBBLIGA_SAVE = true;
     conferma(*w, 1);
     db.domande.asked.clear();

@@ -51,6 +51,8 @@ TEST_F(Finestra, InteractiveLoadShowsTheCounterAndAdoptsTheTargetScaleInMemory)
     const bool visibili[4] = {true, false, true, false};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(w->SelBil(i)->isVisible(), visibili[i]) << i;
+    // The empty slot keeps its gap: scale 3 stands in the third of four places.
+    EXPECT_GE(w->SelBil(2)->x() - w->SelBil(0)->x(), 2 * w->SelBil(0)->width());
     EXPECT_EQ(w->SelBil(0)->text(), "1");
     EXPECT_EQ(w->SelBil(2)->text(), "3");
     EXPECT_EQ(w->SelBil(2)->property("tag").toString(), "BRENDO MAX");

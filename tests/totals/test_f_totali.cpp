@@ -93,7 +93,6 @@ TEST_F(TotaliMemorizzati, OpeningOnThePluViewListsEveryRowInQuantityOrder)
     auto w = apri(qz::VISTA_PLU);
     EXPECT_EQ(w->windowTitle(), "TOTALI BANCO PER PLU");
     EXPECT_EQ(w->ETI(0)->text(), "N.Banco (0=Tutti):");
-    EXPECT_EQ(w->size(), QSize(1000, 710));
     EXPECT_EQ(intestazioni(w->LISTA()),
               QStringList({"DATA", "N. PLU", "NOME", "QUANTITA'", "OPERAZ.", "TOTALE", "N.STORNI", "TOT.STORNI",
                            "N.SCONTI", "TOT.SCONTI"}));

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "geometria_finestre.h"
 #include "ask.h"
 #include "cprogbar.h"
 #include "database.h"
@@ -67,7 +68,7 @@ FinestraLink::FinestraLink(QWidget* proprietario, const QString& nome)
 {
     setObjectName(nome);
     setModal(true);
-    setFixedSize(12000 / 15, 9000 / 15);
+    collocaDialogo(this, nome == QLatin1String("FRX") ? Dialogo::FRX : Dialogo::FTX);
     setAutoFillBackground(true);
 
     radice_ = new QVBoxLayout(this);
@@ -77,6 +78,10 @@ FinestraLink::FinestraLink(QWidget* proprietario, const QString& nome)
         auto* b = new QPushButton(this);
         b->setObjectName(QStringLiteral("SelBil%1").arg(i));
         b->setMinimumHeight(40);
+        // A hidden scale (an empty slot) leaves its gap in the row.
+        QSizePolicy sp = b->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(sp);
         // Dispatched at click time, when the subclass is complete.
         connect(b, &QPushButton::clicked, this, [this, i] { clickBilancia(i); });
         selBil_[static_cast<size_t>(i)] = b;

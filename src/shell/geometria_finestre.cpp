@@ -1,0 +1,231 @@
+#include "geometria_finestre.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWidget>
+
+namespace qz {
+
+namespace {
+
+constexpr Qt::WindowFlags kMin = Qt::WindowMinimizeButtonHint;
+constexpr Qt::WindowFlags kMax = Qt::WindowMaximizeButtonHint;
+constexpr Qt::WindowFlags kChiudi = Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kTutti = kMin | kMax | kChiudi;
+
+int px(int twips) { return qRound(twips / 15.0); }
+
+Geometria figlia(int x, int y, int l, int a, Qt::WindowFlags pulsanti = kTutti, bool fissa = false)
+{
+    Geometria g;
+    g.sinistra = x;
+    g.alto = y;
+    g.larghezza = l;
+    g.altezza = a;
+    g.pulsanti = pulsanti;
+    g.fissa = fissa;
+    return g;
+}
+
+Geometria centrata(int l, int a, Qt::WindowFlags pulsanti, bool fissa)
+{
+    Geometria g = figlia(0, 0, l, a, pulsanti, fissa);
+    g.centrata = true;
+    return g;
+}
+
+// A widget that shows once its parent shows: not hidden by hand.
+bool visibileConGenitore(const QWidget* w)
+{
+    return !w->isWindow() && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}
+
+void impostaPulsanti(QWidget* w, Qt::WindowFlags pulsanti)
+{
+    Qt::WindowFlags f = w->windowFlags() & ~(kTutti | Qt::WindowContextHelpButtonHint);
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | pulsanti;
+    if (pulsanti & (kMin | kMax))
+        f |= Qt::WindowSystemMenuHint;
+    w->setWindowFlags(f);
+}
+
+// Corrects a top-level window by the frame the window system gave it, once.
+class CorrezioneCornice : public QObject {
+public:
+    CorrezioneCornice(QWidget* w, const Geometria& g) : QObject(w), finestra_(w), g_(g)
+    {
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == finestra_ && e->type() == QEvent::Show) {
+            finestra_->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                if (finestra_)
+                    applica(finestra_, g_);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+public:
+    static void applica(QWidget* w, const Geometria& g)
+    {
+        const QRect r = rettangoloPixel(g);
+        // The frame the window system draws around it (none before it shows).
+        const QSize cornice = w->isVisible() ? w->frameGeometry().size() - w->size() : QSize(0, 0);
+        QSize interno = r.size() - cornice;
+        if (g.larghezza == 0 || g.altezza == 0) {
+            const QSize bisogno = dimensioneControlli(w);
+            if (g.larghezza == 0)
+                interno.setWidth(bisogno.width());
+            if (g.altezza == 0)
+                interno.setHeight(bisogno.height());
+        }
+        if (g.fissa)
+            w->setFixedSize(interno);
+        else
+            w->resize(interno);
+        QPoint pos = r.topLeft();
+        if (g.centrata) {
+            QScreen* schermo = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+            const QRect area = schermo->availableGeometry();
+            pos = area.center() - QPoint((interno.width() + cornice.width()) / 2,
+                                         (interno.height() + cornice.height()) / 2);
+            pos.setX(std::max(pos.x(), area.left()));
+            pos.setY(std::max(pos.y(), area.top()));
+        }
+        w->move(pos);
+    }
+
+private:
+    QPointer<QWidget> finestra_;
+    Geometria g_;
+};
+
+// Keeps a window's status bars docked along its bottom edge, whatever size
+// the window takes.
+class BarraInBasso : public QObject {
+public:
+    explicit BarraInBasso(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+            auto* w = static_cast<QWidget*>(o);
+            for (QStatusBar* b : w->findChildren<QStatusBar*>(Qt::FindDirectChildrenOnly))
+                b->setGeometry(0, w->height() - b->height(), w->width(), b->height());
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+const Geometria& geometria(Finestra f)
+{
+    static const Geometria nessuna = figlia(10, 10, 0, 0);
+    static const QHash<int, Geometria> tabella = {
+        {int(Finestra::BANCHI), figlia(10, 10, 15000, 11000, kMin | kChiudi)},
+        {int(Finestra::FBIL), figlia(10, 10, 15000, 10650)},
+        {int(Finestra::Plu), figlia(10, 10, 15000, 10000)},
+        {int(Finestra::F_RICETTE), figlia(10, 10, 14000, 10000, kMin | kChiudi)},
+        {int(Finestra::F_TRACCIABILITA), figlia(10, 10, 15000, 10650, kMin | kChiudi)},
+        {int(Finestra::F_NUTRIZIONALI), figlia(10, 10, 15000, 10650, kMin | kChiudi)},
+        // Categories, quick price change and operators: no size of their
+        // own, as much as their controls need.
+        {int(Finestra::F_MERCEOLIGICI), figlia(10, 10, 0, 0)},
+        {int(Finestra::F_VELOCE), figlia(10, 10, 0, 0)},
+        {int(Finestra::F_OPERATORI), figlia(10, 10, 0, 0)},
+        {int(Finestra::F_IMPORTAPLU_DANEA), figlia(10, 10, 15000, 9000)},
+        {int(Finestra::F_IMPORTAPLU), figlia(10, 10, 15000, 9000)},
+        {int(Finestra::F_IMMAGINI), figlia(20, 20, 12000, 8500)},
+        {int(Finestra::F_PUBBLICITA), figlia(20, 20, 9000, 8500, kChiudi, true)},
+        {int(Finestra::F_PARZIALI), figlia(10, 10, 17000, 10000)},
+        {int(Finestra::F_TOTALI), figlia(10, 10, 15000, 10650)},
+    };
+    const auto it = tabella.constFind(int(f));
+    return it == tabella.constEnd() ? nessuna : *it;
+}
+
+const Geometria& geometria(Dialogo d)
+{
+    static const QHash<int, Geometria> tabella = {
+        {int(Dialogo::FTX), centrata(12000, 9000, kChiudi, true)},
+        {int(Dialogo::FRX), centrata(12000, 9000, kChiudi, true)},
+        // As wide as the load makes it, as high as its controls reach.
+        {int(Dialogo::FrmTXLogo), centrata(17100, 0, kChiudi, true)},
+        {int(Dialogo::FrmCHECKDB), centrata(12000, 9000, kChiudi, false)},
+        {int(Dialogo::F_LOGIN), centrata(9690, 6360, kChiudi, true)},
+        {int(Dialogo::F_SETTING), centrata(10080, 7530, kChiudi, false)},
+        {int(Dialogo::F_PANELLO), centrata(9000, 7000, kTutti, false)},
+        {int(Dialogo::FSOSTITUISCI), centrata(8910, 3570, kChiudi, false)},
+        {int(Dialogo::FMAIN), centrata(9615, 7020, kChiudi, true)},
+    };
+    return *tabella.constFind(int(d));
+}
+
+QRect rettangoloPixel(const Geometria& g)
+{
+    return QRect(px(g.sinistra), px(g.alto), px(g.larghezza), px(g.altezza));
+}
+
+QSize dimensioneControlli(const QWidget* w)
+{
+    // The controls keep a small margin from the right and bottom edges; a
+    // status bar lies on the bottom edge.
+    constexpr int kMargine = 8;
+    QRect r(QPoint(0, 0), w->testAttribute(Qt::WA_Resized) ? w->size() : QSize(0, 0));
+    for (const QObject* o : w->children()) {
+        const auto* c = qobject_cast<const QWidget*>(o);
+        if (!c || !visibileConGenitore(c))
+            continue;
+        r |= qobject_cast<const QStatusBar*>(c) ? c->geometry() : c->geometry().adjusted(0, 0, kMargine, kMargine);
+    }
+    return QSize(r.right() + 1, r.bottom() + 1);
+}
+
+void collocaFiglia(QMdiSubWindow* s, Finestra f)
+{
+    const Geometria& g = geometria(f);
+    impostaPulsanti(s, g.pulsanti);
+    QRect r = rettangoloPixel(g);
+    if (g.larghezza == 0 || g.altezza == 0) {
+        // The sub-window's own frame and title around the controls' area.
+        if (s->layout())
+            s->layout()->activate();
+        const QMargins m = s->contentsMargins();
+        QSize bisogno = dimensioneControlli(s->widget()).grownBy(m);
+        if (g.larghezza == 0)
+            r.setWidth(bisogno.width());
+        if (g.altezza == 0)
+            r.setHeight(bisogno.height());
+    }
+    if (QWidget* w = s->widget())
+        new BarraInBasso(w);
+    if (g.fissa)
+        s->setFixedSize(r.size());
+    s->setGeometry(r);
+}
+
+void collocaDialogo(QWidget* w, Dialogo d)
+{
+    const Geometria& g = geometria(d);
+    impostaPulsanti(w, g.pulsanti);
+    CorrezioneCornice::applica(w, g);
+    new CorrezioneCornice(w, g);
+}
+
+} // namespace qz
