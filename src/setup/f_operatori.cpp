@@ -317,7 +317,9 @@ void F_OPERATORI::premuto(int indice)
                 messaggio(QStringLiteral("Codice non inserito!"));
                 break;
             }
-            salva();
+            // A failed save keeps everything shown for the user to correct.
+            if (!salva())
+                break;
             CONTA_OPERATORI();
             svuota();
             break;
@@ -326,15 +328,22 @@ void F_OPERATORI::premuto(int indice)
                 messaggio(QStringLiteral("Codice non inserito!"));
                 break;
             }
-            salva();
+            if (!salva())
+                break;
             CONTA_OPERATORI();
-            // The copy keeps name, password and flag; the next "Salva" stores it.
+            // The copy keeps the name; the next "Salva" stores it. It gets
+            // no password (it cannot log in until one is typed and saved)
+            // and no administrator right unless that is ticked again.
             nuovo_ = true;
             const int16_t libero = primoLibero();
             record_.IdOp = libero;
+            record_.Parola.clear();
+            record_.FlgMaster = 0;
             confermato_ = libero;
             cifre_->SetImporto(QString::number(libero));
             txt_[0]->setText(QString::number(libero));
+            txt_[2]->clear();
+            chk_->setChecked(false);
             modoOperatore();
             break;
         }

@@ -114,6 +114,9 @@ private:
     void confermaCodice();
     void scegliImmagine();
     void cancellaImmagine();
+    // True while the number box shows the scale last confirmed; otherwise
+    // "Numero bilancia non inserito!" and false.
+    bool numeroConfermato();
     bool tastoTesto(int n, QKeyEvent* k);
     void focusA(int n);
     void chiudi();
@@ -139,6 +142,7 @@ private:
     int16_t tipoInvio_ = 0;
     bool flgCaricata_ = false;
     int16_t numeroScale_ = 0;
+    int16_t idConfermato_ = 0; // the scale loaded (new or stored) while flgCaricata_
     bool occupata_ = false;   // a command that yields is under way
     bool pronta_ = false;
     bool posata_ = false;     // placed in the main window once
