@@ -29,6 +29,7 @@ class QTreeWidget;
 namespace qz {
 
 class ClsDigit2Txt;
+class FuocoFinestra;
 
 class BANCHI : public QWidget {
     Q_OBJECT
@@ -125,6 +126,7 @@ private:
     QListWidget* box_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::array<std::unique_ptr<ClsDigit2Txt>, 21> cifre_;
+    std::unique_ptr<FuocoFinestra> fuoco_;
 
     DatiBancoT dati_;
     int16_t idCaricato_ = 0;   // the BANCHI row the record came from, 0 none

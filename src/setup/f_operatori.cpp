@@ -13,6 +13,7 @@
 
 #include "ask.h"
 #include "clsdigit2txt.h"
+#include "fuoco.h"
 #include "db.h"
 #include "log.h"
 #include "secret.h"
@@ -73,6 +74,12 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
     cifre_->setSeparatoreDecimali(QString());
     cifre_->setSeparatoreRaggruppate(QString());
     cifre_->Clear();
+    fuoco_ = std::make_unique<FuocoFinestra>(this, [this](QWidget* w, bool dentro) {
+        if (w == chk_)
+            colora(chk_, QPalette::WindowText, dentro ? kGiallo : coloreVb(Colori.Colore11));
+        else
+            colora(w, QPalette::Base, dentro ? kGiallo : kBianco);
+    });
 
     // 2. The fields, one under the other, and the buttons in one row.
     const QString etichette[3] = {QStringLiteral("Numero Operatore:"), QStringLiteral("Nome :"),
@@ -483,12 +490,12 @@ bool F_OPERATORI::tasto(int n, QKeyEvent* k)
 
 bool F_OPERATORI::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+        fuoco_->evento(o, e);
+        return false;
+    }
     if (o == chk_) {
-        if (e->type() == QEvent::FocusIn) {
-            colora(chk_, QPalette::WindowText, kGiallo);
-        } else if (e->type() == QEvent::FocusOut) {
-            colora(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
-        } else if (e->type() == QEvent::KeyPress) {
+        if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_Up) {
                 txt_[2]->setFocus();
@@ -502,21 +509,8 @@ bool F_OPERATORI::eventFilter(QObject* o, QEvent* e)
         return false;
     }
     for (int n = 0; n < 3; ++n) {
-        if (o != txt_[static_cast<size_t>(n)])
-            continue;
-        switch (e->type()) {
-        case QEvent::FocusIn:
-            colora(txt_[static_cast<size_t>(n)], QPalette::Base, kGiallo);
-            break;
-        case QEvent::FocusOut:
-            colora(txt_[static_cast<size_t>(n)], QPalette::Base, kBianco);
-            break;
-        case QEvent::KeyPress:
-            return tasto(n, static_cast<QKeyEvent*>(e));
-        default:
-            break;
-        }
-        return false;
+        if (o == txt_[static_cast<size_t>(n)])
+            return e->type() == QEvent::KeyPress && tasto(n, static_cast<QKeyEvent*>(e));
     }
     return QWidget::eventFilter(o, e);
 }

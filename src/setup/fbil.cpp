@@ -26,6 +26,7 @@
 #include "database.h"
 #include "db.h"
 #include "ftx.h"
+#include "fuoco.h"
 #include "link.h"
 #include "log.h"
 #include "menuprincipale.h"
@@ -193,6 +194,12 @@ FBIL::FBIL(QWidget* parent) : QWidget(parent)
         c->setSeparatoreRaggruppate(QString());
     }
     SVUOTA_BILANCIA(scheda_);
+    fuoco_ = std::make_unique<FuocoFinestra>(this, [](QWidget* w, bool dentro) {
+        if (auto* l = qobject_cast<QLineEdit*>(w))
+            coloraSfondo(l, QPalette::Base, dentro ? Giallo : Bianco);
+        else if (auto* c = qobject_cast<QCheckBox*>(w))
+            coloraTesto(c, dentro ? Giallo : coloreVb(Colori.Colore11));
+    });
 
     CREA_CONTROLLI();
     AZZERA_BILANCIA();
@@ -1101,11 +1108,7 @@ bool FBIL::eventFilter(QObject* o, QEvent* e)
 {
     const QEvent::Type t = e->type();
     if (t == QEvent::FocusIn || t == QEvent::FocusOut) {
-        const bool dentro = t == QEvent::FocusIn;
-        if (auto* l = qobject_cast<QLineEdit*>(o))
-            coloraSfondo(l, QPalette::Base, dentro ? Giallo : Bianco);
-        else if (auto* c = qobject_cast<QCheckBox*>(o))
-            coloraTesto(c, dentro ? Giallo : coloreVb(Colori.Colore11));
+        fuoco_->evento(o, e);
         return false;
     }
     if (t != QEvent::KeyPress)

@@ -24,6 +24,7 @@ class QTimer;
 namespace qz {
 
 class ClsDigit2Txt;
+class FuocoFinestra;
 
 // The picture box of page "Pubblicita'": a background (the stored picture
 // put there by a load) and a drawing over it (the picture just chosen).
@@ -136,6 +137,7 @@ private:
     QListWidget* lista_ = nullptr;
     QTimer* timer1_ = nullptr;
     std::array<std::unique_ptr<ClsDigit2Txt>, 4> cifre_;
+    std::unique_ptr<FuocoFinestra> fuoco_;
 
     SchedaBilancia scheda_;
     int16_t paginaCorrente_ = 1;
