@@ -3,6 +3,7 @@
 // window shows; a new scale starts from the texts the stored scales share.
 #include "test_fbil_comune.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 
@@ -89,6 +90,15 @@ TEST_F(Comandi, EveryCommandActsOnTheConfirmedScaleAndRefusesAnotherNumber)
 {
     const QStringList rifiuto{"Numero bilancia non inserito!"};
     auto w = apri();
+    // A transmit window opened where none may open is closed: the check
+    // below fails instead of the run waiting on it.
+    QTimer guardia;
+    guardia.setInterval(20);
+    QObject::connect(&guardia, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    guardia.start();
     struct Caso {
         const char* comando;
         std::function<void()> premi;
