@@ -17,10 +17,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QFileInfo>
-#include <csignal>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 
 #include "banchi.h"
 #include "database.h"
@@ -37,22 +35,6 @@ using qz::BANCHI;
 namespace {
 
 using setuptest::Domande;
-
-// Files of the process cannot grow past the limit while it lives.
-class LimiteFile {
-public:
-    explicit LimiteFile(rlim_t byte)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &prima_);
-        rlimit l = prima_;
-        l.rlim_cur = byte;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~LimiteFile() { setrlimit(RLIMIT_FSIZE, &prima_); }
-private:
-    rlimit prima_{};
-};
 
 // What a transmit window opened under an action was handed and did.
 struct Trasmissione {
@@ -892,7 +874,7 @@ TEST_F(Banchi, AFailedCompactionLeavesThePreviousCounterCurrent)
     pulisci();
     {
         // The compacted copy cannot grow past half the database's size.
-        LimiteFile limite(static_cast<rlim_t>(QFileInfo(qz::StatoProgramma.ATTUALEDB).size() / 2));
+        qztest::FileSizeLimit limite(static_cast<rlim_t>(QFileInfo(qz::StatoProgramma.ATTUALEDB).size() / 2));
         EXPECT_FALSE(BANCHI::CAMBIA_BANCO(2));
     }
     ASSERT_EQ(dom.asked.size(), 1);

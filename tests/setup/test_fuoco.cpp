@@ -83,40 +83,40 @@ TEST_F(Fuoco, OnlyARealChangeOfFocusMovesTheMark)
         {"GESTIONE BANCHI", ban, ban->TXT(1), ban->TXT(2), ban->LBL(1), op},
         {"OPERATORI", op, op->TXT(1), op->TXT(2), op->LBL(1), bil},
     };
+    // The one box of the pair marked yellow.
+    auto segnata = [](QLineEdit* gialla, QLineEdit* bianca) {
+        EXPECT_EQ(sfondo(gialla), Giallo);
+        EXPECT_EQ(sfondo(bianca), Bianco);
+    };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.finestra);
         clickTitolo(c.w);
         ASSERT_EQ(m->area()->activeSubWindow(), cornice(c.w));
         QTest::mouseClick(c.a, Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), c.a);
-        EXPECT_EQ(sfondo(c.a), Giallo);
-        EXPECT_EQ(sfondo(c.b), Bianco);
+        segnata(c.a, c.b);
 
         // A press where nothing takes the focus.
         QTest::mouseClick(c.etichetta, Qt::LeftButton);
-        EXPECT_EQ(sfondo(c.a), Giallo);
-        EXPECT_EQ(sfondo(c.b), Bianco);
+        segnata(c.a, c.b);
 
         // Another window active: the box stays this window's focus, marked.
         clickTitolo(c.altra);
         ASSERT_EQ(m->area()->activeSubWindow(), cornice(c.altra));
         EXPECT_NE(QApplication::focusWidget(), c.a);
-        EXPECT_EQ(sfondo(c.a), Giallo);
+        segnata(c.a, c.b);
         // Back: Qt gives the focus back to the same box, which is no change.
         clickTitolo(c.w);
         EXPECT_EQ(QApplication::focusWidget(), c.a);
-        EXPECT_EQ(sfondo(c.a), Giallo);
-        EXPECT_EQ(sfondo(c.b), Bianco);
+        segnata(c.a, c.b);
 
-        // A real move inside the window moves the mark.
+        // A real move inside the window moves the mark, also when the focus
+        // comes back from another window to another box.
         QTest::mouseClick(c.b, Qt::LeftButton);
-        EXPECT_EQ(sfondo(c.b), Giallo);
-        EXPECT_EQ(sfondo(c.a), Bianco);
-        // Also when the focus comes back from another window to another box.
+        segnata(c.b, c.a);
         clickTitolo(c.altra);
         QTest::mouseClick(c.a, Qt::LeftButton);
         EXPECT_EQ(m->area()->activeSubWindow(), cornice(c.w));
-        EXPECT_EQ(sfondo(c.a), Giallo);
-        EXPECT_EQ(sfondo(c.b), Bianco);
+        segnata(c.a, c.b);
     }
 }

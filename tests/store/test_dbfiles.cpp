@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "database.h"
 #include "db.h"
@@ -66,21 +64,6 @@ protected:
         auto d = db::Database::open(path);
         return d->scalar("SELECT COUNT(*) FROM " + table).toInt();
     }
-};
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit l = old_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-private:
-    rlimit old_{};
 };
 
 QString stampPattern(const QString& base)
@@ -168,7 +151,7 @@ TEST_F(Files, CompactionFailingHalfWayLeavesTheOriginalUsable)
     APRE_DB();
     {
         // The compacted copy cannot grow past half the database's size.
-        FileSizeLimit lim(static_cast<rlim_t>(original.size() / 2));
+        qztest::FileSizeLimit lim(static_cast<rlim_t>(original.size() / 2));
         QString error;
         EXPECT_FALSE(COMPATTA_DB(&error));
         EXPECT_FALSE(error.isEmpty());
