@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 
 #include "clsdigit2txt.h"
+#include "fuoco.h"
 #include "log.h"
 #include "menuprincipale.h"
 #include "util.h"
@@ -98,6 +99,12 @@ BANCHI::BANCHI(QWidget* parent) : QWidget(parent)
     flgCaricato_ = false;
     tipoInvio_ = 0;
 
+    fuoco_ = std::make_unique<FuocoFinestra>(this, [this](QWidget* w, bool dentro) {
+        if (w == chk_)
+            colora(chk_, QPalette::WindowText, dentro ? kGiallo : coloreVb(Colori.Colore11));
+        else
+            colora(w, QPalette::Base, dentro ? kGiallo : kBianco);
+    });
     CREA_CONTROLLI();
     // 4.
     try {
@@ -551,29 +558,13 @@ bool BANCHI::eventFilter(QObject* o, QEvent* e)
         principaleInChiusura_ = true;
         return false;
     }
-    if (o == chk_) {
-        if (e->type() == QEvent::FocusIn)
-            colora(chk_, QPalette::WindowText, kGiallo);
-        else if (e->type() == QEvent::FocusOut)
-            colora(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+        fuoco_->evento(o, e);
         return false;
     }
     for (int n = 0; n < static_cast<int>(txt_.size()); ++n) {
-        if (o != txt_[static_cast<size_t>(n)])
-            continue;
-        switch (e->type()) {
-        case QEvent::FocusIn:
-            colora(txt_[static_cast<size_t>(n)], QPalette::Base, kGiallo);
-            break;
-        case QEvent::FocusOut:
-            colora(txt_[static_cast<size_t>(n)], QPalette::Base, kBianco);
-            break;
-        case QEvent::KeyPress:
-            return tasto(n, static_cast<QKeyEvent*>(e));
-        default:
-            break;
-        }
-        return false;
+        if (o == txt_[static_cast<size_t>(n)])
+            return e->type() == QEvent::KeyPress && tasto(n, static_cast<QKeyEvent*>(e));
     }
     return QWidget::eventFilter(o, e);
 }

@@ -29,6 +29,7 @@ class QTreeWidget;
 namespace qz {
 
 class ClsDigit2Txt;
+class FuocoFinestra;
 
 class BANCHI : public QWidget {
     Q_OBJECT
@@ -47,10 +48,13 @@ public:
     // settings are written and the database is compacted and reopened on the
     // counter's tables. False (with a message) when nothing was changed.
     static bool CAMBIA_BANCO(int16_t n);
+    // The highest last part of a copy's address.
+    static constexpr int UltimoIndirizzoCopia = 254;
     // The address a copy of a scale at `ip` gets: the last number after the
-    // last dot raised until no scale has the address. Empty when the address
-    // ends in something that is not a number or no free address is left.
-    static QString INDIRIZZO_COPIA(const QString& ip);
+    // last dot raised, up to 254, until no scale has the address. Empty when
+    // the address ends in something that is not a number, or (with
+    // *esaurito set) when no free address is left.
+    static QString INDIRIZZO_COPIA(const QString& ip, bool* esaurito = nullptr);
     // The first counter whose slots IDBIL01..IDBIL08 hold the scale, 0 none.
     static int16_t TROVA_BANCO(int16_t id);
     // Puts the scale into the counter's first free slot, unless a counter
@@ -122,6 +126,7 @@ private:
     QListWidget* box_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::array<std::unique_ptr<ClsDigit2Txt>, 21> cifre_;
+    std::unique_ptr<FuocoFinestra> fuoco_;
 
     DatiBancoT dati_;
     int16_t idCaricato_ = 0;   // the BANCHI row the record came from, 0 none

@@ -57,6 +57,16 @@ QString domandaPassaggio(int16_t verso)
            QStringLiteral(" al Banco ") + LEGGI_DESCRIZIONE_BANCO(verso) + QStringLiteral("?");
 }
 
+// False, after telling the user, while another job holds the link: its
+// address and request stay as they are until it has finished.
+bool linkLibero()
+{
+    if (!ScaleLink::corrente().occupato())
+        return true;
+    MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+    return false;
+}
+
 QWidget* proprietarioModale(QWidget* w)
 {
     if (MENUPRINCIPALE* m = MENUPRINCIPALE::istanza())
@@ -109,25 +119,37 @@ bool BANCHI::CAMBIA_BANCO(int16_t n)
         return false;
     }
 
+    // Closes, compacts into a copy that replaces the file only when complete,
+    // and reopens on the counter's tables. The settings name the new counter
+    // only once that has worked; otherwise the previous one stays current.
+    const int16_t bancoPrima = StatoProgramma.BANCO;
+    const QString archivio = StatoProgramma.ATTUALEDB;
     StatoProgramma.BANCO = n;
+    QString errore;
+    if (!COMPATTA_DB(&errore)) {
+        StatoProgramma.BANCO = bancoPrima;
+        StatoProgramma.ATTUALEDB = archivio;
+        APRE_DB();
+        MsgBox(QStringLiteral("Impossibile passare al banco %1!\n").arg(n) + errore, vbOKOnly,
+               QStringLiteral("ERRORE"), 3);
+        return false;
+    }
     StatoProgramma.ATTUALEBIL = static_cast<int16_t>(prima.toLongLong());
     SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QString::number(StatoProgramma.ATTUALEBIL));
     SCRIVI_INI(QStringLiteral("BANCO"), QString::number(n));
-
-    // Closes, compacts into a copy that replaces the file only when complete,
-    // and reopens (the untouched file when the compaction failed).
-    COMPATTA_DB();
 
     SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
     return true;
 }
 
-QString BANCHI::INDIRIZZO_COPIA(const QString& ip)
+QString BANCHI::INDIRIZZO_COPIA(const QString& ip, bool* esaurito)
 {
+    if (esaurito)
+        *esaurito = false;
     const QString s = Trim(ip);
     const qsizetype punto = s.lastIndexOf(QLatin1Char('.'));
     QString prefisso = s;
-    int numero = 0;
+    double ultima = 0;
     if (punto >= 0) {
         QString resto = s.mid(punto + 1);
         if (!IsNumeric(resto))
@@ -135,16 +157,17 @@ QString BANCHI::INDIRIZZO_COPIA(const QString& ip)
         const QLocale loc;
         resto.remove(loc.groupSeparator());
         resto.replace(loc.decimalPoint(), QStringLiteral("."));
-        numero = CInt(Val(resto));
+        ultima = Val(resto);
         prefisso = s.left(punto + 1);
     }
     db::Database* d = Archivio.DB.get();
     if (!d)
         throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
     // Every scale of every counter counts, its address compared exactly
-    // (the column's own comparison ignores case); the number stays within
-    // 16 bits.
-    while (numero < 32767) {
+    // (the column's own comparison ignores case). The last part stays a
+    // host number a scale can have, 1 to 254.
+    int numero = ultima < 1 ? 0 : (ultima >= UltimoIndirizzoCopia ? UltimoIndirizzoCopia : CInt(ultima));
+    while (numero < UltimoIndirizzoCopia) {
         ++numero;
         const QString candidato = prefisso + QString::number(numero);
         if (d->scalar(QStringLiteral("SELECT COUNT(*) FROM BILANCE WHERE IP = ? COLLATE BINARY"), {candidato}).toLongLong() == 0)
@@ -153,6 +176,8 @@ QString BANCHI::INDIRIZZO_COPIA(const QString& ip)
         if (Archivio.DB.get() != d)
             throw db::Error(db::ErrGeneric, QStringLiteral("Archivio chiuso"));
     }
+    if (esaurito)
+        *esaurito = true;
     return {};
 }
 
@@ -318,6 +343,8 @@ void BANCHI::trasmetti()
     const int16_t tipo = tipoInvio_;
     if (tipo != TIPO_OPERATORI && tipo != TIPO_TARE)
         return;
+    if (!linkLibero())
+        return;
     if (flgCaricato_ && MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes) {
         if (!SALVA_BANCO() && salvaFallito_)
             return;
@@ -328,7 +355,7 @@ void BANCHI::trasmetti()
     if (MsgBox(QStringLiteral("Procedo con l'invio?"), vbYesNo, QStringLiteral("QZ"), 4) != vbYes)
         return;
     db::Cursor* b = Archivio.BILANCE.get();
-    if (!b || !b->seek(1))
+    if (!b || !b->seek(1) || !linkLibero())
         return;
     Connessione.IP = b->text(QStringLiteral("IP"));
     Connessione.Porta = QString::number(b->number(QStringLiteral("Porta")));
@@ -353,12 +380,18 @@ void BANCHI::duplicaBilancia(int riga)
     QList<QPair<QString, QVariant>> valori;
     for (const db::Column& c : b->columns())
         valori.append({c.name, b->value(c.name)});
-    const QString ip = INDIRIZZO_COPIA(b->text(QStringLiteral("IP")));
+    // The next number after the highest, within what the scale editor opens.
+    const qint64 nuovo = Archivio.DB->scalar(QStringLiteral("SELECT MAX(ID) FROM BILANCE")).toLongLong() + 1;
+    if (nuovo > NUMERO_MASSIMO_BILANCIA) {
+        MsgBox(QStringLiteral("Nessun numero di bilancia libero per la copia!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+        return;
+    }
+    bool esaurito = false;
+    const QString ip = INDIRIZZO_COPIA(b->text(QStringLiteral("IP")), &esaurito);
+    if (esaurito)
+        MsgBox(QStringLiteral("Nessun indirizzo IP libero per la copia!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
     if (ip.isEmpty())
         return;
-    const qint64 nuovo = Archivio.DB->scalar(QStringLiteral("SELECT MAX(ID) FROM BILANCE")).toLongLong() + 1;
-    if (nuovo > 32767)
-        throw db::Error(6, QStringLiteral("Overflow"));
 
     // The copy and its slot go in together. It goes to the counter shown,
     // the one its NBanco (copied from the source) names.
@@ -385,7 +418,7 @@ void BANCHI::duplicaBilancia(int riga)
 
 void BANCHI::selezionaBilancia(int riga)
 {
-    if (riga < 1 || riga > 4)
+    if (riga < 1 || riga > 4 || !linkLibero())
         return;
     LEGGI_CAMPI();
     const int16_t id = dati_.IDBIL[riga];
@@ -395,6 +428,8 @@ void BANCHI::selezionaBilancia(int riga)
         banco = static_cast<int16_t>(b->number(QStringLiteral("NBanco")));
     if (banco != StatoProgramma.BANCO && MsgBox(domandaPassaggio(banco), vbYesNo, QStringLiteral("QZ"), 3) == vbYes)
         CAMBIA_BANCO(banco);
+    if (!linkLibero())
+        return;
     StatoProgramma.ATTUALEBIL = id;
     SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QString::number(id));
     SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
@@ -402,7 +437,7 @@ void BANCHI::selezionaBilancia(int riga)
 
 void BANCHI::apriBilancia(int riga)
 {
-    if (riga < 1 || riga > 4)
+    if (riga < 1 || riga > 4 || !linkLibero())
         return;
     const int16_t id = dati_.IDBIL[riga];
     StatoProgramma.ATTUALEBIL = id;

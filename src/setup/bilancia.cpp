@@ -124,6 +124,22 @@ void CARICA_BILANCIA(SchedaBilancia& s, int16_t codice, int16_t banco)
     if (!c.seek(codice)) {
         s.FlgNuova = true;
         PREDEFINITI_BILANCIA(s, banco);
+        // The header lines and the sheet labels are the same in every scale:
+        // a new one takes those already stored, which its save copies back.
+        QStringList colonne;
+        QVariantList valori;
+        testiFissi(s.B, colonne, valori);
+        const QList<QVariantList> righe = archivio().select(
+            QStringLiteral("SELECT %1 FROM BILANCE ORDER BY ID LIMIT 1").arg(colonne.join(QStringLiteral(", "))));
+        if (!righe.isEmpty()) {
+            const QVariantList& r = righe.first();
+            for (int i = 1, k = 0; i <= 30; ++i, k += 4) {
+                s.B.TestiFissi[i] = r.value(k).toString();
+                s.B.Allinea[i] = corto(r.value(k + 1).toLongLong());
+                s.B.FlgBold[i] = corto(r.value(k + 2).toLongLong());
+                s.B.Dimensioni[i] = corto(r.value(k + 3).toLongLong());
+            }
+        }
         return;
     }
     s.FlgNuova = false;
@@ -287,6 +303,8 @@ void ELIMINA_BILANCIA(int16_t id)
     db::Cursor& c = cursore(Archivio.BILANCE);
     if (c.seek(id))
         c.remove();
+    // A later scale with this number starts without the picture.
+    CANCELLA_IMMAGINE_DB(id, true);
 }
 
 void DISSOCIA_ED_ELIMINA_BILANCIA(int16_t id)

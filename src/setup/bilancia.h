@@ -20,6 +20,9 @@ struct SchedaBilancia {
     bool FlgImmagine = false; // the picture working file holds a picture to store
 };
 
+// The highest scale number the scale editor opens.
+constexpr int16_t NUMERO_MASSIMO_BILANCIA = 2000;
+
 // The barcode template of a new scale and of a stored row without one.
 extern const QString BARCODE_PREDEFINITO;
 
@@ -35,7 +38,9 @@ void PREDEFINITI_BILANCIA(SchedaBilancia& s, int16_t banco);
 QString FILE_IMMAGINE_BILANCIA(int16_t id);
 
 // Loads scale `codice` (found: its row and stored picture, extracted to the
-// working file; missing: the defaults of a new scale of counter `banco`).
+// working file; missing: the defaults of a new scale of counter `banco`,
+// with the fixed texts and their attributes of the lowest-numbered stored
+// scale when there is one).
 // Sets FlgNuova and FlgImmagine. Throws db::Error on a database failure.
 void CARICA_BILANCIA(SchedaBilancia& s, int16_t codice, int16_t banco);
 
@@ -55,7 +60,7 @@ int16_t TROVA_BANCO_BILANCIA(int16_t id);
 void ASSOCIA_BANCO(int16_t id, int16_t banco);
 // Clears every slot holding the scale in the counter that lists it first.
 void DISSOCIA_BANCO(int16_t id);
-// Deletes the scale's BILANCE row (its IMGBIL row stays).
+// Deletes the scale's BILANCE row and its IMGBIL picture.
 void ELIMINA_BILANCIA(int16_t id);
 // Clears the scale's slot and deletes its row, both or neither.
 void DISSOCIA_ED_ELIMINA_BILANCIA(int16_t id);

@@ -13,6 +13,7 @@
 
 #include "ask.h"
 #include "clsdigit2txt.h"
+#include "fuoco.h"
 #include "db.h"
 #include "log.h"
 #include "secret.h"
@@ -73,6 +74,12 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
     cifre_->setSeparatoreDecimali(QString());
     cifre_->setSeparatoreRaggruppate(QString());
     cifre_->Clear();
+    fuoco_ = std::make_unique<FuocoFinestra>(this, [this](QWidget* w, bool dentro) {
+        if (w == chk_)
+            colora(chk_, QPalette::WindowText, dentro ? kGiallo : coloreVb(Colori.Colore11));
+        else
+            colora(w, QPalette::Base, dentro ? kGiallo : kBianco);
+    });
 
     // 2. The fields, one under the other, and the buttons in one row.
     const QString etichette[3] = {QStringLiteral("Numero Operatore:"), QStringLiteral("Nome :"),
@@ -317,7 +324,9 @@ void F_OPERATORI::premuto(int indice)
                 messaggio(QStringLiteral("Codice non inserito!"));
                 break;
             }
-            salva();
+            // A failed save keeps everything shown for the user to correct.
+            if (!salva())
+                break;
             CONTA_OPERATORI();
             svuota();
             break;
@@ -326,15 +335,22 @@ void F_OPERATORI::premuto(int indice)
                 messaggio(QStringLiteral("Codice non inserito!"));
                 break;
             }
-            salva();
+            if (!salva())
+                break;
             CONTA_OPERATORI();
-            // The copy keeps name, password and flag; the next "Salva" stores it.
+            // The copy keeps the name; the next "Salva" stores it. It gets
+            // no password (it cannot log in until one is typed and saved)
+            // and no administrator right unless that is ticked again.
             nuovo_ = true;
             const int16_t libero = primoLibero();
             record_.IdOp = libero;
+            record_.Parola.clear();
+            record_.FlgMaster = 0;
             confermato_ = libero;
             cifre_->SetImporto(QString::number(libero));
             txt_[0]->setText(QString::number(libero));
+            txt_[2]->clear();
+            chk_->setChecked(false);
             modoOperatore();
             break;
         }
@@ -474,12 +490,12 @@ bool F_OPERATORI::tasto(int n, QKeyEvent* k)
 
 bool F_OPERATORI::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+        fuoco_->evento(o, e);
+        return false;
+    }
     if (o == chk_) {
-        if (e->type() == QEvent::FocusIn) {
-            colora(chk_, QPalette::WindowText, kGiallo);
-        } else if (e->type() == QEvent::FocusOut) {
-            colora(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
-        } else if (e->type() == QEvent::KeyPress) {
+        if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_Up) {
                 txt_[2]->setFocus();
@@ -493,21 +509,8 @@ bool F_OPERATORI::eventFilter(QObject* o, QEvent* e)
         return false;
     }
     for (int n = 0; n < 3; ++n) {
-        if (o != txt_[static_cast<size_t>(n)])
-            continue;
-        switch (e->type()) {
-        case QEvent::FocusIn:
-            colora(txt_[static_cast<size_t>(n)], QPalette::Base, kGiallo);
-            break;
-        case QEvent::FocusOut:
-            colora(txt_[static_cast<size_t>(n)], QPalette::Base, kBianco);
-            break;
-        case QEvent::KeyPress:
-            return tasto(n, static_cast<QKeyEvent*>(e));
-        default:
-            break;
-        }
-        return false;
+        if (o == txt_[static_cast<size_t>(n)])
+            return e->type() == QEvent::KeyPress && tasto(n, static_cast<QKeyEvent*>(e));
     }
     return QWidget::eventFilter(o, e);
 }

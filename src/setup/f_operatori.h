@@ -26,6 +26,7 @@ class QStatusBar;
 namespace qz {
 
 class ClsDigit2Txt;
+class FuocoFinestra;
 
 class F_OPERATORI : public QWidget {
     Q_OBJECT
@@ -81,6 +82,7 @@ private:
     QListWidget* lista_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::unique_ptr<ClsDigit2Txt> cifre_;
+    std::unique_ptr<FuocoFinestra> fuoco_;
 
     OperatoreT record_;
     bool mostrato_ = false;   // mode operator shown (else code entry)

@@ -26,6 +26,7 @@
 #include "database.h"
 #include "db.h"
 #include "ftx.h"
+#include "fuoco.h"
 #include "link.h"
 #include "log.h"
 #include "menuprincipale.h"
@@ -192,6 +193,12 @@ FBIL::FBIL(QWidget* parent) : QWidget(parent)
         c->setSeparatoreRaggruppate(QString());
     }
     SVUOTA_BILANCIA(scheda_);
+    fuoco_ = std::make_unique<FuocoFinestra>(this, [](QWidget* w, bool dentro) {
+        if (auto* l = qobject_cast<QLineEdit*>(w))
+            coloraSfondo(l, QPalette::Base, dentro ? Giallo : Bianco);
+        else if (auto* c = qobject_cast<QCheckBox*>(w))
+            coloraTesto(c, dentro ? Giallo : coloreVb(Colori.Colore11));
+    });
 
     CREA_CONTROLLI();
     AZZERA_BILANCIA();
@@ -504,15 +511,17 @@ void FBIL::SHOW_BILANCIA()
 
 void FBIL::AZZERA_BILANCIA()
 {
+    const int16_t id = flgCaricata_ ? idConfermato_ : scheda_.B.ID;
     tipoInvio_ = 0;
     bt_[9]->setText(QStringLiteral("Trasmetti"));
     scheda_.FlgNuova = false;
     flgCaricata_ = false;
     paginaCorrente_ = -1;
-    if (scheda_.B.ID > 0)
-        CANCELLA_FILE(FILE_IMMAGINE_BILANCIA(scheda_.B.ID));
+    if (id > 0)
+        CANCELLA_FILE(FILE_IMMAGINE_BILANCIA(id));
     immagine_->svuota();
     SVUOTA_BILANCIA(scheda_);
+    idConfermato_ = 0;
     for (auto& c : cifre_)
         c->Clear();
     pubblica();
@@ -564,7 +573,8 @@ bool FBIL::LEGGI_MASCHERA(bool avvisa)
             return false;
         }
     }
-    b.ID = id;
+    // A loaded scale keeps its number: one typed over it is no command's.
+    b.ID = flgCaricata_ ? idConfermato_ : id;
     scheda_.Porta = cifreSenzaZeri(txt_[1]->text());
     scheda_.IP = txt_[2]->text();
     b.NBanco = banco;
@@ -693,30 +703,37 @@ bool FBIL::sequenzaSalva()
         txt_[0]->setFocus();
         return false;
     }
-    const bool salvata = SALVA_BILANCIA(scheda_);
-    // A scale whose row was not written is listed by no counter.
-    if (salvata) {
-        try {
-            ASSOCIA_BANCO(scheda_.B.ID, scheda_.B.NBanco);
-        } catch (const std::exception& e) {
-            erroreDb(e);
-        }
+    // Nothing written: the window keeps every value for the user to correct.
+    if (!SALVA_BILANCIA(scheda_))
+        return false;
+    try {
+        ASSOCIA_BANCO(scheda_.B.ID, scheda_.B.NBanco);
+    } catch (const std::exception& e) {
+        erroreDb(e);
     }
     CONTA_BILANCE();
     AZZERA_BILANCIA();
     SHOW_BILANCIA();
-    return salvata;
+    return true;
+}
+
+bool FBIL::numeroConfermato()
+{
+    int16_t numero = 0;
+    const QString testo = txt_[0]->text();
+    if (flgCaricata_ && IsNumeric(testo) && numeroCorto(testo, numero) && numero == idConfermato_)
+        return true;
+    MsgBox(QStringLiteral("Numero bilancia non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+    txt_[0]->setFocus();
+    return false;
 }
 
 void FBIL::salva()
 {
-    // A number typed but not confirmed loaded nothing: the hidden pages
-    // still hold the last scale shown and would overwrite that number's row.
-    if (!flgCaricata_) {
-        MsgBox(QStringLiteral("Numero bilancia non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
-        txt_[0]->setFocus();
+    // A number typed but not confirmed loaded nothing: the pages still hold
+    // the scale last shown and would overwrite that number's row.
+    if (!numeroConfermato())
         return;
-    }
     try {
         if (VERIFICA_IP_DOPPIO(scheda_.B.ID, scheda_.B.NBanco, scheda_.IP)) {
             MsgBox(QStringLiteral("IP gia' presente!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
@@ -731,6 +748,8 @@ void FBIL::salva()
 
 void FBIL::testConnessione()
 {
+    if (!numeroConfermato())
+        return;
     if (scheda_.B.ID == 0) {
         MsgBox(QStringLiteral("Numero bilancia non inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
         txt_[0]->setFocus();
@@ -779,6 +798,8 @@ void FBIL::elimina()
         txt_[0]->setFocus();
         return;
     }
+    if (!numeroConfermato())
+        return;
     if (scheda_.FlgNuova) {
         MsgBox(QStringLiteral("La bilancia è nuova!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
         txt_[0]->setFocus();
@@ -864,7 +885,7 @@ void FBIL::listaClick(QListWidgetItem* riga)
 void FBIL::trasmetti()
 {
     const int16_t id = scheda_.B.ID;
-    if (id == 0)
+    if (id == 0 || !numeroConfermato())
         return;
     try {
         if (VERIFICA_IP_DOPPIO(id, scheda_.B.NBanco, scheda_.IP)) {
@@ -877,11 +898,10 @@ void FBIL::trasmetti()
     }
     const int16_t pagina = paginaCorrente_;
     const int16_t tipo = tipoInvio_;
-    if (flgCaricata_) {
-        if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes)
-            sequenzaSalva();
-        tipoInvio_ = tipo;
-    }
+    if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes &&
+        !sequenzaSalva())
+        return;   // nothing saved: the window keeps its values and nothing is sent
+    tipoInvio_ = tipo;
     if (MsgBox(QStringLiteral("Trasmetto configurazione alla bilancia?"), vbYesNo, QStringLiteral("QZ"), 4) != vbYes)
         return;
 
@@ -936,7 +956,7 @@ void FBIL::confermaCodice()
         return;
     }
     const double numero = Val(testo);
-    if (numero > 2000) {
+    if (numero > NUMERO_MASSIMO_BILANCIA) {
         MsgBox(QStringLiteral("CODICE TROPPO GRANDE!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
         t->clear();
         t->setFocus();
@@ -954,6 +974,7 @@ void FBIL::confermaCodice()
         erroreDb(e);
         return;
     }
+    idConfermato_ = static_cast<int16_t>(numero);
     if (!scheda_.FlgNuova) {
         immagine_->svuota();
         if (scheda_.FlgImmagine)
@@ -980,11 +1001,12 @@ void FBIL::SELEZIONA_BILANCIA(int16_t CodiceRichiesto, int16_t Banco)
         if (CodiceRichiesto == 0)
             CodiceRichiesto = TROVA_CODICE();
         txt_[0]->setText(QString::number(CodiceRichiesto));
-        CARICA_BILANCIA(scheda_, static_cast<int16_t>(Val(txt_[0]->text())), Banco);
+        CARICA_BILANCIA(scheda_, CodiceRichiesto, Banco);
     } catch (const std::exception& e) {
         erroreDb(e);
         return;
     }
+    idConfermato_ = CodiceRichiesto;
     if (!scheda_.FlgNuova) {
         immagine_->svuota();
         if (scheda_.FlgImmagine)
@@ -1026,7 +1048,7 @@ void FBIL::closeEvent(QCloseEvent* e)
 
 void FBIL::scegliImmagine()
 {
-    if (occupata_)
+    if (occupata_ || !numeroConfermato())
         return;
     const QChar z(0);
     QString filtro;
@@ -1051,7 +1073,7 @@ void FBIL::scegliImmagine()
         if (!letta.isNull()) {
             const QImage scalata = letta.scaled(600, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                        .convertToFormat(QImage::Format_RGB888);
-            scalata.save(FILE_IMMAGINE_BILANCIA(scheda_.B.ID), "BMP");
+            scalata.save(FILE_IMMAGINE_BILANCIA(idConfermato_), "BMP");
             immagine_->setDisegno(scalata);
             scheda_.FlgImmagine = true;
         }
@@ -1061,15 +1083,15 @@ void FBIL::scegliImmagine()
 
 void FBIL::cancellaImmagine()
 {
-    if (occupata_)
+    if (occupata_ || !numeroConfermato())
         return;
     try {
-        CANCELLA_IMMAGINE_DB(scheda_.B.ID, true);
+        CANCELLA_IMMAGINE_DB(idConfermato_, true);
     } catch (const std::exception& e) {
         erroreDb(e);
         return;
     }
-    CANCELLA_FILE(FILE_IMMAGINE_BILANCIA(scheda_.B.ID));
+    CANCELLA_FILE(FILE_IMMAGINE_BILANCIA(idConfermato_));
     immagine_->svuota();
 }
 
@@ -1080,11 +1102,7 @@ bool FBIL::eventFilter(QObject* o, QEvent* e)
 {
     const QEvent::Type t = e->type();
     if (t == QEvent::FocusIn || t == QEvent::FocusOut) {
-        const bool dentro = t == QEvent::FocusIn;
-        if (auto* l = qobject_cast<QLineEdit*>(o))
-            coloraSfondo(l, QPalette::Base, dentro ? Giallo : Bianco);
-        else if (auto* c = qobject_cast<QCheckBox*>(o))
-            coloraTesto(c, dentro ? Giallo : coloreVb(Colori.Colore11));
+        fuoco_->evento(o, e);
         return false;
     }
     if (t != QEvent::KeyPress)

@@ -24,6 +24,7 @@ class QTimer;
 namespace qz {
 
 class ClsDigit2Txt;
+class FuocoFinestra;
 
 // The picture box of page "Pubblicita'": a background (the stored picture
 // put there by a load) and a drawing over it (the picture just chosen).
@@ -114,6 +115,9 @@ private:
     void confermaCodice();
     void scegliImmagine();
     void cancellaImmagine();
+    // True while the number box shows the scale last confirmed; otherwise
+    // "Numero bilancia non inserito!" and false.
+    bool numeroConfermato();
     bool tastoTesto(int n, QKeyEvent* k);
     void focusA(int n);
     void chiudi();
@@ -133,12 +137,14 @@ private:
     QListWidget* lista_ = nullptr;
     QTimer* timer1_ = nullptr;
     std::array<std::unique_ptr<ClsDigit2Txt>, 4> cifre_;
+    std::unique_ptr<FuocoFinestra> fuoco_;
 
     SchedaBilancia scheda_;
     int16_t paginaCorrente_ = 1;
     int16_t tipoInvio_ = 0;
     bool flgCaricata_ = false;
     int16_t numeroScale_ = 0;
+    int16_t idConfermato_ = 0; // the scale loaded (new or stored) while flgCaricata_
     bool occupata_ = false;   // a command that yields is under way
     bool pronta_ = false;
     bool posata_ = false;     // placed in the main window once

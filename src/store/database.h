@@ -25,7 +25,9 @@ void CHIUDE_DB();
 void CREA_NUOVO_ARCHIVIO();
 void SELEZIONA_DATABASE();
 void SALVA_DATABASE();
-void COMPATTA_DB();
+// True when the file was compacted and the database is open again; else the
+// error text in *errore (the database is open again when it can be).
+bool COMPATTA_DB(QString* errore = nullptr);
 void ELIMINA_BANCO(int16_t idBanco);
 QString LEGGI_DESCRIZIONE_BANCO(int16_t idBanco);
 

@@ -149,16 +149,24 @@ void SALVA_DATABASE()
     APRE_DB();
 }
 
-void COMPATTA_DB()
+bool COMPATTA_DB(QString* errore)
 {
     CHIUDE_DB();
+    QString testo;
     try {
         // The compacted copy replaces the file only once it is complete.
         db::compact(StatoProgramma.ATTUALEDB);
     } catch (const std::exception& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), errorText(e));
+        testo = errorText(e);
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
     }
+    const QString percorso = StatoProgramma.ATTUALEDB;
     APRE_DB();
+    if (testo.isEmpty() && !Archivio.DB)
+        testo = QStringLiteral("Impossibile aprire l'archivio %1").arg(QDir::toNativeSeparators(percorso));
+    if (errore)
+        *errore = testo;
+    return testo.isEmpty();
 }
 
 void ELIMINA_BANCO(int16_t idBanco)
@@ -180,9 +188,12 @@ void ELIMINA_BANCO(int16_t idBanco)
         if (!rows.isEmpty()) {
             for (const QVariant& v : rows.first()) {
                 const qint64 id = v.toLongLong();
-                // Only a scale of this counter, and never scale 1.
-                if (id > 0 && id != 1)
-                    d->execute(QStringLiteral("DELETE FROM BILANCE WHERE ID = ? AND NBanco = ?"), {id, idBanco});
+                // Only a scale of this counter, and never scale 1. Its
+                // picture goes with it: a later scale with its number
+                // starts without one.
+                if (id > 0 && id != 1 &&
+                    d->execute(QStringLiteral("DELETE FROM BILANCE WHERE ID = ? AND NBanco = ?"), {id, idBanco}) > 0)
+                    d->execute(QStringLiteral("DELETE FROM IMGBIL WHERE Cod = ?"), {id});
             }
         }
         d->execute(QStringLiteral("DELETE FROM BANCHI WHERE IdBanco = ?"), {idBanco});

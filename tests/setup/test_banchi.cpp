@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QFileInfo>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,7 @@
 #include "domande_registrate.h"
 #include "ftx.h"
 #include "ini.h"
+#include "link.h"
 #include "state.h"
 #include "testsupport.h"
 
@@ -577,17 +579,74 @@ TEST_F(Banchi, CopyAddressTakesTheNextFreeNumber)
     bilancia(3, 1, "192.168.1.102");
     bilancia(4, 1, "ABC2");
     bilancia(5, 1, "abc1");   // another address: addresses compare exactly
-    const QList<QPair<QString, QString>> casi = {
-        {"192.168.1.100", "192.168.1.103"},
-        {"192.168.1.255", "192.168.1.256"},
-        {"  10.0.0.5 ", "10.0.0.6"},
-        {"ABC", "ABC1"},
-        {"192.168.1.", ""},
-        {"192.168.1.x", ""},
-        {"10.0.0.32767", ""},
+    bilancia(6, 1, "10.1.1.254");
+    struct Caso {
+        QString sorgente;
+        QString atteso;
+        bool esaurito;   // no free address left within 1-254
     };
-    for (const auto& [sorgente, atteso] : casi)
-        EXPECT_EQ(BANCHI::INDIRIZZO_COPIA(sorgente), atteso) << sorgente.toStdString();
+    const QList<Caso> casi = {
+        {"192.168.1.100", "192.168.1.103", false},
+        {"192.168.1.253", "192.168.1.254", false},
+        {"192.168.1.254", "", true},
+        {"192.168.1.255", "", true},
+        {"10.1.1.253", "", true},
+        {"10.0.0.32767", "", true},
+        {"10.0.0.99999999", "", true},
+        {"  10.0.0.5 ", "10.0.0.6", false},
+        {"ABC", "ABC1", false},
+        {"192.168.1.", "", false},
+        {"192.168.1.x", "", false},
+    };
+    for (const Caso& c : casi) {
+        bool esaurito = !c.esaurito;
+        EXPECT_EQ(BANCHI::INDIRIZZO_COPIA(c.sorgente, &esaurito), c.atteso) << c.sorgente.toStdString();
+        EXPECT_EQ(esaurito, c.esaurito) << c.sorgente.toStdString();
+    }
+}
+
+TEST_F(Banchi, ACopyWithoutAFreeAddressOrNumberWritesNothingAndSaysSo)
+{
+    struct Caso {
+        const char* nome;
+        QString ip;        // of the source, scale 2
+        int altra;         // another scale's number, 0 none
+        QString messaggio; // empty: the copy is made
+        int copia;         // the copy's number
+        QString ipCopia;
+    };
+    const QList<Caso> casi = {
+        {"ultimo indirizzo", "192.168.1.253", 0, "", 3, "192.168.1.254"},
+        {"254", "192.168.1.254", 0, "Nessun indirizzo IP libero per la copia!", 0, ""},
+        {"255", "192.168.1.255", 0, "Nessun indirizzo IP libero per la copia!", 0, ""},
+        {"ultimo numero", "10.0.0.2", 1999, "", 2000, "10.0.0.3"},
+        {"oltre 2000", "10.0.0.2", 2000, "Nessun numero di bilancia libero per la copia!", 0, ""},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        esegui("DELETE FROM BILANCE WHERE ID <> 1");
+        bilancia(2, 1, c.ip, 3);   // model 3 reads "Nuova": the copy buttons work
+        slot(1, 2, 2);
+        slot(1, 3, 0);
+        if (c.altra)
+            bilancia(c.altra, 2, "10.9.9.9");
+        apri();
+        const int prima = valore("SELECT COUNT(*) FROM BILANCE").toInt();
+        pulisci();
+        dom.answer(qz::vbYes);
+        w->DUPLICA(2)->click();
+        if (c.messaggio.isEmpty()) {
+            EXPECT_EQ(dom.asked, QStringList{"CREO UNA COPIA DELLA BILANCIA?"});
+            EXPECT_EQ(valore("SELECT IP FROM BILANCE WHERE ID = ?", {c.copia}).toString(), c.ipCopia);
+            EXPECT_EQ(valore("SELECT IDBIL03 FROM BANCHI WHERE IdBanco = 1").toInt(), c.copia);
+        } else {
+            EXPECT_EQ(dom.asked, QStringList({"CREO UNA COPIA DELLA BILANCIA?", c.messaggio}));
+            EXPECT_EQ(valore("SELECT COUNT(*) FROM BILANCE").toInt(), prima);
+            EXPECT_EQ(valore("SELECT IDBIL03 FROM BANCHI WHERE IdBanco = 1").toInt(), 0);
+            EXPECT_FALSE(logTx().contains("Overflow"));
+        }
+        w.reset();
+    }
 }
 
 TEST_F(Banchi, DuplicateCopiesTheScaleWithANewNumberAndAddress)
@@ -757,6 +816,84 @@ TEST_F(Banchi, MakingAScaleOfAnotherCounterCurrent)
     EXPECT_EQ(dom.asked, QStringList{"PASSO DAL BANCO DUE al Banco BANCO N.1?"});
     EXPECT_EQ(qz::StatoProgramma.BANCO, 2);
     EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
+}
+
+TEST_F(Banchi, WhileAnotherJobHoldsTheLinkTransmitAndTheScaleRowsChangeNothing)
+{
+    esegui("UPDATE BILANCE SET IP = ? WHERE ID = 1", {"127.0.0.1"});
+    bilancia(3, 1, "10.0.0.3");
+    slot(1, 2, 3);
+    qz::SCRIVI_INI("ATTUALEBIL", "1");
+    apri();
+    w->BT(1)->click();   // page "Operatori"
+    w->TXT(1)->setText("MARIO");
+    const QByteArray ini = pf.read("ORBCFG.INI");
+    struct Caso {
+        const char* nome;
+        std::function<void()> premi;
+    };
+    const QList<Caso> casi = {
+        {"Trasmetti Operatori", [&] { w->BT(24)->click(); }},
+        {"SELEZIONA", [&] { w->SELEZIONA(2)->click(); }},
+        {"riga", [&] { w->BT(5)->click(); }},
+    };
+    qz::LinkJob altro;
+    ASSERT_TRUE(altro.ok());
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        qz::Connessione.IP = "10.9.9.9";
+        qz::Connessione.Porta = "1234";
+        qz::Richiesta = qz::RichiestaT{};
+        qz::Richiesta.Tipo = qz::TIPO_PLU;
+        qz::Richiesta.IdBilDest = 7;
+        pulisci();
+        dom.answer(qz::vbYes);
+        dom.answer(qz::vbYes);
+        const Trasmissione t = conTrasmissione(c.premi);
+        EXPECT_FALSE(t.aperta);
+        EXPECT_EQ(dom.asked, QStringList{"Collegamento occupato da un'altra operazione!"});
+        EXPECT_EQ(qz::Connessione.IP, "10.9.9.9");
+        EXPECT_EQ(qz::Connessione.Porta, "1234");
+        EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_PLU);
+        EXPECT_EQ(qz::Richiesta.IdBilDest, 7);
+        EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
+        EXPECT_EQ(pf.read("ORBCFG.INI"), ini);
+        EXPECT_EQ(valore("SELECT NomeOP01 FROM BANCHI WHERE IdBanco = 1").toString(), "OP.1");
+        if (w->PaginaCorrente() != 2)
+            w->BT(1)->click();
+    }
+}
+
+TEST_F(Banchi, AFailedCompactionLeavesThePreviousCounterCurrent)
+{
+    banco(2, "DUE");
+    bilancia(7, 2, "10.0.0.7");
+    esegui("INSERT INTO PLU_002 (Cod, Descrizione1) VALUES (?, ?)", {42, "SALAME"});
+    qz::APRE_DB();   // the opening's upgrade of the new tables is done
+    const QByteArray ini = pf.read("ORBCFG.INI");
+    pulisci();
+    {
+        // The compacted copy cannot grow past half the database's size.
+        qztest::FileSizeLimit limite(static_cast<rlim_t>(QFileInfo(qz::StatoProgramma.ATTUALEDB).size() / 2));
+        EXPECT_FALSE(BANCHI::CAMBIA_BANCO(2));
+    }
+    ASSERT_EQ(dom.asked.size(), 1);
+    EXPECT_TRUE(dom.asked.first().startsWith("Impossibile passare al banco 2!\n"));
+    EXPECT_EQ(dom.titoli, QStringList{"ERRORE"});
+    EXPECT_EQ(qz::StatoProgramma.BANCO, 1);
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
+    EXPECT_EQ(pf.read("ORBCFG.INI"), ini);
+    ASSERT_TRUE(qz::Archivio.PLU) << logTx().toStdString();
+    EXPECT_EQ(qz::Archivio.PLU->table(), "PLU_001");
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, pf.file("PROVA.MDB"));
+
+    // Once the file can be written the change goes through.
+    pulisci();
+    EXPECT_TRUE(BANCHI::CAMBIA_BANCO(2));
+    EXPECT_EQ(qz::LEGGI_INI("BANCO"), "2");
+    EXPECT_EQ(qz::LEGGI_INI("ATTUALEBIL"), "7");
+    EXPECT_EQ(qz::Archivio.PLU->table(), "PLU_002");
+    EXPECT_TRUE(qz::Archivio.PLU->seek(42));
 }
 
 TEST_F(Banchi, HiddenLogBoxTakesLines)

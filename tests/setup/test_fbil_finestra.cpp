@@ -421,7 +421,9 @@ TEST_F(Finestra, AFailedSaveListsTheScaleNowhere)
     ASSERT_EQ(db.domande.asked.size(), 1);
     EXPECT_TRUE(db.domande.asked.first().startsWith("ERRORE!\n"));
     EXPECT_EQ(qz::TROVA_BANCO_BILANCIA(10), 0);
-    EXPECT_FALSE(w->FlgCaricata());
+    // The window keeps what it shows.
+    EXPECT_TRUE(w->FlgCaricata());
+    EXPECT_EQ(w->TXT(2)->text(), "10.0.0.99");
 }
 
 TEST_F(Finestra, DeleteRefusalsAndDeletion)
@@ -454,7 +456,7 @@ TEST_F(Finestra, DeleteRefusalsAndDeletion)
     EXPECT_TRUE(db.domande.asked.isEmpty());   // no question
     EXPECT_FALSE(esiste(3));
     EXPECT_EQ(slotBanco(1, 3).toInt(), 0);
-    EXPECT_TRUE(haImmagine(3));
+    EXPECT_FALSE(haImmagine(3));
     EXPECT_FALSE(QFile::exists(db.cartella.file("00003LOGO.BMP")));
     EXPECT_EQ(statusBar(*w), "  Bilance Presenti : 1");
     EXPECT_FALSE(w->FlgCaricata());

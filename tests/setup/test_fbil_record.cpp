@@ -29,6 +29,8 @@ protected:
 
 TEST_F(Record, ANewScaleTakesTheDefaults)
 {
+    // Only the first scale of a database takes the default texts.
+    qz::Archivio.DB->execute("DELETE FROM BILANCE");
     qz::StatoProgramma.BANCO = 3;
     SchedaBilancia s;
     s.FlgImmagine = true;
@@ -69,6 +71,35 @@ TEST_F(Record, ANewScaleTakesTheDefaults)
         qz::CARICA_BILANCIA(s, 77, static_cast<int16_t>(banco));
         EXPECT_EQ(s.B.NBanco, banco);
     }
+}
+
+TEST_F(Record, ANewScaleStartsFromTheTextsOfTheLowestNumberedScale)
+{
+    aggiungiBanco(2);
+    QVariantMap testi;
+    for (int i = 1; i <= 30; ++i) {
+        testi.insert("TestiFissi" + nn(i), QStringLiteral("TESTO %1").arg(i));
+        testi.insert("Allinea" + nn(i), i % 3);
+        testi.insert("FlgBold" + nn(i), 1);
+        testi.insert("Dimensioni" + nn(i), i % 5);
+    }
+    qz::Archivio.DB->execute("DELETE FROM BILANCE");
+    aggiungiBilancia(3, 2, "10.0.0.3", 1001, 1, testi);
+    aggiungiBilancia(4, 1, "10.0.0.4", 1001, 1, {{"TestiFissi21", "ALTRA"}});
+
+    SchedaBilancia s;
+    qz::CARICA_BILANCIA(s, 9, 1);
+    EXPECT_TRUE(s.FlgNuova);
+    for (int i = 1; i <= 30; ++i) {
+        EXPECT_EQ(s.B.TestiFissi[i], QStringLiteral("TESTO %1").arg(i)) << i;
+        EXPECT_EQ(s.B.Allinea[i], i % 3) << i;
+        EXPECT_EQ(s.B.FlgBold[i], 1) << i;
+        EXPECT_EQ(s.B.Dimensioni[i], i % 5) << i;
+    }
+    // The rest is a new scale's.
+    EXPECT_EQ(s.B.Barcode, "2CCCCC0TTTTT");
+    EXPECT_EQ(s.B.NBanco, 1);
+    EXPECT_EQ(s.IP, "192.168.1.100");
 }
 
 TEST_F(Record, TheEmptyState)
@@ -250,15 +281,34 @@ TEST_F(Record, CounterSlots)
     EXPECT_EQ(qz::TROVA_BANCO_BILANCIA(20), 0);
 }
 
-TEST_F(Record, DeletingAScaleClearsItsSlotAndKeepsItsPicture)
+TEST_F(Record, DeletingAScaleClearsItsSlotAndDeletesItsPicture)
 {
     aggiungiBilancia(4, 1, "10.0.0.4");
+    aggiungiBilancia(5, 1, "10.0.0.5");
     qz::Archivio.DB->execute("UPDATE BANCHI SET IDBIL04 = 4 WHERE IdBanco = 1");
-    db.inserisci("IMGBIL", {{"Cod", 4}, {"Img", QByteArray("x")}});
+    for (int cod : {4, 5})
+        db.inserisci("IMGBIL", {{"Cod", cod}, {"Img", QByteArray("x")}});
     qz::DISSOCIA_ED_ELIMINA_BILANCIA(4);
     EXPECT_FALSE(esiste(4));
     EXPECT_EQ(slotBanco(1, 4).toInt(), 0);
-    EXPECT_TRUE(haImmagine(4));
+    EXPECT_FALSE(haImmagine(4));
+    EXPECT_TRUE(haImmagine(5));
+
+    // A scale saved later with its number has no picture to show or send.
+    SchedaBilancia s;
+    qz::CARICA_BILANCIA(s, 4, 1);
+    EXPECT_TRUE(s.FlgNuova);
+    s.B.ID = 4;
+    ASSERT_TRUE(qz::SALVA_BILANCIA(s));
+    qz::CARICA_BILANCIA(s, 4, 1);
+    EXPECT_FALSE(s.FlgNuova);
+    EXPECT_FALSE(s.FlgImmagine);
+
+    // A failure deletes neither the row nor the picture.
+    qz::Archivio.DB->execute("CREATE TRIGGER nega BEFORE DELETE ON IMGBIL BEGIN SELECT RAISE(ABORT, 'no'); END");
+    EXPECT_ANY_THROW(qz::DISSOCIA_ED_ELIMINA_BILANCIA(5));
+    EXPECT_TRUE(esiste(5));
+    EXPECT_TRUE(haImmagine(5));
 }
 
 TEST_F(Record, DuplicateAddress)

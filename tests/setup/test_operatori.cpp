@@ -338,18 +338,68 @@ TEST_F(Operatori, SaveAndDuplicateMakesACopyStoredByTheNextSave)
     w->BT(1)->click();
     EXPECT_TRUE(dom.asked.isEmpty()) << dom.asked.join("|").toStdString();
     EXPECT_EQ(riga(5).value(1).toString(), "QUINTO");
+    EXPECT_TRUE(qz::verifyPassword("CINQUE", riga(5).value(2).toString()));
     EXPECT_EQ(w->TXT(0)->text(), "8");
     EXPECT_TRUE(w->nuovoOperatore());
     EXPECT_TRUE(w->operatoreMostrato());
     EXPECT_EQ(w->TXT(1)->text(), "QUINTO");
-    EXPECT_TRUE(w->CHK()->isChecked());
+    // The copy shows no password and no administrator right.
+    EXPECT_TRUE(w->TXT(2)->text().isEmpty());
+    EXPECT_FALSE(w->CHK()->isChecked());
     EXPECT_TRUE(riga(8).isEmpty());
 
+    // Saved as it is, it cannot log in: the source's password finds the source.
     w->BT(0)->click();
-    const QVariantList copia = riga(8);
+    QVariantList copia = riga(8);
     EXPECT_EQ(copia.value(1).toString(), "QUINTO");
+    EXPECT_EQ(copia.value(3).toInt(), 0);
+    EXPECT_FALSE(qz::verifyPassword("CINQUE", copia.value(2).toString()));
+    EXPECT_TRUE(qz::VERIFICA_OPERATORE("cinque", false));
+    EXPECT_EQ(qz::Operatore.IdOp, 5);
+
+    // A password typed and the right ticked for the copy are its own.
+    numero("5");
+    w->BT(1)->click();
+    EXPECT_EQ(w->TXT(0)->text(), "9");
+    w->TXT(2)->setText("nove");
+    w->CHK()->setChecked(true);
+    w->BT(0)->click();
+    copia = riga(9);
     EXPECT_EQ(copia.value(3).toInt(), 1);
-    EXPECT_TRUE(qz::verifyPassword("CINQUE", copia.value(2).toString()));
+    EXPECT_TRUE(qz::verifyPassword("NOVE", copia.value(2).toString()));
+}
+
+TEST_F(Operatori, AFailedSaveKeepsEveryValueShown)
+{
+    operatore(5, "CINQUE", "CINQUE", 1);
+    apri();
+    for (int bottone : {0, 1}) {   // "Salva", "Salva && Duplica"
+        SCOPED_TRACE(bottone);
+        numero("5");
+        w->TXT(1)->setText("QUINTO");
+        w->TXT(2)->setText("ABCDEFGHIJK");   // longer than a password may be
+        w->CHK()->setChecked(false);
+        pulisci();
+        w->BT(bottone)->click();
+        ASSERT_EQ(dom.asked.size(), 1);
+        EXPECT_TRUE(dom.asked.first().startsWith("ERRORE!\r\n"));
+        EXPECT_EQ(riga(5).value(1).toString(), "CINQUE");
+        EXPECT_EQ(conta(), 4);
+        EXPECT_TRUE(w->operatoreMostrato());
+        EXPECT_EQ(w->TXT(0)->text(), "5");
+        EXPECT_EQ(w->TXT(1)->text(), "QUINTO");
+        EXPECT_EQ(w->TXT(2)->text(), "ABCDEFGHIJK");
+        EXPECT_FALSE(w->CHK()->isChecked());
+        EXPECT_FALSE(w->nuovoOperatore());
+        // Corrected, it saves the operator shown.
+        w->TXT(2)->setText("CORTA");
+        w->BT(0)->click();
+        EXPECT_EQ(riga(5).value(1).toString(), "QUINTO");
+        EXPECT_EQ(riga(5).value(3).toInt(), 0);
+        EXPECT_EQ(conta(), 4);
+        w->BT(2)->click();
+        qz::Archivio.DB->execute("UPDATE OP SET Nome = 'CINQUE' WHERE IdOp = 5");
+    }
 }
 
 TEST_F(Operatori, TheList)

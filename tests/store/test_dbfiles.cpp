@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "database.h"
 #include "db.h"
@@ -66,21 +64,6 @@ protected:
         auto d = db::Database::open(path);
         return d->scalar("SELECT COUNT(*) FROM " + table).toInt();
     }
-};
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit l = old_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-private:
-    rlimit old_{};
 };
 
 QString stampPattern(const QString& base)
@@ -147,7 +130,9 @@ TEST_F(Files, CompactionKeepsEveryRow)
     addPlus(2000);
     Archivio.DB->execute("DELETE FROM PLU_001 WHERE Cod > 1000");
     const qint64 before = QFileInfo(dbPath).size();
-    COMPATTA_DB();
+    QString error = "not set";
+    EXPECT_TRUE(COMPATTA_DB(&error));
+    EXPECT_EQ(error, "");
     ASSERT_TRUE(Archivio.PLU);
     EXPECT_EQ(Archivio.PLU->recordCount(), 1000);
     EXPECT_LT(QFileInfo(dbPath).size(), before);
@@ -166,8 +151,10 @@ TEST_F(Files, CompactionFailingHalfWayLeavesTheOriginalUsable)
     APRE_DB();
     {
         // The compacted copy cannot grow past half the database's size.
-        FileSizeLimit lim(static_cast<rlim_t>(original.size() / 2));
-        COMPATTA_DB();
+        qztest::FileSizeLimit lim(static_cast<rlim_t>(original.size() / 2));
+        QString error;
+        EXPECT_FALSE(COMPATTA_DB(&error));
+        EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_EQ(logLines("ERRORE").size(), 1);
     ASSERT_TRUE(Archivio.PLU);
@@ -321,6 +308,8 @@ TEST_F(Files, DeletingACounter)
     for (auto [id, banco] : scales)
         addScale(id, banco);
     Archivio.DB->execute("INSERT INTO IMGART_003 (Cod, Img) VALUES (?, ?)", {1, QByteArray("pic")});
+    for (int cod : {1, 5, 7, 8, 9})
+        Archivio.DB->execute("INSERT INTO IMGBIL (Cod, Img) VALUES (?, ?)", {cod, QByteArray("scale picture")});
 
     ELIMINA_BANCO(3);
     EXPECT_EQ(logLines("ERRORE").size(), 0);
@@ -332,6 +321,11 @@ TEST_F(Files, DeletingACounter)
     for (const auto& r : d.select("SELECT ID FROM BILANCE ORDER BY ID"))
         left << r[0].toInt();
     EXPECT_EQ(left, (QList<int>{1, 8, 9}));  // slot 5 is not looked at
+    // The deleted scales' pictures go with them; the others stay.
+    QList<int> pictures;
+    for (const auto& r : d.select("SELECT Cod FROM IMGBIL ORDER BY Cod"))
+        pictures << r[0].toInt();
+    EXPECT_EQ(pictures, (QList<int>{1, 8, 9}));
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM BANCHI WHERE IdBanco = 3").toInt(), 0);
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM BANCHI").toInt(), 2);
 
@@ -346,20 +340,27 @@ TEST_F(Files, DeletingACounterIsAllOrNothing)
 {
     Archivio.DB->execute("INSERT INTO BANCHI (IdBanco, Descrizione, IDBIL01) VALUES (?, ?, ?)", {6, "SEI", 12});
     Archivio.DB->execute("INSERT INTO BILANCE (ID, NBanco) VALUES (?, ?)", {12, 6});
+    Archivio.DB->execute("INSERT INTO IMGBIL (Cod, Img) VALUES (?, ?)", {12, QByteArray("scale picture")});
     CREA_TABELLE_BANCO(6);
-    for (const char* missing : {"RICETTE_006", "TRACCIABILITA_006"}) {
+    // A missing table fails first; a refused deletion of the counter's row
+    // fails after its scales and their pictures were deleted.
+    for (const char* missing : {"RICETTE_006", "TRACCIABILITA_006", ""}) {
         SCOPED_TRACE(missing);
         for (const char* prefix : {"PLU_", "NUTRIZIONALI_", "TRACCIABILITA_", "CATEGORIE_", "RICETTE_"})
             if (!Archivio.DB->hasTable(QString(prefix) + "006"))  // put back what an earlier round dropped
                 Archivio.DB->createTable(QString(prefix) + "006",
                                          schema::creationColumns(schema::table(prefix)));
-        Archivio.DB->dropTable(missing);
+        if (*missing)
+            Archivio.DB->dropTable(missing);
+        else
+            Archivio.DB->execute("CREATE TRIGGER keep BEFORE DELETE ON BANCHI BEGIN SELECT RAISE(ABORT, 'no'); END");
         const QStringList tables = Archivio.DB->tables();
         pf.write("LOG_TX.TXT", "");
         ELIMINA_BANCO(6);
         EXPECT_EQ(logLines("ERRORE").size(), 1);
         EXPECT_EQ(Archivio.DB->tables(), tables);
         EXPECT_EQ(Archivio.DB->scalar("SELECT COUNT(*) FROM BILANCE WHERE ID = 12").toInt(), 1);
+        EXPECT_EQ(Archivio.DB->scalar("SELECT COUNT(*) FROM IMGBIL WHERE Cod = 12").toInt(), 1);
         EXPECT_EQ(Archivio.DB->scalar("SELECT COUNT(*) FROM BANCHI WHERE IdBanco = 6").toInt(), 1);
     }
 }

@@ -6,9 +6,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QFileInfo>
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 #include "database.h"
 #include "db.h"
@@ -137,22 +135,6 @@ QMap<QString, QStringList> expectedLayout(const QString& nnn)
     m["STAMPE"] = {"Id", "Rigo", "Valore"};
     return m;
 }
-
-// Lowers the file-size limit of this process for a scope: writes past it fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit l = old_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-private:
-    rlimit old_{};
-};
 
 } // namespace
 
@@ -492,7 +474,7 @@ TEST_F(Creation, AFailureLeavesNoHalfBuiltDatabase)
         StatoProgramma.ATTUALEDB = "previous";
         QStringList asked;
         {
-            std::optional<FileSizeLimit> lim;
+            std::optional<qztest::FileSizeLimit> lim;
             if (c.limit)
                 lim.emplace(static_cast<rlim_t>((logSize + dbSize) / 2));
             asked = create(c.answer);

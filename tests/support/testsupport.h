@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 #include "ask.h"
 
@@ -49,6 +50,17 @@ private:
     std::deque<int> buttons_;
     std::deque<QString> files_;
     std::deque<std::pair<double, int>> keypads_;
+};
+
+// Lowers the file-size limit of this process for a scope: writes past it fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+private:
+    rlimit old_{};
 };
 
 // Runs the event loop until fatto() holds. The two-minute guard only keeps

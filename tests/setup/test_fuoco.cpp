@@ -1,0 +1,122 @@
+// The editors of counters, scales and operators inside the main window:
+// the yellow mark follows a real change of focus between a window's own
+// controls, never the focus leaving the window and coming back.
+#include "test_fbil_comune.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "banchi.h"
+#include "f_operatori.h"
+#include "menuprincipale.h"
+#include "registra_banchi.h"
+#include "registra_fbil.h"
+#include "startup.h"
+
+using namespace fbiltest;
+
+namespace {
+
+const QColor Giallo(255, 255, 0);
+const QColor Bianco(255, 255, 255);
+
+QColor sfondo(QWidget* w) { return w->palette().color(QPalette::Base); }
+QMdiSubWindow* cornice(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+// A real click on a window's title bar, as a user activates it.
+void clickTitolo(QWidget* w)
+{
+    QMdiSubWindow* s = cornice(w);
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(s->width() / 2, 5));
+}
+
+class Fuoco : public FbilProva {
+protected:
+    void SetUp() override
+    {
+        FbilProva::SetUp();
+        qz::setFineProgramma([] {});
+        qz::Operatore = qz::OperatoreT{1, "AMMINISTRATORE", QString(), 1};
+        qz::REGISTRA_FBIL();
+        qz::REGISTRA_BANCHI();
+        m = new qz::MENUPRINCIPALE;
+        m->show();
+        QApplication::setActiveWindow(m);
+    }
+    void TearDown() override
+    {
+        qz::Setting.FLG_OBBLIGA_SAVE = false;
+        delete m;
+        for (auto f : {qz::Finestra::FBIL, qz::Finestra::BANCHI, qz::Finestra::F_OPERATORI})
+            qz::MENUPRINCIPALE::registraFinestra(f, nullptr);
+        qz::setFineProgramma({});
+    }
+    qz::MENUPRINCIPALE* m = nullptr;
+};
+
+} // namespace
+
+TEST_F(Fuoco, OnlyARealChangeOfFocusMovesTheMark)
+{
+    auto* bil = qobject_cast<qz::FBIL*>(m->mostra(qz::Finestra::FBIL));
+    ASSERT_TRUE(bil);
+    qztest::attendiFinche([bil] { return bil->pronta(); });
+    conferma(*bil, 1);
+    auto* ban = qobject_cast<qz::BANCHI*>(m->mostra(qz::Finestra::BANCHI));
+    ASSERT_TRUE(ban);
+    ban->BT(1)->click();   // page "Operatori"
+    auto* op = qobject_cast<qz::F_OPERATORI*>(m->mostra(qz::Finestra::F_OPERATORI));
+    ASSERT_TRUE(op);
+    QTest::keyClick(op->TXT(0), Qt::Key_5);
+    QTest::keyClick(op->TXT(0), Qt::Key_Return);
+    ASSERT_TRUE(op->operatoreMostrato());
+
+    struct Caso {
+        const char* finestra;
+        QWidget* w;
+        QLineEdit* a;
+        QLineEdit* b;
+        QWidget* etichetta;   // a place of the window that takes no focus
+        QWidget* altra;       // another window of the area
+    };
+    const Caso casi[] = {
+        {"GESTIONE BILANCE", bil, bil->TXT(11), bil->TXT(12), bil->LBL(4), ban},
+        {"GESTIONE BANCHI", ban, ban->TXT(1), ban->TXT(2), ban->LBL(1), op},
+        {"OPERATORI", op, op->TXT(1), op->TXT(2), op->LBL(1), bil},
+    };
+    // The one box of the pair marked yellow.
+    auto segnata = [](QLineEdit* gialla, QLineEdit* bianca) {
+        EXPECT_EQ(sfondo(gialla), Giallo);
+        EXPECT_EQ(sfondo(bianca), Bianco);
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.finestra);
+        clickTitolo(c.w);
+        ASSERT_EQ(m->area()->activeSubWindow(), cornice(c.w));
+        QTest::mouseClick(c.a, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), c.a);
+        segnata(c.a, c.b);
+
+        // A press where nothing takes the focus.
+        QTest::mouseClick(c.etichetta, Qt::LeftButton);
+        segnata(c.a, c.b);
+
+        // Another window active: the box stays this window's focus, marked.
+        clickTitolo(c.altra);
+        ASSERT_EQ(m->area()->activeSubWindow(), cornice(c.altra));
+        EXPECT_NE(QApplication::focusWidget(), c.a);
+        segnata(c.a, c.b);
+        // Back: Qt gives the focus back to the same box, which is no change.
+        clickTitolo(c.w);
+        EXPECT_EQ(QApplication::focusWidget(), c.a);
+        segnata(c.a, c.b);
+
+        // A real move inside the window moves the mark, also when the focus
+        // comes back from another window to another box.
+        QTest::mouseClick(c.b, Qt::LeftButton);
+        segnata(c.b, c.a);
+        clickTitolo(c.altra);
+        QTest::mouseClick(c.a, Qt::LeftButton);
+        EXPECT_EQ(m->area()->activeSubWindow(), cornice(c.w));
+        segnata(c.a, c.b);
+    }
+}
