@@ -42,15 +42,9 @@
 #include "db.h"
 #include "menuprincipale.h"
 #include "qtdomande.h"
-#include "registra_banchi.h"
-#include "registra_fbil.h"
-#include "registra_immagini.h"
-#include "registra_plu.h"
-#include "registra_plu2.h"
-#include "sheets_api.h"
+#include "registra_finestre.h"
 #include "startup.h"
 #include "state.h"
-#include "totali_api.h"
 
 namespace xwin {
 
@@ -398,16 +392,40 @@ void Ambiente::indirizzaBilancia()
                                  {"127.0.0.2"});
 }
 
-void registraFinestre()
+void Principale::apri()
 {
-    qz::REGISTRA_BANCHI();
-    qz::REGISTRA_FBIL();
-    qz::REGISTRA_PLU();
-    qz::REGISTRA_PLU2();
-    qz::REGISTRA_SCHEDE();
-    qz::REGISTRA_TOTALI();
-    qz::REGISTRA_IMMAGINI();
+    ambiente = new Ambiente;
+    ambiente->indirizzaBilancia();
+    qz::REGISTRA_FINESTRE();
+    principale = new qz::MENUPRINCIPALE;
+    // No window manager maximises it: it takes the screen itself.
+    principale->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    principale->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(principale));
+    attiva(principale);
 }
+
+void Principale::chiudi()
+{
+    delete principale;
+    principale = nullptr;
+    delete ambiente;
+    ambiente = nullptr;
+}
+
+void Principale::svuota()
+{
+    for (QMdiSubWindow* s : principale->area()->subWindowList())
+        s->close();
+    // Closed and gone: a window may close half a second after it is asked to.
+    EXPECT_TRUE(qztest::attendiFinche([] {
+        for (int f = int(qz::Finestra::BANCHI); f <= int(qz::Finestra::F_PUBBLICITA); ++f)
+            if (principale->finestra(static_cast<qz::Finestra>(f)))
+                return false;
+        return principale->area()->subWindowList().isEmpty();
+    }));
+}
+
 
 // ---------------------------------------------------------------------------
 

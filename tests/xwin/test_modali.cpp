@@ -44,32 +44,8 @@ xwin::Attese centrata(const char* nome, int larghezza, int altezza, QColor sfond
     return a;
 }
 
-class Modali : public ::testing::Test {
+class Modali : public xwin::ConPrincipale<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        ambiente = new xwin::Ambiente;
-        ambiente->indirizzaBilancia();
-        xwin::registraFinestre();
-        principale = new qz::MENUPRINCIPALE;
-        principale->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        principale->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(principale));
-        // Keys go to the active window: the main window takes the focus.
-        principale->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(principale));
-    }
-    static void TearDownTestSuite()
-    {
-        delete principale;
-        delete ambiente;
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow* s : principale->area()->subWindowList())
-            s->close();
-        qztest::attendiFinche([] { return principale->area()->subWindowList().isEmpty(); });
-    }
     // Checks the modal window, then closes it with the button of that caption.
     static std::function<void(QWidget*)> controllaEChiudi(const xwin::Attese& a, const char* chiudi)
     {
@@ -83,9 +59,6 @@ protected:
                 m->close();
         };
     }
-
-    static inline xwin::Ambiente* ambiente = nullptr;
-    static inline qz::MENUPRINCIPALE* principale = nullptr;
 };
 
 // The scale link windows, from every menu item and button that opens them.
