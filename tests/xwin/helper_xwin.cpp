@@ -61,7 +61,6 @@ const QHash<QString, QString>& guastiNoti()
         {"F_IMMAGINI:testo", "picture windows' captions"},
         {"F_IMMAGINI:colori", "picture windows' button colours"},
         {"F_IMMAGINI:dentro", "picture windows' grid and status bar"},
-        {"F_IMMAGINI:coperto", "picture windows' grid and status bar"},
         {"F_PUBBLICITA:testo", "picture windows' captions"},
         {"F_PUBBLICITA:colori", "picture windows' button colours"},
         {"F_PUBBLICITA:dentro", "picture windows' grid and status bar"},
@@ -75,6 +74,10 @@ const QHash<QString, QString>& guastiNoti()
         {"Plu:coperto", "PLU editor's Enter-key picture"},
         {"Plu:testo", "PLU editor's list boxes"},
         {"Plu:colori", "PLU editor's check box colour"},
+        // Transmit and reception windows: a hidden scale button closes up
+        // the row instead of leaving its gap.
+        {"FTX:lacuna", "scale buttons' gaps"},
+        {"FRX:lacuna", "scale buttons' gaps"},
     };
     return h;
 }
@@ -333,6 +336,11 @@ private:
 };
 
 } // namespace
+
+void guasto(const QString& finestra, const char* verifica, const QString& errore)
+{
+    Verifica(finestra, verifica).errore(errore);
+}
 
 // ---------------------------------------------------------------------------
 

@@ -108,6 +108,10 @@ void controlla(QWidget* interno, QWidget* cornice, const Attese& a);
 bool rispondiModale(int ms, const std::function<void(QWidget*)>& suModale);
 QString testoModale(QWidget* m);
 
+// A failed check of a window outside controlla, under the same list of
+// known faults.
+void guasto(const QString& finestra, const char* verifica, const QString& errore);
+
 // The first visible control of type T whose caption is testo.
 QAbstractButton* pulsante(QWidget* dentro, const QString& testo);
 QWidget* conTesto(QWidget* dentro, const QString& testo);

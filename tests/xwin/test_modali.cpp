@@ -100,6 +100,28 @@ INSTANTIATE_TEST_SUITE_P(Tutte, FinestreLink,
                                            CasoLink{"FRX_totali_toolbar", 't', "CLOSE", 12}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
+// A counter whose second slot holds no scale: the buttons of the first and
+// third scales stand where they would with all four shown.
+TEST_F(Modali, AnEmptyScaleSlotLeavesItsGapInTheLinkWindows)
+{
+    qz::Archivio.DB->execute(
+        "INSERT OR IGNORE INTO BILANCE (ID, NBanco, Modello, Porta, IP) VALUES (3, 1, 1, 1001, '127.0.0.3')");
+    qz::Archivio.DB->execute("UPDATE BANCHI SET IDBIL01 = 1, IDBIL02 = 0, IDBIL03 = 3, IDBIL04 = 0 WHERE IdBanco = 1");
+    for (const auto& [finestra, voce] : {std::pair{"FTX", "MnTX0"}, std::pair{"FRX", "MnTX1"}}) {
+        EXPECT_TRUE(xwin::conModale([voce = voce] { xwin::clicMenu(principale, voce); }, [&](QWidget* m) {
+            QWidget* primo = m->findChild<QWidget*>("SelBil0");
+            QWidget* terzo = m->findChild<QWidget*>("SelBil2");
+            ASSERT_TRUE(primo && primo->isVisible() && terzo && terzo->isVisible()) << finestra;
+            EXPECT_FALSE(m->findChild<QWidget*>("SelBil1")->isVisible()) << finestra;
+            if (terzo->x() - primo->x() < 2 * primo->width())
+                xwin::guasto(QString::fromLatin1(finestra), "lacuna",
+                             QStringLiteral("scale 3's button at %1, scale 1's at %2, %3 wide: the gap closed up")
+                                 .arg(terzo->x()).arg(primo->x()).arg(primo->width()));
+            xwin::clic(xwin::pulsante(m, "Chiudi"));
+        })) << finestra;
+    }
+}
+
 TEST_F(Modali, LogoSenderOpensCentredAtItsWidth)
 {
     xwin::Attese a = centrata("FrmTXLogo", 17100, 0, QColor(240, 230, 240));
