@@ -69,9 +69,8 @@ const QHash<QString, QString>& guastiNoti()
         // of the tab control instead of its page.
         {"F_TOTALI:dentro", "totals windows' places on the tab page"},
         {"F_PARZIALI:dentro", "totals windows' places on the tab page"},
-        // PLU editor: the Enter-key picture over the search hint; the list
-        // boxes too low for their items; the check box's grey background.
-        {"Plu:coperto", "PLU editor's Enter-key picture"},
+        // PLU editor: the list boxes too low for their items; the check
+        // box's grey background.
         {"Plu:testo", "PLU editor's list boxes"},
         {"Plu:colori", "PLU editor's check box colour"},
         // Transmit and reception windows: a hidden scale button closes up
@@ -121,9 +120,10 @@ QString descrivi(const QWidget* w)
 }
 
 // Widgets that draw their own insides: their children are their own business.
+// So are this program's own controls (the picture grid, the info bar).
 bool foglia(const QWidget* w)
 {
-    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QComboBox*>(w) ||
+    return !QByteArray(w->metaObject()->className()).startsWith('Q') || qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QComboBox*>(w) ||
            qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QTabBar*>(w) ||
            qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
            qobject_cast<const QScrollBar*>(w) || qobject_cast<const QLabel*>(w) ||
@@ -310,7 +310,8 @@ bool corrisponde(const QWidget* w, const QString& chiave)
 {
     if (chiave.startsWith(QLatin1Char('@')))
         return chiave == QStringLiteral("@%1,%2").arg(w->x()).arg(w->y());
-    return w->objectName() == chiave || senzaMnemonico(testoDi(w)).trimmed() == chiave.trimmed();
+    // A caption may be broken over lines where its button is narrow.
+    return w->objectName() == chiave || senzaMnemonico(testoDi(w)).simplified() == chiave.simplified();
 }
 
 // Failures of one check, kept apart so a known fault only prints.

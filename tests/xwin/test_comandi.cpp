@@ -117,6 +117,7 @@ TEST_F(Comandi, PluEditorShowsTheArticlePagesAfterANewCodeConfirmedWithEnter)
     a.cornice = {10, 10, 15000, 10000};
     a.sfondo = qz::coloreVb(qz::Colori.Colore08);
     a.colori = {{"Albilita variazione prezzo", qz::coloreVb(qz::Colori.Colore08)}};
+    a.sovrapposti = {{"INFO", "InfoKeyRet"}};
     xwin::controlla(w, w->parentWidget(), a);
 }
 

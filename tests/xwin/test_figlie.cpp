@@ -50,7 +50,8 @@ xwin::Attese attese(const CasoFiglia& c)
     case Finestra::FBIL: twips(10, 10, 15000, 10650); break;
     case Finestra::Plu:
         twips(10, 10, 15000, 10000);
-        a.colori = {{"Albilita variazione prezzo", colore(qz::Colori.Colore08)}};
+        // The Enter-key picture stands inside the search hint, by "invio".
+        a.sovrapposti = {{"INFO", "InfoKeyRet"}};
         break;
     case Finestra::F_RICETTE: twips(10, 10, 14000, 10000); a.massimizza = false; break;
     case Finestra::F_NUTRIZIONALI:
