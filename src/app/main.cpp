@@ -11,13 +11,7 @@
 #include "paths.h"
 #include "startup.h"
 #include "qtdomande.h"
-#include "registra_banchi.h"
-#include "registra_fbil.h"
-#include "registra_immagini.h"
-#include "registra_plu.h"
-#include "registra_plu2.h"
-#include "sheets_api.h"
-#include "totali_api.h"
+#include "registra_finestre.h"
 
 int main(int argc, char** argv)
 {
@@ -38,13 +32,7 @@ int main(int argc, char** argv)
     qz::setDomande(&domande);
 
     // The windows the main window opens.
-    qz::REGISTRA_BANCHI();
-    qz::REGISTRA_FBIL();
-    qz::REGISTRA_PLU();
-    qz::REGISTRA_PLU2();
-    qz::REGISTRA_SCHEDE();
-    qz::REGISTRA_TOTALI();
-    qz::REGISTRA_IMMAGINI();
+    qz::REGISTRA_FINESTRE();
 
     int rc = 0;
     if (qz::F_LOGIN* login = qz::F_LOGIN::apri()) {

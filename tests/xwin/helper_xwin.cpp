@@ -42,15 +42,9 @@
 #include "db.h"
 #include "menuprincipale.h"
 #include "qtdomande.h"
-#include "registra_banchi.h"
-#include "registra_fbil.h"
-#include "registra_immagini.h"
-#include "registra_plu.h"
-#include "registra_plu2.h"
-#include "sheets_api.h"
+#include "registra_finestre.h"
 #include "startup.h"
 #include "state.h"
-#include "totali_api.h"
 
 namespace xwin {
 
@@ -67,7 +61,6 @@ const QHash<QString, QString>& guastiNoti()
         {"F_IMMAGINI:testo", "picture windows' captions"},
         {"F_IMMAGINI:colori", "picture windows' button colours"},
         {"F_IMMAGINI:dentro", "picture windows' grid and status bar"},
-        {"F_IMMAGINI:coperto", "picture windows' grid and status bar"},
         {"F_PUBBLICITA:testo", "picture windows' captions"},
         {"F_PUBBLICITA:colori", "picture windows' button colours"},
         {"F_PUBBLICITA:dentro", "picture windows' grid and status bar"},
@@ -76,11 +69,14 @@ const QHash<QString, QString>& guastiNoti()
         // of the tab control instead of its page.
         {"F_TOTALI:dentro", "totals windows' places on the tab page"},
         {"F_PARZIALI:dentro", "totals windows' places on the tab page"},
-        // PLU editor: the Enter-key picture over the search hint; the list
-        // boxes too low for their items; the check box's grey background.
-        {"Plu:coperto", "PLU editor's Enter-key picture"},
+        // PLU editor: the list boxes too low for their items; the check
+        // box's grey background.
         {"Plu:testo", "PLU editor's list boxes"},
         {"Plu:colori", "PLU editor's check box colour"},
+        // Transmit and reception windows: a hidden scale button closes up
+        // the row instead of leaving its gap.
+        {"FTX:lacuna", "scale buttons' gaps"},
+        {"FRX:lacuna", "scale buttons' gaps"},
     };
     return h;
 }
@@ -124,9 +120,10 @@ QString descrivi(const QWidget* w)
 }
 
 // Widgets that draw their own insides: their children are their own business.
+// So are this program's own controls (the picture grid, the info bar).
 bool foglia(const QWidget* w)
 {
-    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QComboBox*>(w) ||
+    return !QByteArray(w->metaObject()->className()).startsWith('Q') || qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QComboBox*>(w) ||
            qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QTabBar*>(w) ||
            qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
            qobject_cast<const QScrollBar*>(w) || qobject_cast<const QLabel*>(w) ||
@@ -313,7 +310,8 @@ bool corrisponde(const QWidget* w, const QString& chiave)
 {
     if (chiave.startsWith(QLatin1Char('@')))
         return chiave == QStringLiteral("@%1,%2").arg(w->x()).arg(w->y());
-    return w->objectName() == chiave || senzaMnemonico(testoDi(w)).trimmed() == chiave.trimmed();
+    // A caption may be broken over lines where its button is narrow.
+    return w->objectName() == chiave || senzaMnemonico(testoDi(w)).simplified() == chiave.simplified();
 }
 
 // Failures of one check, kept apart so a known fault only prints.
@@ -339,6 +337,11 @@ private:
 };
 
 } // namespace
+
+void guasto(const QString& finestra, const char* verifica, const QString& errore)
+{
+    Verifica(finestra, verifica).errore(errore);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -398,16 +401,40 @@ void Ambiente::indirizzaBilancia()
                                  {"127.0.0.2"});
 }
 
-void registraFinestre()
+void Principale::apri()
 {
-    qz::REGISTRA_BANCHI();
-    qz::REGISTRA_FBIL();
-    qz::REGISTRA_PLU();
-    qz::REGISTRA_PLU2();
-    qz::REGISTRA_SCHEDE();
-    qz::REGISTRA_TOTALI();
-    qz::REGISTRA_IMMAGINI();
+    ambiente = new Ambiente;
+    ambiente->indirizzaBilancia();
+    qz::REGISTRA_FINESTRE();
+    principale = new qz::MENUPRINCIPALE;
+    // No window manager maximises it: it takes the screen itself.
+    principale->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    principale->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(principale));
+    attiva(principale);
 }
+
+void Principale::chiudi()
+{
+    delete principale;
+    principale = nullptr;
+    delete ambiente;
+    ambiente = nullptr;
+}
+
+void Principale::svuota()
+{
+    for (QMdiSubWindow* s : principale->area()->subWindowList())
+        s->close();
+    // Closed and gone: a window may close half a second after it is asked to.
+    EXPECT_TRUE(qztest::attendiFinche([] {
+        for (int f = int(qz::Finestra::BANCHI); f <= int(qz::Finestra::F_PUBBLICITA); ++f)
+            if (principale->finestra(static_cast<qz::Finestra>(f)))
+                return false;
+        return principale->area()->subWindowList().isEmpty();
+    }));
+}
+
 
 // ---------------------------------------------------------------------------
 

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include "testsupport.h"
 
 class QAbstractButton;
@@ -70,9 +72,6 @@ private:
     std::unique_ptr<Dati> d_;
 };
 
-// The registered windows of the program (as its main() does).
-void registraFinestre();
-
 // Gives a top-level window the keyboard, as a window manager does.
 void attiva(QWidget* top);
 // Clicks and keys as the user gives them, through the X window; a click
@@ -109,8 +108,32 @@ void controlla(QWidget* interno, QWidget* cornice, const Attese& a);
 bool rispondiModale(int ms, const std::function<void(QWidget*)>& suModale);
 QString testoModale(QWidget* m);
 
+// A failed check of a window outside controlla, under the same list of
+// known faults.
+void guasto(const QString& finestra, const char* verifica, const QString& errore);
+
 // The first visible control of type T whose caption is testo.
 QAbstractButton* pulsante(QWidget* dentro, const QString& testo);
 QWidget* conTesto(QWidget* dentro, const QString& testo);
+
+// The real main window over the test's database, filling the screen and
+// active, for a whole suite; each case starts from an empty MDI area.
+class Principale {
+public:
+    static void apri();
+    static void chiudi();
+    // Closes every child window and waits until they are gone.
+    static void svuota();
+    static inline Ambiente* ambiente = nullptr;
+    static inline qz::MENUPRINCIPALE* principale = nullptr;
+};
+
+template <class Base = ::testing::Test>
+class ConPrincipale : public Base, public Principale {
+protected:
+    static void SetUpTestSuite() { apri(); }
+    static void TearDownTestSuite() { chiudi(); }
+    void TearDown() override { svuota(); }
+};
 
 } // namespace xwin

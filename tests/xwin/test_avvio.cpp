@@ -12,6 +12,7 @@
 #include "f_login.h"
 #include "helper_xwin.h"
 #include "menuprincipale.h"
+#include "registra_finestre.h"
 #include "set_info.h"
 #include "state.h"
 
@@ -20,7 +21,7 @@ namespace {
 TEST(Avvio, LoginWindowLogsTheAdministratorInWithEnterAndShowsTheMainWindow)
 {
     xwin::Ambiente ambiente(false);
-    xwin::registraFinestre();
+    qz::REGISTRA_FINESTRE();
     qz::F_LOGIN* login = qz::F_LOGIN::apri();
     ASSERT_NE(login, nullptr);
     xwin::Attese a;

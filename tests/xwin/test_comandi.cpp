@@ -30,34 +30,7 @@ struct CasoComando {
     const char* lettura;       // the saved description of code 7
 };
 
-class Comandi : public ::testing::TestWithParam<CasoComando> {
-protected:
-    static void SetUpTestSuite()
-    {
-        ambiente = new xwin::Ambiente;
-        xwin::registraFinestre();
-        principale = new qz::MENUPRINCIPALE;
-        principale->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        principale->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(principale));
-        // Keys go to the active window: the main window takes the focus.
-        principale->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(principale));
-    }
-    static void TearDownTestSuite()
-    {
-        delete principale;
-        delete ambiente;
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow* s : principale->area()->subWindowList())
-            s->close();
-        qztest::attendiFinche([] { return principale->area()->subWindowList().isEmpty(); });
-    }
-    static inline xwin::Ambiente* ambiente = nullptr;
-    static inline qz::MENUPRINCIPALE* principale = nullptr;
-};
+class Comandi : public xwin::ConPrincipale<::testing::TestWithParam<CasoComando>> {};
 
 // Runs a step; a message it shows is noted and answered with Enter.
 QStringList passo(const std::function<void()>& azione)
@@ -144,6 +117,7 @@ TEST_F(Comandi, PluEditorShowsTheArticlePagesAfterANewCodeConfirmedWithEnter)
     a.cornice = {10, 10, 15000, 10000};
     a.sfondo = qz::coloreVb(qz::Colori.Colore08);
     a.colori = {{"Albilita variazione prezzo", qz::coloreVb(qz::Colori.Colore08)}};
+    a.sovrapposti = {{"INFO", "InfoKeyRet"}};
     xwin::controlla(w, w->parentWidget(), a);
 }
 

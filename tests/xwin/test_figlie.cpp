@@ -50,7 +50,8 @@ xwin::Attese attese(const CasoFiglia& c)
     case Finestra::FBIL: twips(10, 10, 15000, 10650); break;
     case Finestra::Plu:
         twips(10, 10, 15000, 10000);
-        a.colori = {{"Albilita variazione prezzo", colore(qz::Colori.Colore08)}};
+        // The Enter-key picture stands inside the search hint, by "invio".
+        a.sovrapposti = {{"INFO", "InfoKeyRet"}};
         break;
     case Finestra::F_RICETTE: twips(10, 10, 14000, 10000); a.massimizza = false; break;
     case Finestra::F_NUTRIZIONALI:
@@ -93,46 +94,7 @@ xwin::Attese attese(const CasoFiglia& c)
     return a;
 }
 
-extern const CasoFiglia kCasi[29];
-
-class Figlie : public ::testing::TestWithParam<CasoFiglia> {
-protected:
-    static void SetUpTestSuite()
-    {
-        ambiente = new xwin::Ambiente;
-        ambiente->indirizzaBilancia();
-        xwin::registraFinestre();
-        principale = new qz::MENUPRINCIPALE;
-        // No window manager maximises it: it takes the screen itself.
-        principale->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        principale->showMaximized();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(principale));
-        // Keys go to the active window: the main window takes the focus.
-        principale->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(principale));
-    }
-    static void TearDownTestSuite()
-    {
-        delete principale;
-        delete ambiente;
-    }
-    void TearDown() override
-    {
-        // Every case starts from an empty MDI area.
-        for (QMdiSubWindow* s : principale->area()->subWindowList())
-            s->close();
-        // Closed and gone: a window closes half a second after it is asked to.
-        EXPECT_TRUE(qztest::attendiFinche([] {
-            for (const CasoFiglia& c : kCasi)
-                if (principale->finestra(c.finestra))
-                    return false;
-            return principale->area()->subWindowList().isEmpty();
-        }));
-    }
-
-    static inline xwin::Ambiente* ambiente = nullptr;
-    static inline qz::MENUPRINCIPALE* principale = nullptr;
-};
+class Figlie : public xwin::ConPrincipale<::testing::TestWithParam<CasoFiglia>> {};
 
 TEST_P(Figlie, OpensAtItsPlaceWithEveryControlShownAndPainted)
 {
@@ -173,7 +135,7 @@ TEST_P(Figlie, OpensAtItsPlaceWithEveryControlShownAndPainted)
     }
 }
 
-const CasoFiglia kCasi[29] = {
+const CasoFiglia kCasi[] = {
     {"BANCHI", Finestra::BANCHI, Via::Menu, "MnBANCO0"},
     {"BANCHI_toolbar", Finestra::BANCHI, Via::Toolbar, "GESTBANCHI"},
     {"BANCHI_infobar", Finestra::BANCHI, Via::Info, "1"},

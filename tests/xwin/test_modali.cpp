@@ -44,32 +44,8 @@ xwin::Attese centrata(const char* nome, int larghezza, int altezza, QColor sfond
     return a;
 }
 
-class Modali : public ::testing::Test {
+class Modali : public xwin::ConPrincipale<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        ambiente = new xwin::Ambiente;
-        ambiente->indirizzaBilancia();
-        xwin::registraFinestre();
-        principale = new qz::MENUPRINCIPALE;
-        principale->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        principale->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(principale));
-        // Keys go to the active window: the main window takes the focus.
-        principale->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(principale));
-    }
-    static void TearDownTestSuite()
-    {
-        delete principale;
-        delete ambiente;
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow* s : principale->area()->subWindowList())
-            s->close();
-        qztest::attendiFinche([] { return principale->area()->subWindowList().isEmpty(); });
-    }
     // Checks the modal window, then closes it with the button of that caption.
     static std::function<void(QWidget*)> controllaEChiudi(const xwin::Attese& a, const char* chiudi)
     {
@@ -83,9 +59,6 @@ protected:
                 m->close();
         };
     }
-
-    static inline xwin::Ambiente* ambiente = nullptr;
-    static inline qz::MENUPRINCIPALE* principale = nullptr;
 };
 
 // The scale link windows, from every menu item and button that opens them.
@@ -126,6 +99,28 @@ INSTANTIATE_TEST_SUITE_P(Tutte, FinestreLink,
                                            CasoLink{"FRX_totali", 'm', "MnTOT0", 12},
                                            CasoLink{"FRX_totali_toolbar", 't', "CLOSE", 12}),
                          [](const auto& i) { return std::string(i.param.nome); });
+
+// A counter whose second slot holds no scale: the buttons of the first and
+// third scales stand where they would with all four shown.
+TEST_F(Modali, AnEmptyScaleSlotLeavesItsGapInTheLinkWindows)
+{
+    qz::Archivio.DB->execute(
+        "INSERT OR IGNORE INTO BILANCE (ID, NBanco, Modello, Porta, IP) VALUES (3, 1, 1, 1001, '127.0.0.3')");
+    qz::Archivio.DB->execute("UPDATE BANCHI SET IDBIL01 = 1, IDBIL02 = 0, IDBIL03 = 3, IDBIL04 = 0 WHERE IdBanco = 1");
+    for (const auto& [finestra, voce] : {std::pair{"FTX", "MnTX0"}, std::pair{"FRX", "MnTX1"}}) {
+        EXPECT_TRUE(xwin::conModale([voce = voce] { xwin::clicMenu(principale, voce); }, [&](QWidget* m) {
+            QWidget* primo = m->findChild<QWidget*>("SelBil0");
+            QWidget* terzo = m->findChild<QWidget*>("SelBil2");
+            ASSERT_TRUE(primo && primo->isVisible() && terzo && terzo->isVisible()) << finestra;
+            EXPECT_FALSE(m->findChild<QWidget*>("SelBil1")->isVisible()) << finestra;
+            if (terzo->x() - primo->x() < 2 * primo->width())
+                xwin::guasto(QString::fromLatin1(finestra), "lacuna",
+                             QStringLiteral("scale 3's button at %1, scale 1's at %2, %3 wide: the gap closed up")
+                                 .arg(terzo->x()).arg(primo->x()).arg(primo->width()));
+            xwin::clic(xwin::pulsante(m, "Chiudi"));
+        })) << finestra;
+    }
+}
 
 TEST_F(Modali, LogoSenderOpensCentredAtItsWidth)
 {
