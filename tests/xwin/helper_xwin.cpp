@@ -50,37 +50,6 @@ namespace xwin {
 
 namespace {
 
-// Checks that fail today for faults mended elsewhere: "<window>:<check>"
-// and the fault each waits for. Their failures are printed, not counted;
-// remove an entry once its fault is mended.
-const QHash<QString, QString>& guastiNoti()
-{
-    static const QHash<QString, QString> h = {
-        // Picture windows: captions cut, colours not drawn, grid over the
-        // upload button, status bar PCODA out of the window.
-        {"F_IMMAGINI:testo", "picture windows' captions"},
-        {"F_IMMAGINI:colori", "picture windows' button colours"},
-        {"F_IMMAGINI:dentro", "picture windows' grid and status bar"},
-        {"F_PUBBLICITA:testo", "picture windows' captions"},
-        {"F_PUBBLICITA:colori", "picture windows' button colours"},
-        {"F_PUBBLICITA:dentro", "picture windows' grid and status bar"},
-        {"F_PUBBLICITA:coperto", "picture windows' grid and status bar"},
-        // Totals windows: the grand total and "Esporta" placed from the top
-        // of the tab control instead of its page.
-        {"F_TOTALI:dentro", "totals windows' places on the tab page"},
-        {"F_PARZIALI:dentro", "totals windows' places on the tab page"},
-        // PLU editor: the list boxes too low for their items; the check
-        // box's grey background.
-        {"Plu:testo", "PLU editor's list boxes"},
-        {"Plu:colori", "PLU editor's check box colour"},
-        // Transmit and reception windows: a hidden scale button closes up
-        // the row instead of leaving its gap.
-        {"FTX:lacuna", "scale buttons' gaps"},
-        {"FRX:lacuna", "scale buttons' gaps"},
-    };
-    return h;
-}
-
 constexpr int kTolleranza = 3;   // pixels of place and size
 
 int px(int twips) { return qRound(twips / 15.0); }
@@ -314,7 +283,7 @@ bool corrisponde(const QWidget* w, const QString& chiave)
     return w->objectName() == chiave || senzaMnemonico(testoDi(w)).simplified() == chiave.simplified();
 }
 
-// Failures of one check, kept apart so a known fault only prints.
+// Failures of one check of one window, reported together.
 class Verifica {
 public:
     Verifica(const QString& finestra, const char* nome) : chiave_(finestra + ":" + nome) {}
@@ -322,12 +291,7 @@ public:
     {
         if (errori_.isEmpty())
             return;
-        const QString testo = chiave_ + QStringLiteral(":\n  ") + errori_.join(QStringLiteral("\n  "));
-        const auto noto = guastiNoti().constFind(chiave_);
-        if (noto != guastiNoti().constEnd())
-            std::printf("KNOWN FAULT (%s) %s\n", qPrintable(*noto), qPrintable(testo));
-        else
-            ADD_FAILURE() << testo.toStdString();
+        ADD_FAILURE() << (chiave_ + QStringLiteral(":\n  ") + errori_.join(QStringLiteral("\n  "))).toStdString();
     }
     void errore(const QString& e) { errori_ << e; }
 
