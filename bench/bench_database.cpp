@@ -10,6 +10,7 @@
 #include "db.h"
 #include "paths.h"
 #include "state.h"
+#include "bench_main.h"
 
 namespace {
 
@@ -87,8 +88,5 @@ BENCHMARK(BM_ClearChangedFlags2000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return eseguiBenchmark(argc, argv);
 }

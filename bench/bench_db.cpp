@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "db.h"
+#include "bench_main.h"
 
 using namespace qz::db;
 
@@ -138,8 +139,5 @@ BENCHMARK(BM_Seek5000InTransaction)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return eseguiBenchmark(argc, argv);
 }

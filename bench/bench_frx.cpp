@@ -12,6 +12,7 @@
 #include "prepara.h"
 #include "ricezione.h"
 #include "state.h"
+#include "bench_main.h"
 
 namespace {
 
@@ -93,8 +94,5 @@ BENCHMARK(BM_CicloOffline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return eseguiBenchmark(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include "helper_fakescale.h"
 #include "prepara.h"
 #include "state.h"
+#include "bench_main.h"
 
 namespace {
 
@@ -90,8 +91,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return eseguiBenchmark(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include "f_importa_qz.h"
 #include "paths.h"
 #include "state.h"
+#include "bench_main.h"
 
 namespace {
 
@@ -124,8 +125,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return eseguiBenchmark(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "report.h"
 #include "schema.h"
 #include "state.h"
+#include "bench_main.h"
 
 namespace {
 
@@ -65,8 +66,5 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return eseguiBenchmark(argc, argv);
 }
