@@ -86,14 +86,17 @@ bool INI_LEGGIBILE(QString* errore)
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (isBlank(lines.at(i)) || lines.at(i).contains(u'='))
                 continue;
+            // The log gets the place only: a damaged line may hold a secret.
+            motivo = QStringLiteral("Il file delle impostazioni %1 ha alla riga %2 un testo senza \"=\"")
+                         .arg(path)
+                         .arg(i + 1);
+            SCRIVI_LOG_TX(QLatin1String(ERRORE), motivo);
             QString riga = lines.at(i);
             if (riga.size() > 60)
                 riga = riga.left(60) + QStringLiteral("...");
-            motivo = QStringLiteral("Il file delle impostazioni %1 ha alla riga %2 un testo senza \"=\": \"%3\"")
-                         .arg(path)
-                         .arg(i + 1)
-                         .arg(riga);
-            break;
+            if (errore)
+                *errore = motivo + QStringLiteral(": \"") + riga + QStringLiteral("\"");
+            return false;
         }
     }
     if (motivo.isEmpty())

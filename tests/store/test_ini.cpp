@@ -205,6 +205,8 @@ TEST(Ini, AFileThatDoesNotReadWholeIsNamedWithItsLine)
     EXPECT_TRUE(motivo.contains(pf.file(INI)));
     EXPECT_TRUE(motivo.contains("riga 3"));
     EXPECT_TRUE(motivo.contains("SPAZZATURA"));
+    EXPECT_TRUE(pf.read("LOG_TX.TXT").contains("riga 3"));
+    EXPECT_FALSE(pf.read("LOG_TX.TXT").contains("SPAZZATURA")); // the line may hold a secret
 
     QFile::remove(pf.file(INI));
     ASSERT_TRUE(QDir(pf.path()).mkdir(INI));
