@@ -27,9 +27,12 @@ namespace {
 const QColor Giallo(255, 255, 0);
 const QColor Bianco(255, 255, 255);
 
-const qz::Finestra kFinestre[] = {qz::Finestra::FBIL,     qz::Finestra::BANCHI,         qz::Finestra::F_OPERATORI,
-                                  qz::Finestra::Plu,      qz::Finestra::F_MERCEOLIGICI, qz::Finestra::F_RICETTE,
-                                  qz::Finestra::F_NUTRIZIONALI};
+// What the test registers, unregistered again at the end.
+const qz::Finestra kRegistrate[] = {
+    qz::Finestra::FBIL,         qz::Finestra::BANCHI,         qz::Finestra::F_OPERATORI,
+    qz::Finestra::Plu,          qz::Finestra::F_MERCEOLIGICI, qz::Finestra::F_VELOCE,
+    qz::Finestra::F_IMPORTAPLU, qz::Finestra::F_IMPORTAPLU_DANEA,
+    qz::Finestra::F_RICETTE,    qz::Finestra::F_NUTRIZIONALI, qz::Finestra::F_TRACCIABILITA};
 
 QColor sfondo(QWidget* w) { return w->palette().color(QPalette::Base); }
 // The colour the box shows, for the windows that paint it with a style sheet.
@@ -74,7 +77,7 @@ protected:
     {
         qz::Setting.FLG_OBBLIGA_SAVE = false;
         delete m;
-        for (qz::Finestra f : kFinestre)
+        for (qz::Finestra f : kRegistrate)
             qz::MENUPRINCIPALE::registraFinestra(f, nullptr);
         qz::setFineProgramma({});
     }
