@@ -29,8 +29,8 @@ constexpr int kLunghezzaColonna = 50;
 constexpr int kMaxCodice = 2000;
 constexpr int kMaxRicerca = 30000;
 
-// Yellow while the box has the focus, white when it loses it.
-void giallo(QLineEdit* t, bool acceso)
+// The focus mark: yellow while the box has the focus, else white.
+void giallo(QWidget* t, bool acceso)
 {
     t->setStyleSheet(acceso ? QStringLiteral("background-color: rgb(255,255,0);")
                             : QStringLiteral("background-color: rgb(255,255,255);"));
@@ -38,7 +38,7 @@ void giallo(QLineEdit* t, bool acceso)
 
 } // namespace
 
-F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent)
+F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent), fuoco_(this, giallo)
 {
     setObjectName(QStringLiteral("F_MERCEOLIGICI"));
     setWindowTitle(QStringLiteral("CATEGORIE MERCEOLOGICHE"));
@@ -100,10 +100,8 @@ bool F_MERCEOLIGICI::eventFilter(QObject* o, QEvent* e)
     auto* t = qobject_cast<QLineEdit*>(o);
     if (!t)
         return QWidget::eventFilter(o, e);
-    if (e->type() == QEvent::FocusIn)
-        giallo(t, true);
-    else if (e->type() == QEvent::FocusOut)
-        giallo(t, false);
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+        fuoco_.evento(o, e);
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);

@@ -8,6 +8,7 @@
 
 #include "clsdigit2txt.h"
 #include "finestra_plu_base.h"
+#include "fuoco.h"
 
 class QLabel;
 class QLineEdit;
@@ -81,6 +82,7 @@ private:
     int32_t caricato_ = 0;
     // The counter of the category shown, the list and the count.
     int16_t banco_ = 0;
+    FuocoFinestra fuoco_;   // the boxes' focus mark
 };
 
 } // namespace qz

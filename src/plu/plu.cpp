@@ -27,6 +27,7 @@
 #include "db.h"
 #include "finestra_plu_base.h"
 #include "ftx.h"
+#include "fuoco.h"
 #include "ini.h"
 #include "link.h"
 #include "log.h"
@@ -182,6 +183,12 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     f.setBold(false);
     setFont(f);
     sfondo(this, coloreVb(Colori.Colore08));
+    fuoco_ = std::make_unique<FuocoFinestra>(this, [this](QWidget* w, bool dentro) {
+        if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t))
+            sfondoTesto(t, dentro ? kGiallo : kBianco);
+        else if (w == chk_)
+            coloreTesto(chk_, dentro ? kGiallo : coloreVb(Colori.Colore11));
+    });
 
     // Element 0 of each array is the pattern of the others.
     QFont fLbl(QStringLiteral("Arial"));
@@ -332,12 +339,6 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     timer1_ = new QTimer(this);
     timer1_->setSingleShot(true);
     connect(timer1_, &QTimer::timeout, this, [this] { TXT(0)->setFocus(); });
-    // Sent after the focus events: a focus-in still sees the widget of this
-    // window that had the focus before.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
-        if (ora && isAncestorOf(ora))
-            ultimoFuoco_ = ora;
-    });
 
     // The window's loading.
     banco_ = StatoProgramma.BANCO;
@@ -1190,8 +1191,9 @@ bool Plu::eventFilter(QObject* o, QEvent* e)
     const QEvent::Type t = e->type();
     if (t == QEvent::FocusIn || t == QEvent::FocusOut) {
         if (auto* w = qobject_cast<QWidget*>(o)) {
+            const bool cambio = fuoco_->evento(o, e);
             if (t == QEvent::FocusIn)
-                focusEntrata(w, w == ultimoFuoco_);
+                focusEntrata(w, cambio);
             else
                 focusUscita(w);
         }
@@ -1222,12 +1224,11 @@ bool Plu::eventFilter(QObject* o, QEvent* e)
     return false;
 }
 
-void Plu::focusEntrata(QWidget* w, bool ritorno)
+void Plu::focusEntrata(QWidget* w, bool cambio)
 {
     // Only a field that takes the focus from another control closes the list.
-    const bool chiude = flgLista_ && !ritorno;
+    const bool chiude = flgLista_ && cambio;
     if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t)) {
-        sfondoTesto(t, kGiallo);
         if (chiude)
             chiudiLista();
         if (t == TXT(11))
@@ -1243,25 +1244,16 @@ void Plu::focusEntrata(QWidget* w, bool ritorno)
             return;
         }
     }
-    if (w == chk_) {
-        coloreTesto(chk_, kGiallo);
-        if (chiude)
-            chiudiLista();
-    }
+    if (w == chk_ && chiude)
+        chiudiLista();
 }
 
 void Plu::focusUscita(QWidget* w)
 {
     helpEan_->hide();
-    if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t)) {
-        sfondoTesto(t, kBianco);
-        return;
-    }
     for (int n = 0; n < 5; ++n)
         if (w == box_[size_t(n)])
             INFOTASTO(n + 1)->hide();
-    if (w == chk_)
-        coloreTesto(chk_, coloreVb(Colori.Colore11));
 }
 
 void Plu::aggiornaNumerico(int i)

@@ -3,12 +3,12 @@
 // at a time, on three pages of fields driven from the keyboard, with the
 // result list of the articles, its popup menu and its print, and the
 // hand-over of a PLU transmission to the transmit window.
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "clsdigit2txt.h"
 #include "state.h"
@@ -26,6 +26,8 @@ class QToolButton;
 class QTreeWidget;
 
 namespace qz {
+
+class FuocoFinestra;
 
 class Plu : public QWidget {
     Q_OBJECT
@@ -121,10 +123,10 @@ private:
     bool tastoChk(QKeyEvent* k);
     void accetta(int i);
     void aggiornaNumerico(int i);
-    // `ritorno`: the focus comes back to the widget of this window that had
-    // it last (the window was activated again, a click on a button that
-    // takes no focus), which is no change of focus.
-    void focusEntrata(QWidget* w, bool ritorno);
+    // `cambio`: a real change of focus inside the window, not the focus
+    // given back to the control that had it (the window activated again, a
+    // click on a button that takes no focus).
+    void focusEntrata(QWidget* w, bool cambio);
     void focusUscita(QWidget* w);
     // Runs a user action; a failure is logged and ends it.
     void esegui(const std::function<void()>& azione);
@@ -147,8 +149,8 @@ private:
     QStatusBar* statusBar_ = nullptr;
     QLabel* pannello_ = nullptr;
     QTimer* timer1_ = nullptr;
-    // The widget of this window that had the focus last.
-    QPointer<QWidget> ultimoFuoco_;
+    // The focus mark of the text boxes and the check box.
+    std::unique_ptr<FuocoFinestra> fuoco_;
 
     bool flgNuovo_ = false;
     bool flgCaricato_ = false;

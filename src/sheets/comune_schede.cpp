@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,26 +77,15 @@ void chiudiFinestra(QWidget* finestra)
         finestra->close();
 }
 
-void FocusGiallo::segui(QWidget* w)
+void marcaCasella(QWidget* w, bool segnata)
 {
-    w->installEventFilter(this);
-    w->setStyleSheet(QStringLiteral("background-color: white;"));
-}
-
-bool FocusGiallo::eventFilter(QObject* o, QEvent* e)
-{
-    if (auto* w = qobject_cast<QWidget*>(o)) {
-        // Only a real change of colour: the focus given back to the box
-        // that already had it changes nothing.
-        QString colore;
-        if (e->type() == QEvent::FocusIn)
-            colore = QStringLiteral("background-color: rgb(255, 255, 0);");
-        else if (e->type() == QEvent::FocusOut)
-            colore = QStringLiteral("background-color: white;");
-        if (!colore.isEmpty() && w->styleSheet() != colore)
-            w->setStyleSheet(colore);
-    }
-    return false;
+    if (!qobject_cast<QLineEdit*>(w))
+        return;
+    const QString colore = segnata ? QStringLiteral("background-color: rgb(255, 255, 0);")
+                                   : QStringLiteral("background-color: white;");
+    // A new style sheet restyles the box: only a real change of colour.
+    if (w->styleSheet() != colore)
+        w->setStyleSheet(colore);
 }
 
 void erroreSalvataggio(int numero, const QString& testo)

@@ -3,7 +3,6 @@
 // window, the free-code search, the yellow focus of their text boxes, their
 // captions, buttons and code entry, the guard on their actions and the way
 // a child window closes itself.
-#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -36,14 +35,9 @@ int cercaCodiceLibero(db::Cursor* cursore, int primo, int ultimo);
 // Closes a child window through its MDI frame when it has one.
 void chiudiFinestra(QWidget* finestra);
 
-// Turns a text box yellow while it has the focus.
-class FocusGiallo : public QObject {
-public:
-    explicit FocusGiallo(QObject* parent) : QObject(parent) {}
-    void segui(QWidget* w);
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-};
+// Paints a text box's focus mark (yellow) in its style sheet, or takes it
+// off (white); other controls keep their colours.
+void marcaCasella(QWidget* w, bool segnata);
 
 // Error box with the engine's number in the title, and the trace line.
 void erroreSalvataggio(int numero, const QString& testo);

@@ -34,7 +34,8 @@ const QString kErrore = QStringLiteral("ERRORE");
 
 } // namespace
 
-F_RICETTE::F_RICETTE(QWidget* parent) : QWidget(parent), r_(ricette::Ricetta)
+F_RICETTE::F_RICETTE(QWidget* parent)
+    : QWidget(parent), r_(ricette::Ricetta), fuoco_(this, schede::marcaCasella)
 {
     setObjectName(QStringLiteral("F_RICETTE"));
     setWindowTitle(QStringLiteral("SCHEDE RICETTE"));
@@ -64,7 +65,6 @@ QLabel* F_RICETTE::LBL(int i) const
 
 void F_RICETTE::creaControlli()
 {
-    auto* giallo = new schede::FocusGiallo(this);
     auto etichetta = [this](const QString& t, int x, int y, int w, int h) {
         return schede::etichetta(this, t, x, y, w, h, font());
     };
@@ -73,13 +73,13 @@ void F_RICETTE::creaControlli()
     txt0_->setObjectName(QStringLiteral("TXT0"));
     txt0_->setGeometry(165, 5, 80, 25);
     txt0_->installEventFilter(this);
-    giallo->segui(txt0_);
+    schede::marcaCasella(txt0_, false);
     lbl51_ = etichetta(QStringLiteral("Descrizione:"), 170, 8, 200, 25);
     txt51_ = new QLineEdit(this);
     txt51_->setObjectName(QStringLiteral("TXT51"));
     txt51_->setGeometry(380, 5, 250, 25);
     txt51_->installEventFilter(this);
-    giallo->segui(txt51_);
+    schede::marcaCasella(txt51_, false);
     lbl2_ = etichetta(QStringLiteral("Proprieta' singolo carattere:"), 5, 43, 234, 25);
 
     const schede::Pulsante pulsanti[] = {
@@ -231,6 +231,8 @@ void F_RICETTE::erroreFocus(const QString& testo)
 
 bool F_RICETTE::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+        fuoco_.evento(o, e);
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);

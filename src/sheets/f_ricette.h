@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "clsdigit2txt.h"
+#include "fuoco.h"
 #include "griglia_ricetta.h"
 
 class QCheckBox;
@@ -95,6 +96,7 @@ private:
     int codiceCaricato_ = 0;   // the row the last load found
     int16_t banco_ = 0;        // the counter the window's rows come from
     int occupato_ = 0;         // yielding inside a search or the list fill
+    FuocoFinestra fuoco_;      // the text boxes' focus mark
 
     QLabel* lbl0_ = nullptr;
     QLabel* lbl2_ = nullptr;

@@ -73,7 +73,8 @@ QPixmap immagineAvviso(const QSize& misura)
 
 } // namespace
 
-F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent) : QWidget(parent), nutrizione_(nutrizione)
+F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent)
+    : QWidget(parent), nutrizione_(nutrizione), fuoco_(this, schede::marcaCasella)
 {
     setObjectName(nutrizione ? QStringLiteral("F_NUTRIZIONALI") : QStringLiteral("F_TRACCIABILITA"));
     setWindowTitle(nutrizione ? QStringLiteral("SCHEDE NUTRIZIONALI") : QStringLiteral("SCHEDE TRACCIABILITA"));
@@ -111,16 +112,15 @@ QLabel* F_SCHEDA::LBL(int i) const
 
 void F_SCHEDA::creaControlli()
 {
-    auto* giallo = new schede::FocusGiallo(this);
     auto etichetta = [this](const QString& t, int x, int y, int w, int h) {
         return schede::etichetta(this, t, x, y, w, h, QFont(QStringLiteral("Arial")));
     };
-    auto casella = [this, giallo](const QString& nome, int x, int y, int w) {
+    auto casella = [this](const QString& nome, int x, int y, int w) {
         auto* t = new QLineEdit(this);
         t->setObjectName(nome);
         t->setGeometry(x, y, w, 25);
         t->installEventFilter(this);
-        giallo->segui(t);
+        schede::marcaCasella(t, false);
         return t;
     };
     lbl_[0] = etichetta(nutrizione_ ? QStringLiteral("Nutrizionale n.:") : QStringLiteral("Tracciabilita n. :"), 5, 8,
@@ -308,6 +308,8 @@ void F_SCHEDA::larghezza(int k)
 
 bool F_SCHEDA::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+        fuoco_.evento(o, e);
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);

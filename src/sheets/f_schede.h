@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "clsdigit2txt.h"
+#include "fuoco.h"
 #include "scheda.h"
 
 class QLabel;
@@ -93,6 +94,7 @@ private:
     int codiceCaricato_ = 0;
     int16_t banco_ = 0;   // the counter the window's rows come from
     int occupato_ = 0;   // yielding inside a search or the list fill
+    FuocoFinestra fuoco_;   // the text boxes' focus mark
 
     std::array<QLabel*, 41> lbl_{};
     QLineEdit* txt0_ = nullptr;

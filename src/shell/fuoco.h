@@ -1,5 +1,6 @@
 #pragma once
-// The mark (yellow) of the control that holds an editor window's focus.
+// The mark (yellow) of the control that holds an editor window's focus,
+// one rule for every editor; each window paints the mark its own way.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
