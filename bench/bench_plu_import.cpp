@@ -120,10 +120,4 @@ BENCHMARK(BM_ImportaDanea)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return eseguiBenchmark(argc, argv);
-}
+int main(int argc, char** argv) { return eseguiBenchmarkConFinestre(argc, argv); }

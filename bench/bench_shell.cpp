@@ -109,10 +109,4 @@ BENCHMARK(BM_ProcessoFinoAlLogin)->Unit(benchmark::kMillisecond)->UseManualTime(
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return eseguiBenchmark(argc, argv);
-}
+int main(int argc, char** argv) { return eseguiBenchmarkConFinestre(argc, argv); }
