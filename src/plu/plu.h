@@ -163,7 +163,6 @@ private:
     // A list fill, a print or a free-code search is yielding to the window:
     // commands, list closing and the window's closing wait for it.
     bool occupato_ = false;
-    bool posizionata_ = false;
     // The counter whose rows the window holds.
     int16_t banco_ = 0;
     // The article this window holds (see esegui).

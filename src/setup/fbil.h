@@ -147,7 +147,6 @@ private:
     int16_t idConfermato_ = 0; // the scale loaded (new or stored) while flgCaricata_
     bool occupata_ = false;   // a command that yields is under way
     bool pronta_ = false;
-    bool posata_ = false;     // placed in the main window once
 };
 
 // Shows the scale editor in the main window (the open one when it is already
