@@ -17,6 +17,7 @@
 #include "paths.h"
 #include "plu_record.h"
 #include "state.h"
+#include "util.h"
 #include "vb.h"
 
 namespace qz {
@@ -130,21 +131,7 @@ bool ImportaPluBase::leggiRighe(const QString& percorso, QList<QByteArray>& righ
     QByteArray tutto;
     if (!leggiTutto(percorso, tutto))
         return false;
-    righe.clear();
-    qsizetype inizio = 0;
-    const qsizetype n = tutto.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = tutto.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        righe << tutto.mid(inizio, i - inizio);
-        if (c == '\r' && i + 1 < n && tutto.at(i + 1) == '\n')
-            ++i;
-        inizio = i + 1;
-    }
-    // The line end after the last line opens no further line.
-    if (inizio < n)
-        righe << tutto.mid(inizio);
+    righe = DIVIDI_RIGHE(tutto);
     return true;
 }
 

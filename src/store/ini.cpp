@@ -10,6 +10,7 @@
 #include "cp1252.h"
 #include "log.h"
 #include "paths.h"
+#include "util.h"
 #include "vb.h"
 
 namespace qz {
@@ -48,18 +49,8 @@ bool readLines(QStringList& lines, QString& errore)
         return false;
     }
     f.close();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const char c = all.at(i);
-        if (c == '\r' || c == '\n') {
-            lines << fromCp1252(all.mid(start, i - start));
-            if (c == '\r' && i + 1 < all.size() && all.at(i + 1) == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < all.size())
-        lines << fromCp1252(all.mid(start));
+    for (const QByteArray& riga : DIVIDI_RIGHE(all))
+        lines << fromCp1252(riga);
     return true;
 }
 

@@ -41,6 +41,25 @@ bool CONTROLLA_VALORE(const QString& testo, const float& minimo, float massimo, 
     return true;
 }
 
+QList<QByteArray> DIVIDI_RIGHE(const QByteArray& testo)
+{
+    QList<QByteArray> righe;
+    qsizetype inizio = 0;
+    const qsizetype n = testo.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = testo.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        righe << testo.mid(inizio, i - inizio);
+        if (c == '\r' && i + 1 < n && testo.at(i + 1) == '\n')
+            ++i;
+        inizio = i + 1;
+    }
+    if (inizio < n)
+        righe << testo.mid(inizio);
+    return righe;
+}
+
 bool STESSO_BANCO(int16_t bancoCaricato)
 {
     if (StatoProgramma.BANCO == bancoCaricato)

@@ -1,5 +1,7 @@
 #pragma once
 // Small procedures that nearly every window uses.
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,10 @@ inline bool VERIFICA_VUOTO(const std::unique_ptr<db::Cursor>& c) { return VERIFI
 // opens each message (the field it is about).
 bool CONTROLLA_VALORE(const QString& testo, const float& minimo, float massimo,
                       const QString& intestazione = QString());
+
+// The lines of a text file's bytes: a line ends at CR LF, LF or CR; the
+// line end after the last line opens no further line.
+QList<QByteArray> DIVIDI_RIGHE(const QByteArray& testo);
 
 // True when the current counter is still `bancoCaricato`, the counter a
 // window loaded its rows from. Otherwise tells the user (the window then
