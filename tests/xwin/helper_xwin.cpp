@@ -40,6 +40,7 @@
 
 #include "database.h"
 #include "db.h"
+#include "layout_prova.h"
 #include "menuprincipale.h"
 #include "qtdomande.h"
 #include "registra_finestre.h"
@@ -248,12 +249,6 @@ QString testoTagliato(const QWidget* w)
         return {};
     }
     return {};
-}
-
-bool vicino(const QColor& a, const QColor& b, int tolleranza)
-{
-    return std::abs(a.red() - b.red()) <= tolleranza && std::abs(a.green() - b.green()) <= tolleranza &&
-           std::abs(a.blue() - b.blue()) <= tolleranza;
 }
 
 // The colour most of the rectangle shows.
@@ -671,7 +666,7 @@ void controlla(QWidget* interno, QWidget* cornice, const Attese& a)
                     continue;
                 ++campioni;
                 const QColor c = img.pixelColor(p);
-                if (vicino(c, a.sfondo, 8))
+                if (qztest::coloriSimili(c, a.sfondo, 8))
                     ++giusti;
                 else
                     visto = c;
@@ -693,7 +688,7 @@ void controlla(QWidget* interno, QWidget* cornice, const Attese& a)
             }
             const QRect r(c->mapTo(interno, QPoint(0, 0)), c->size());
             const QColor visto = coloreDominante(img, r.adjusted(3, 3, -3, -3));
-            if (!vicino(visto, cc.colore, 20))
+            if (!qztest::coloriSimili(visto, cc.colore, 20))
                 v.errore(descrivi(c) + QStringLiteral(" shows %1, expected %2").arg(visto.name(), cc.colore.name()));
         }
     }
