@@ -89,8 +89,7 @@ bool liberaAppoggio(const QStringList& file, QString* motivo)
 {
     for (const QString& f : file) {
         CANCELLA_FILE(f);
-        const QFileInfo fi(f);
-        if (fi.exists() || fi.isSymLink())
+        if (FILE_PRESENTE(f))
             return fallisce(motivo, QStringLiteral("Impossibile cancellare ") + f +
                                         QStringLiteral(" lasciato da un'altra elaborazione: conversione annullata"));
     }

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "db.h"
+#include "util.h"
 #include "vb.h"
 
 namespace rastel {
@@ -320,9 +321,9 @@ Esito esegui(const QString& cartellaProgramma, const QString& riga, QString* avv
         // A file an earlier run left and this one cannot delete would pass
         // for this run's work.
         for (const QString& temp : {tempBmp, tempBin}) {
-            if (esiste(temp) || QFileInfo(temp).isSymLink())
+            if (qz::FILE_PRESENTE(temp))
                 ELIMINA_FILE(temp);
-            if (esiste(temp) || QFileInfo(temp).isSymLink()) {
+            if (qz::FILE_PRESENTE(temp)) {
                 esito = Esito::TempNonCancellabile;
                 if (avviso)
                     *avviso = QStringLiteral("RASTEL: impossibile cancellare ") + temp +

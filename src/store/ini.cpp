@@ -69,7 +69,7 @@ bool hasBreakingChar(const QString& s)
 bool INI_LEGGIBILE(QString* errore)
 {
     const QString path = settingsFilePath();
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+    if (!FILE_PRESENTE(path))
         return true;
     QStringList lines;
     QString motivo;

@@ -79,6 +79,12 @@ uint8_t VERIFICA_BIT(int16_t bit, uint8_t valore)
     return (valore & (1u << bit)) ? 1 : 0;
 }
 
+bool FILE_PRESENTE(const QString& percorso)
+{
+    const QFileInfo fi(percorso);
+    return fi.exists() || fi.isSymLink();
+}
+
 void CREA_CARTELLA(const QString& cartella)
 {
     if (cartella.isEmpty())
@@ -91,9 +97,9 @@ void CANCELLA_FILE(const QString& file)
     if (file.isEmpty())
         return;
     for (int tentativo = 0; tentativo < 3; ++tentativo) {
-        const QFileInfo fi(file);
-        if (!fi.exists() && !fi.isSymLink())
+        if (!FILE_PRESENTE(file))
             return;
+        const QFileInfo fi(file);
         const bool readOnly = !fi.isSymLink() && !(fi.permissions() & QFileDevice::WriteOwner);
         if (!fi.isDir() && !readOnly && QFile::remove(file))
             return;

@@ -41,6 +41,10 @@ bool STESSO_BANCO(int16_t bancoCaricato);
 // 1 when bit `bit` (0 = lowest) of valore is set, else 0; bits outside 0..7 give 0.
 uint8_t VERIFICA_BIT(int16_t bit, uint8_t valore);
 
+// True when a file, a folder or a link (even one leading nowhere) stands at
+// the path: something a deletion has still to remove.
+bool FILE_PRESENTE(const QString& percorso);
+
 // Creates one folder level; any failure is silent.
 void CREA_CARTELLA(const QString& cartella);
 // Deletes a file, trying three times 500 ms apart; silent. A file whose
