@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "ask.h"
+#include "colori_qt.h"
 #include "conversione_vestra.h"
 #include "link.h"
 #include "paths.h"
@@ -68,8 +69,7 @@ F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
     fl.setBold(true);
     lista_->setFont(fl);
     QPalette pl = lista_->palette();
-    pl.setColor(QPalette::Base, QColor(Colori.Colore04 & 0xFF, (Colori.Colore04 >> 8) & 0xFF,
-                                       (Colori.Colore04 >> 16) & 0xFF));
+    pl.setColor(QPalette::Base, coloreVb(Colori.Colore04));
     pl.setColor(QPalette::Text, Qt::black);
     lista_->setPalette(pl);
     lista_->setVisible(true);
