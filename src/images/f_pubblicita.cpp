@@ -45,15 +45,12 @@ F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
         {5, "Elimina immagini selezionate", 600, 6975, 5490, 615, QColor(249, 225, 130), false},
     };
     for (const Pulsante& p : pulsanti) {
-        auto* b = nuovoPulsante(QString::fromLatin1(p.testo), tw(p.x, p.y, p.w, p.h), p.colore);
         QFont fb = p.verdana ? QFont(QStringLiteral("Verdana"), 9) : QFont(QStringLiteral("Monofonto"), 14);
         if (p.verdana)
             fb.setBold(true);
         else
             fb.setPointSizeF(14.25);
-        b->setFont(fb);
-        didascaliaACapo(b);
-        cmd_ << b;
+        cmd_ << nuovoPulsante(QString::fromLatin1(p.testo), tw(p.x, p.y, p.w, p.h), p.colore, &fb);
     }
     connect(cmd_[0], &QPushButton::clicked, this, [this] { comandoDisplay(true); });
     connect(cmd_[1], &QPushButton::clicked, this, [this] { comandoDisplay(false); });

@@ -439,10 +439,13 @@ void FinestraImmagini::eliminaCelleSelezionate(int celle)
     cancellando_ = false;
 }
 
-QPushButton* FinestraImmagini::nuovoPulsante(const QString& testo, const QRect& r, const QColor& colore)
+QPushButton* FinestraImmagini::nuovoPulsante(const QString& testo, const QRect& r, const QColor& colore,
+                                             const QFont* font)
 {
     auto* b = new QPushButton(testo, this);
     b->setGeometry(r);
+    if (font)
+        b->setFont(*font); // the caption wraps for the font it is drawn in
     coloraPulsante(b, colore);
     didascaliaACapo(b);
     return b;

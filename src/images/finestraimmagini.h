@@ -92,8 +92,10 @@ protected:
     // After confirmation deletes the selected cells among the first `celle`
     // from the database and reloads the grid.
     void eliminaCelleSelezionate(int celle);
-    // A command button filled with its colour, its caption wrapped.
-    QPushButton* nuovoPulsante(const QString& testo, const QRect& r, const QColor& colore);
+    // A command button filled with its colour, in `font` when given, its
+    // caption wrapped for that font.
+    QPushButton* nuovoPulsante(const QString& testo, const QRect& r, const QColor& colore,
+                               const QFont* font = nullptr);
     // Breaks a button's caption at blanks into the lines its width holds
     // in its current font: a long caption takes more lines, not cut.
     static void didascaliaACapo(QPushButton* b);
