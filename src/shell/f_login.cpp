@@ -109,11 +109,6 @@ bool F_LOGIN::carica()
 
     TXT_PASS_->clear();
     Check1_->setChecked(true);
-
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect r = s->availableGeometry();
-        move(r.center() - rect().center());
-    }
     return true;
 }
 

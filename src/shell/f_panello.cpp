@@ -2,13 +2,11 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -149,9 +147,6 @@ void F_PANELLO::carica()
     cifre_.SetImporto(Format(Valore, maschera));
     mostraGrezzo();
 
-    // Centred on the screen, also when an editor owns it.
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     Txt->setFocus();
     Timer1->start(200);
 }

@@ -1,10 +1,8 @@
 #include "f_setting.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "geometria_finestre.h"
 #include "ini.h"
@@ -79,9 +77,6 @@ F_SETTING::F_SETTING(QWidget* parent) : QDialog(parent)
         lbl_[n]->show();
         txt_[n]->show();
     }
-
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
 }
 
 F_SETTING::~F_SETTING() = default;

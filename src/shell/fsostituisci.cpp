@@ -1,11 +1,9 @@
 #include "fsostituisci.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "geometria_finestre.h"
 #include "ask.h"
@@ -96,9 +94,6 @@ void FSOSTITUISCI::carica()
     Text1[1]->setText(DESTINAZIONE);
     Check1->setChecked(TUTTI != 0);
     SCELTA = 0;
-    // Centred on the screen, also when a window owns it.
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     Text1[1]->setFocus();
 }
 

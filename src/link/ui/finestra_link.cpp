@@ -5,11 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -62,13 +60,13 @@ QString FinestraLink::testoOccupato() { return QStringLiteral("Collegamento occu
 
 void FinestraLink::avvisaOccupato() { MsgBox(testoOccupato(), vbOKOnly, QStringLiteral("AVVISO"), 1); }
 
-FinestraLink::FinestraLink(QWidget* proprietario, const QString& nome)
+FinestraLink::FinestraLink(QWidget* proprietario, const QString& nome, Dialogo dialogo)
     : QDialog(proprietario, Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                 | Qt::WindowCloseButtonHint)
 {
     setObjectName(nome);
     setModal(true);
-    collocaDialogo(this, nome == QLatin1String("FRX") ? Dialogo::FRX : Dialogo::FTX);
+    collocaDialogo(this, dialogo);
     setAutoFillBackground(true);
 
     radice_ = new QVBoxLayout(this);
@@ -157,12 +155,6 @@ void FinestraLink::completa(Qt::TimerType tipoTimer)
         t = new QTimer(this);
         t->setSingleShot(true);
         t->setTimerType(tipoTimer);
-    }
-
-    if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        move(r.topLeft());
     }
 }
 

@@ -21,6 +21,7 @@ class QWidget;
 namespace qz {
 
 class LinkJob;
+enum class Dialogo;
 
 class FinestraLink : public QDialog {
     Q_OBJECT
@@ -61,9 +62,8 @@ signals:
 protected:
     // Builds the window up to the current scale's labels; the subclass adds
     // its panels to radice() and then calls completa().
-    FinestraLink(QWidget* proprietario, const QString& nome);
-    // The message line, the progress bar, the command row and the timers;
-    // then the window is centred on the screen.
+    FinestraLink(QWidget* proprietario, const QString& nome, Dialogo dialogo);
+    // The message line, the progress bar, the command row and the timers.
     void completa(Qt::TimerType tipoTimer);
     QVBoxLayout* radice() const { return radice_; }
 

@@ -11,6 +11,7 @@
 #include "cprogbar.h"
 #include "database.h"
 #include "db.h"
+#include "geometria_finestre.h"
 #include "link.h"
 #include "log.h"
 #include "ricezione.h"
@@ -47,7 +48,7 @@ void FRX::apri(QWidget* proprietario)
     w.exec();
 }
 
-FRX::FRX(QWidget* proprietario) : FinestraLink(proprietario, QStringLiteral("FRX"))
+FRX::FRX(QWidget* proprietario) : FinestraLink(proprietario, QStringLiteral("FRX"), Dialogo::FRX)
 {
     // The kind panel and the totals panel share one place.
     auto* pannelli = new QGridLayout;

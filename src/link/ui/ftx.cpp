@@ -14,6 +14,7 @@
 #include "cprogbar.h"
 #include "database.h"
 #include "db.h"
+#include "geometria_finestre.h"
 #include "link.h"
 #include "log.h"
 #include "prepara.h"
@@ -108,7 +109,7 @@ void FTX::apri(QWidget* proprietario)
     w.exec();
 }
 
-FTX::FTX(QWidget* proprietario) : FinestraLink(proprietario, QStringLiteral("FTX"))
+FTX::FTX(QWidget* proprietario) : FinestraLink(proprietario, QStringLiteral("FTX"), Dialogo::FTX)
 {
     box_ = new QWidget(this);
     box_->setObjectName(QStringLiteral("BOX"));
