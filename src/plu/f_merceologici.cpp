@@ -240,14 +240,12 @@ void F_MERCEOLIGICI::comando(int i)
 
 bool F_MERCEOLIGICI::stessoBanco()
 {
-    if (STESSO_BANCO(banco_))
-        return true;
-    chiudiLista();
-    pulisci();
-    mostraModo(false);
-    contaCategorie();
-    banco_ = StatoProgramma.BANCO;
-    return false;
+    return STESSO_BANCO(banco_, [this] {
+        chiudiLista();
+        pulisci();
+        mostraModo(false);
+        contaCategorie();
+    });
 }
 
 bool F_MERCEOLIGICI::salvaMostrato()

@@ -216,11 +216,10 @@ void F_VELOCE::notaVariato(int riga)
 
 bool F_VELOCE::stessoBanco()
 {
-    if (STESSO_BANCO(banco_))
-        return true;
-    contaArticoli();
-    CARICA_LISTA();
-    return false;
+    return STESSO_BANCO(banco_, [this] {
+        contaArticoli();
+        CARICA_LISTA();
+    });
 }
 
 bool F_VELOCE::APPLICA_MODIFICHE()

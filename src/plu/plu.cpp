@@ -732,14 +732,12 @@ void Plu::comando(int i)
 
 bool Plu::stessoBanco()
 {
-    if (STESSO_BANCO(banco_))
-        return true;
-    chiudiLista();
-    AZZERA_PLU();
-    MOSTRA_PAGINA();
-    CONTA_PLU();
-    banco_ = StatoProgramma.BANCO;
-    return false;
+    return STESSO_BANCO(banco_, [this] {
+        chiudiLista();
+        AZZERA_PLU();
+        MOSTRA_PAGINA();
+        CONTA_PLU();
+    });
 }
 
 bool Plu::controllaMaschera()

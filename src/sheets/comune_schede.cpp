@@ -18,7 +18,6 @@
 #include "log.h"
 #include "menuprincipale.h"
 #include "state.h"
-#include "util.h"
 #include "vb.h"
 
 namespace qz::schede {
@@ -194,15 +193,6 @@ void chiusura(QCloseEvent* e, bool occupato, bool caricata)
         return;
     }
     e->accept();
-}
-
-bool stessoBanco(int16_t& banco, const std::function<void()>& ricarica)
-{
-    if (STESSO_BANCO(banco))
-        return true;
-    banco = StatoProgramma.BANCO;
-    ricarica();
-    return false;
 }
 
 bool codiceSalvabile(qint64 codice, int massimo)

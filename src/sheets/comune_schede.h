@@ -79,11 +79,6 @@ bool lasciaRecord(bool caricata);
 // record must be saved or dropped first.
 void chiusura(QCloseEvent* e, bool occupato, bool caricata);
 
-// True when the current counter is still `banco`, the one the window
-// loaded from; otherwise (after STESSO_BANCO's message) `ricarica` empties
-// the window, `banco` becomes the current counter and the result is false.
-bool stessoBanco(int16_t& banco, const std::function<void()>& ricarica);
-
 // A code to be stored is checked as the code box checks it: above
 // `massimo` it says "CODICE TROPPO GRANDE!" and gives false.
 bool codiceSalvabile(qint64 codice, int massimo);

@@ -331,7 +331,7 @@ void F_RICETTE::VISUALIZZA_RICETTA(int16_t NScheda, const QString& NomeScheda)
 bool F_RICETTE::stessoBanco()
 {
     // The recipe shown belongs to the other counter: nothing of it is kept.
-    return schede::stessoBanco(banco_, [this] {
+    return STESSO_BANCO(banco_, [this] {
         delete lista_;
         lista_ = nullptr;
         pulisci();
@@ -533,9 +533,9 @@ void F_RICETTE::clickTrasmetti()
         return;
     int32_t selezione = 0;
     // The code shown names a row of the counter it was loaded from.
-    if (flgCaricata_ && !stessoBanco())
-        return;
     if (flgCaricata_) {
+        if (!stessoBanco())
+            return;
         selezione = r_.IdRicetta;
         if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes &&
             !salvaERiparti())

@@ -401,7 +401,7 @@ void F_SCHEDA::VISUALIZZA_NUTRIZIONALI(int16_t NScheda, const QString& NomeSched
 bool F_SCHEDA::stessoBanco()
 {
     // The rows shown belong to the other counter: nothing of it is kept.
-    return schede::stessoBanco(banco_, [this] {
+    return STESSO_BANCO(banco_, [this] {
         delete lista_;
         lista_ = nullptr;
         pulisci();
@@ -591,9 +591,9 @@ void F_SCHEDA::clickTrasmetti()
         return;
     int32_t selezione = 0;
     // The code shown names a row of the counter it was loaded from.
-    if (flgCaricata_ && !stessoBanco())
-        return;
     if (flgCaricata_) {
+        if (!stessoBanco())
+            return;
         selezione = s_.Id;
         if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes &&
             !salvaERiparti())

@@ -72,6 +72,15 @@ bool STESSO_BANCO(int16_t bancoCaricato)
     return false;
 }
 
+bool STESSO_BANCO(int16_t& bancoCaricato, const std::function<void()>& ricarica)
+{
+    if (STESSO_BANCO(bancoCaricato))
+        return true;
+    bancoCaricato = StatoProgramma.BANCO;
+    ricarica();
+    return false;
+}
+
 uint8_t VERIFICA_BIT(int16_t bit, uint8_t valore)
 {
     if (bit < 0 || bit > 7)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "db.h"
@@ -37,6 +38,10 @@ QList<QByteArray> DIVIDI_RIGHE(const QByteArray& testo);
 // reloads from the current counter) and returns false: a window must never
 // write one counter's data into another counter's tables.
 bool STESSO_BANCO(int16_t bancoCaricato);
+// The same check for a window that reloads itself: on a change, after the
+// message, `bancoCaricato` becomes the current counter and `ricarica` runs
+// (so a reload that reads it sees the counter it loads from).
+bool STESSO_BANCO(int16_t& bancoCaricato, const std::function<void()>& ricarica);
 
 // 1 when bit `bit` (0 = lowest) of valore is set, else 0; bits outside 0..7 give 0.
 uint8_t VERIFICA_BIT(int16_t bit, uint8_t valore);
