@@ -194,10 +194,8 @@ void FinestraImmagini::selezionaBilancia()
         return;
     }
     // The address of a job on the link must not change under it.
-    if (ScaleLink::corrente().occupato()) {
-        MsgBox(kOccupato, vbOKOnly, QStringLiteral("AVVISO"), 1);
+    if (!LINK_LIBERO())
         return;
-    }
     const double codice = std::nearbyint(valore); // halves to even
     if (codice < -32768 || !CARICA_BILANCIA(static_cast<int>(codice))) {
         errore(QStringLiteral("LA BILANCIA NON ESISTE!"));

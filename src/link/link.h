@@ -108,6 +108,11 @@ private:
     bool ok_ = false;
 };
 
+// False, after telling the user ("Collegamento occupato da un'altra
+// operazione!"), while another job holds the link: the address and request
+// of that job must not change under it. True when the link is free.
+bool LINK_LIBERO();
+
 // A socket's error as the link writes it into Connessione.NumErrore and
 // DescErrore: the familiar Winsock numbers with a text in the program's
 // language for the common cases, else 10000 + Qt's number and Qt's text.

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "ask.h"
 #include "link.h"
 #include "log.h"
 #include "paths.h"
@@ -144,6 +145,14 @@ LinkJob::~LinkJob()
 {
     if (ok_)
         ScaleLink::corrente().occupato_ = false;
+}
+
+bool LINK_LIBERO()
+{
+    if (!ScaleLink::corrente().occupato())
+        return true;
+    MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+    return false;
 }
 
 bool IP_OFFLINE(const QString& ip) { return ip == QLatin1String("127.0.0.1"); }

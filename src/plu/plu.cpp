@@ -1009,11 +1009,8 @@ void Plu::trasmetti()
 
     db::Cursor* bilance = Archivio.BILANCE.get();
     if (bilance && bilance->seek(StatoProgramma.ATTUALEBIL)) {
-        if (ScaleLink::corrente().occupato()) {
-            // Another job holds the link: its address must not change under it.
-            MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+        if (!LINK_LIBERO())
             return;
-        }
         Connessione.IP = bilance->text(QStringLiteral("IP"));
         Connessione.Porta = QString::number(bilance->number(QStringLiteral("Porta")));
         Richiesta.Tipo = TIPO_PLU;

@@ -57,16 +57,6 @@ QString domandaPassaggio(int16_t verso)
            QStringLiteral(" al Banco ") + LEGGI_DESCRIZIONE_BANCO(verso) + QStringLiteral("?");
 }
 
-// False, after telling the user, while another job holds the link: its
-// address and request stay as they are until it has finished.
-bool linkLibero()
-{
-    if (!ScaleLink::corrente().occupato())
-        return true;
-    MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
-    return false;
-}
-
 QWidget* proprietarioModale(QWidget* w)
 {
     if (MENUPRINCIPALE* m = MENUPRINCIPALE::istanza())
@@ -343,7 +333,7 @@ void BANCHI::trasmetti()
     const int16_t tipo = tipoInvio_;
     if (tipo != TIPO_OPERATORI && tipo != TIPO_TARE)
         return;
-    if (!linkLibero())
+    if (!LINK_LIBERO())
         return;
     if (flgCaricato_ && MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes) {
         if (!SALVA_BANCO() && salvaFallito_)
@@ -355,7 +345,7 @@ void BANCHI::trasmetti()
     if (MsgBox(QStringLiteral("Procedo con l'invio?"), vbYesNo, QStringLiteral("QZ"), 4) != vbYes)
         return;
     db::Cursor* b = Archivio.BILANCE.get();
-    if (!b || !b->seek(1) || !linkLibero())
+    if (!b || !b->seek(1) || !LINK_LIBERO())
         return;
     Connessione.IP = b->text(QStringLiteral("IP"));
     Connessione.Porta = QString::number(b->number(QStringLiteral("Porta")));
@@ -418,7 +408,7 @@ void BANCHI::duplicaBilancia(int riga)
 
 void BANCHI::selezionaBilancia(int riga)
 {
-    if (riga < 1 || riga > 4 || !linkLibero())
+    if (riga < 1 || riga > 4 || !LINK_LIBERO())
         return;
     LEGGI_CAMPI();
     const int16_t id = dati_.IDBIL[riga];
@@ -428,7 +418,7 @@ void BANCHI::selezionaBilancia(int riga)
         banco = static_cast<int16_t>(b->number(QStringLiteral("NBanco")));
     if (banco != StatoProgramma.BANCO && MsgBox(domandaPassaggio(banco), vbYesNo, QStringLiteral("QZ"), 3) == vbYes)
         CAMBIA_BANCO(banco);
-    if (!linkLibero())
+    if (!LINK_LIBERO())
         return;
     StatoProgramma.ATTUALEBIL = id;
     SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QString::number(id));
@@ -437,7 +427,7 @@ void BANCHI::selezionaBilancia(int riga)
 
 void BANCHI::apriBilancia(int riga)
 {
-    if (riga < 1 || riga > 4 || !linkLibero())
+    if (riga < 1 || riga > 4 || !LINK_LIBERO())
         return;
     const int16_t id = dati_.IDBIL[riga];
     StatoProgramma.ATTUALEBIL = id;

@@ -912,10 +912,7 @@ void FBIL::trasmetti()
             Archivio.DB->select(QStringLiteral("SELECT IP, Porta FROM BILANCE WHERE ID = ?"), {id});
         const bool indirizzo = !righe.isEmpty() && !righe.first().value(0).isNull() && !righe.first().value(1).isNull();
         if (indirizzo && tipoValido) {
-            if (linkOccupato()) {
-                MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly,
-                       QStringLiteral("AVVISO"), 1);
-            } else {
+            if (LINK_LIBERO()) {
                 Connessione.IP = righe.first().value(0).toString();
                 Connessione.Porta = QString::number(righe.first().value(1).toLongLong());
                 Richiesta.Tipo = tipo;

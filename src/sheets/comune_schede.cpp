@@ -38,12 +38,8 @@ bool consegnaAFtx(int16_t tipo, int32_t selezione)
     try {
         if (!bilance->seek(id))
             return true;
-        // The address must not change under a job that holds the link.
-        if (ScaleLink::corrente().occupato()) {
-            MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly,
-                   QStringLiteral("AVVISO"), 1);
+        if (!LINK_LIBERO())
             return false;
-        }
         Connessione.IP = bilance->text(QStringLiteral("IP"));
         Connessione.Porta = QString::number(bilance->number(QStringLiteral("Porta")));
     } catch (const db::Error& e) {

@@ -433,12 +433,9 @@ bool MENUPRINCIPALE::preparaRichiesta(int16_t idBilancia, int16_t tipo)
         if (bilance->isNull(QStringLiteral("IP")) || bilance->isNull(QStringLiteral("Porta")))
             return false;
 #ifdef QZ_HA_LINK
-        // A job of a child window holds the link: its address must not change under it.
-        if (ScaleLink::corrente().occupato()) {
-            MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly,
-                   QStringLiteral("AVVISO"), 1);
+        // A job of a child window may hold the link.
+        if (!LINK_LIBERO())
             return false;
-        }
 #endif
         Connessione.IP = bilance->text(QStringLiteral("IP"));
         Connessione.Porta = QString::number(bilance->number(QStringLiteral("Porta")));
