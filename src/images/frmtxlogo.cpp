@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <tuple>
 
-#include "geometria_finestre.h"
+#include "geometria_dialoghi.h"
 #include "ask.h"
 #include "clsfileopensave.h"
 #include "cprogbar.h"

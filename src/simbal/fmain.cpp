@@ -13,7 +13,7 @@
 #include <QTcpSocket>
 #include <exception>
 
-#include "geometria_finestre.h"
+#include "geometria_dialoghi.h"
 #include "log.h"
 #include "paths.h"
 #include "vb.h"

@@ -12,7 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "geometria_finestre.h"
+#include "geometria_dialoghi.h"
 #include "ask.h"
 #include "cprogbar.h"
 #include "database.h"

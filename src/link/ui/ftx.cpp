@@ -14,7 +14,7 @@
 #include "cprogbar.h"
 #include "database.h"
 #include "db.h"
-#include "geometria_finestre.h"
+#include "geometria_dialoghi.h"
 #include "link.h"
 #include "log.h"
 #include "prepara.h"
