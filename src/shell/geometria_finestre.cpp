@@ -12,11 +12,6 @@ namespace qz {
 
 namespace {
 
-constexpr Qt::WindowFlags kMin = Qt::WindowMinimizeButtonHint;
-constexpr Qt::WindowFlags kMax = Qt::WindowMaximizeButtonHint;
-constexpr Qt::WindowFlags kChiudi = Qt::WindowCloseButtonHint;
-constexpr Qt::WindowFlags kTutti = kMin | kMax | kChiudi;
-
 Geometria figlia(int x, int y, int l, int a, Qt::WindowFlags pulsanti = kTutti, bool fissa = false)
 {
     Geometria g;

@@ -15,11 +15,6 @@ namespace qz {
 
 namespace {
 
-constexpr Qt::WindowFlags kMin = Qt::WindowMinimizeButtonHint;
-constexpr Qt::WindowFlags kMax = Qt::WindowMaximizeButtonHint;
-constexpr Qt::WindowFlags kChiudi = Qt::WindowCloseButtonHint;
-constexpr Qt::WindowFlags kTutti = kMin | kMax | kChiudi;
-
 int px(int twips) { return qRound(twips / 15.0); }
 
 Geometria centrata(int l, int a, Qt::WindowFlags pulsanti, bool fissa)

@@ -13,6 +13,12 @@ namespace qz {
 
 enum class Dialogo { FTX, FRX, FrmTXLogo, FrmCHECKDB, F_LOGIN, F_SETTING, F_PANELLO, FSOSTITUISCI, FMAIN };
 
+// The sets of caption buttons the window tables give.
+inline constexpr Qt::WindowFlags kMin = Qt::WindowMinimizeButtonHint;
+inline constexpr Qt::WindowFlags kMax = Qt::WindowMaximizeButtonHint;
+inline constexpr Qt::WindowFlags kChiudi = Qt::WindowCloseButtonHint;
+inline constexpr Qt::WindowFlags kTutti = kMin | kMax | kChiudi;
+
 struct Geometria {
     // Place and size in twips. A width or height of 0: as much as the
     // window's controls need.
