@@ -27,7 +27,6 @@ using pluui::vuota;
 
 const QString kErrore = QStringLiteral("ERRORE");
 const QColor kGiallo(255, 255, 0);
-constexpr int kLunghezzaTesto = 50;
 
 F_VELOCE::ApriTrasmissione& apriTrasmissione()
 {
@@ -252,7 +251,7 @@ bool F_VELOCE::APPLICA_MODIFICHE()
                 QVariantMap valori;
                 const QString descrizione = testoCella(lista_, r, 1);
                 if (descrizione != prima.descrizione)
-                    valori.insert(QStringLiteral("Descrizione1"), Trim(descrizione).left(kLunghezzaTesto));
+                    valori.insert(QStringLiteral("Descrizione1"), Trim(descrizione));
                 const QString prezzo = testoCella(lista_, r, 2);
                 if (prezzo != prima.prezzo) {
                     ClsDigit2Txt entrata = prezzo_;
@@ -262,8 +261,9 @@ bool F_VELOCE::APPLICA_MODIFICHE()
                 }
                 const QString lotto = testoCella(lista_, r, 3);
                 if (plu->number(QStringLiteral("TipoLotto")) == 3 && lotto != prima.lotto)
-                    valori.insert(QStringLiteral("Lotto"), Trim(lotto).left(kLunghezzaTesto));
-                // Nothing is written when a value is refused: the cell is shown.
+                    valori.insert(QStringLiteral("Lotto"), Trim(lotto));
+                // Nothing is written when a value is refused (a text longer
+                // than its column included, never cut): the cell is shown.
                 if (const auto rifiutato = CONTROLLA_PLU(valori, int(codice))) {
                     const int colonna = rifiutato->campo == 4 ? 2 : rifiutato->campo == 13 ? 3 : 1;
                     lista_->setCurrentCell(r, colonna);
@@ -275,12 +275,10 @@ bool F_VELOCE::APPLICA_MODIFICHE()
                     plu->set(it.key(), it.value());
                 plu->set(QStringLiteral("FlgVariato"), 1);
                 plu->set(QStringLiteral("CampiModificati"), maschera);
-            } else {
-                plu->edit();
-                plu->set(QStringLiteral("FlgVariato"), 0);
-                plu->set(QStringLiteral("CampiModificati"), mascheraVuota());
+                plu->update();
             }
-            plu->update();
+            // A row not edited here is not written: a change saved in the
+            // article editor or an import keeps its marks until it is sent.
         }
         tr.commit();
         return true;

@@ -187,7 +187,7 @@ TEST_F(Veloce, TextCellsTakeCodes32To176AtTheirEnd)
     EXPECT_EQ(variati(), 1);
 }
 
-TEST_F(Veloce, SalvaMarksEditedArticlesAndClearsTheOthers)
+TEST_F(Veloce, SalvaMarksEditedArticlesAndLeavesTheOthersMarks)
 {
     auto w = apri();
     tasto(*w, 1, 2, Qt::Key_Backspace);
@@ -202,11 +202,13 @@ TEST_F(Veloce, SalvaMarksEditedArticlesAndClearsTheOthers)
     EXPECT_FLOAT_EQ(campo(1, "Prezzo").toFloat(), 2.0f);
     EXPECT_EQ(campo(1, "CampiModificati").toString(), mascheraVeloce());
     EXPECT_EQ(campo(1, "FlgVariato").toInt(), 1);
-    // Article 2 had changes from the article editor: its marks go.
-    for (int cod : {2, 3}) {
-        EXPECT_EQ(campo(cod, "CampiModificati").toString(), kZeri) << cod;
-        EXPECT_EQ(campo(cod, "FlgVariato").toInt(), 0) << cod;
-    }
+    // Article 2 had changes from the article editor, not yet sent: they
+    // stay marked; article 3 stays as it was too.
+    EXPECT_EQ(campo(2, "CampiModificati").toString(), kUni);
+    EXPECT_EQ(campo(2, "FlgVariato").toInt(), 1);
+    EXPECT_FLOAT_EQ(campo(2, "Prezzo").toFloat(), 12.345f);
+    EXPECT_EQ(campo(3, "CampiModificati").toString(), kZeri);
+    EXPECT_EQ(campo(3, "FlgVariato").toInt(), 0);
     // The grid and VARIATI stay: a second Salva writes the same marks.
     EXPECT_EQ(variati(), 1);
     db.domande.answer(qz::vbYes);
@@ -239,22 +241,37 @@ TEST_F(Veloce, SalvaWritesOnlyTheCellsChangedInTheGrid)
     }
 }
 
-TEST_F(Veloce, LongTextsAreCutTo50)
+TEST_F(Veloce, ATextLongerThanItsColumnIsRefusedNotCut)
 {
+    // A description padded to its 50 characters, as an old import stored it.
+    const QString padded = QString("CAFFE").leftJustified(50, u' ');
+    qz::Archivio.DB->execute(QStringLiteral("UPDATE %1 SET Descrizione1 = ? WHERE Cod = 1").arg(db.tabellaBanco("PLU_")),
+                             {padded});
     auto w = apri();
-    w->LISTA()->setCurrentCell(1, 1);
-    for (int i = 0; i < 60; ++i)
-        carattere(*w, 1, 1, QLatin1Char('a' + i % 26));
-    EXPECT_EQ(cella(*w, 1, 1).size(), 64);
+    carattere(*w, 1, 1, u'X');
+    carattere(*w, 3, 2, u'7');
     db.domande.answer(qz::vbYes);
     w->BT(0)->click();
-    EXPECT_EQ(campo(1, "Descrizione1").toString(), cella(*w, 1, 1).left(50));
+    EXPECT_EQ(db.domande.asked.last(),
+              "Articolo n. 1, Descrizione Rigo 1:\r\nTesto troppo lungo!\r\nAl massimo 50 caratteri.");
+    EXPECT_EQ(campo(1, "Descrizione1").toString(), padded);
+    EXPECT_FLOAT_EQ(campo(3, "Prezzo").toFloat(), -5.0f) << "nothing written";
+    EXPECT_EQ(w->LISTA()->currentRow(), 1);
+    EXPECT_EQ(cella(*w, 1, 1), padded + "X") << "the typed letter stays in the grid";
+    // Within 50 characters the text is taken whole.
+    tasto(*w, 1, 1, Qt::Key_Backspace);
+    tasto(*w, 1, 1, Qt::Key_Backspace);
+    carattere(*w, 1, 1, u'X');
+    db.domande.answer(qz::vbYes);
+    w->BT(0)->click();
+    EXPECT_EQ(campo(1, "Descrizione1").toString(), padded.left(49) + "X");
 }
 
 TEST_F(Veloce, AFailingWriteWritesNothing)
 {
     auto w = apri();
     carattere(*w, 1, 1, u'S');
+    carattere(*w, 2, 1, u'S');
     qz::Archivio.DB->execute(QStringLiteral("CREATE TRIGGER blocca BEFORE UPDATE ON %1 WHEN NEW.Cod = 2 "
                                             "BEGIN SELECT RAISE(ABORT, 'bloccato'); END")
                                  .arg(db.tabellaBanco("PLU_")));
@@ -280,11 +297,12 @@ TEST_F(Veloce, AnnullaReloadsAndEmptiesVariati)
     EXPECT_EQ(variati(), 0);
     EXPECT_FALSE(gialla(*w, 1, 1));
     EXPECT_EQ(cella(*w, 1, 1), "MELES");
-    // The next Salva clears the marks the first one set.
+    // The next Salva leaves the marks the first one set: they are still
+    // to be sent.
     db.domande.answer(qz::vbYes);
     w->BT(0)->click();
-    EXPECT_EQ(campo(1, "CampiModificati").toString(), kZeri);
-    EXPECT_EQ(campo(1, "FlgVariato").toInt(), 0);
+    EXPECT_EQ(campo(1, "CampiModificati").toString(), mascheraVeloce());
+    EXPECT_EQ(campo(1, "FlgVariato").toInt(), 1);
     EXPECT_EQ(db.domande.asked,
               (QStringList{"Applico le modifiche?", "Annulla le modifiche?", "Annulla le modifiche?",
                            "Applico le modifiche?"}));
@@ -355,11 +373,17 @@ TEST_F(Veloce, SoloVariatiThroughTheTransmitWindowSendsTheEditedFields)
     w->BT(2)->click();
     sorveglia.stop();
     EXPECT_TRUE(chiusa);
-    // Five fields of article 1 went out; then every mark was cleared.
+    // Five fields of article 1 went out, and article 2's pending changes
+    // from the article editor with them; then every mark was cleared.
     const auto coda = db.coda();
-    EXPECT_EQ(coda.size(), 5) << db.domande.asked.join("|").toStdString();
-    for (const QByteArray& m : coda)
-        EXPECT_EQ(m.mid(2, 6), "000001");
+    int primo = 0, secondo = 0;
+    for (const QByteArray& m : coda) {
+        primo += m.mid(2, 6) == "000001";
+        secondo += m.mid(2, 6) == "000002";
+    }
+    EXPECT_EQ(primo, 5) << db.domande.asked.join("|").toStdString();
+    EXPECT_GT(secondo, 0);
+    EXPECT_EQ(primo + secondo, coda.size());
     EXPECT_FLOAT_EQ(campo(1, "Prezzo").toFloat(), 0.07f);
     for (int cod : {1, 2, 3}) {
         EXPECT_EQ(campo(cod, "CampiModificati").toString(), kZeri) << cod;
