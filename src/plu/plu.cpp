@@ -374,6 +374,17 @@ QString Plu::testoStato() const { return pannello_->text(); }
 void Plu::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    // Coming back to the editor after a change of counter: the count is
+    // the current counter's.
+    if (auto* sotto = qobject_cast<QMdiSubWindow*>(parentWidget()); sotto && !attivazioneCollegata_) {
+        attivazioneCollegata_ = true;
+        connect(sotto, &QMdiSubWindow::aboutToActivate, this, [this] {
+            if (bancoContato_ != StatoProgramma.BANCO && !occupato_)
+                esegui([this] { CONTA_PLU(); });
+        });
+    }
+    if (bancoContato_ != StatoProgramma.BANCO && !occupato_)
+        esegui([this] { CONTA_PLU(); });
 }
 
 void Plu::resizeEvent(QResizeEvent* e)
@@ -676,6 +687,7 @@ void Plu::LEGGI_MASCHERA()
 void Plu::CONTA_PLU()
 {
     numArticoli_ = int16_t(CONTA_RIGHE_PLU());
+    bancoContato_ = StatoProgramma.BANCO;
     pannello_->setText(QStringLiteral("  Articoli inseriti : ") + QString::number(numArticoli_));
 }
 
@@ -888,6 +900,8 @@ void Plu::lista()
         TXT(0)->setFocus();
         return;
     }
+    // Counted now: the counter may have changed since the last count.
+    CONTA_PLU();
     if (numArticoli_ == 0) {
         MsgBox(QStringLiteral("Nessun articolo inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
         TXT(0)->setFocus();

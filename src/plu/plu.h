@@ -165,6 +165,9 @@ private:
     bool occupato_ = false;
     // The counter whose rows the window holds.
     int16_t banco_ = 0;
+    // The counter whose articles the status bar counts.
+    int16_t bancoContato_ = -1;
+    bool attivazioneCollegata_ = false;
     // The article this window holds (see esegui).
     DatiPluT record_;
 };

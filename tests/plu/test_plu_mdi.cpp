@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
@@ -315,6 +316,37 @@ TEST_F(CambioBanco, TheArticleEditorWritesNothingIntoEitherCounter)
     clic(p->BT(3));
     EXPECT_EQ(valore("SELECT Descrizione1 FROM PLU_002 WHERE Cod = 5").toString(), "PANE DUE NERO");
     EXPECT_EQ(valore("SELECT Descrizione1 FROM PLU_001 WHERE Cod = 5").toString(), "PANE UNO");
+}
+
+// The editor opened on an empty counter, then another counter made current:
+// the count and "Lista" are the current counter's.
+TEST_F(CambioBanco, TheArticleEditorCountsTheCurrentCounter)
+{
+    articolo(2, 5, "PANE DUE", 2);
+    articolo(2, 6, "LATTE DUE", 2.2);
+    articolo(2, 9, "OLIO DUE", 9);
+    Plu* p = editor();
+    EXPECT_EQ(p->testoStato(), "  Articoli inseriti : 0");
+    // The counter changes while another window is in front; back to the
+    // editor with the mouse.
+    auto* v = apri<qz::F_VELOCE>(qz::Finestra::F_VELOCE);
+    ASSERT_TRUE(qztest::attendiFinche([&] { return m->area()->activeSubWindow() == v->parentWidget(); }));
+    ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(2));
+    dom.asked.clear();
+    clic(p->TXT(0));
+    ASSERT_TRUE(qztest::attendiFinche([&] { return m->area()->activeSubWindow() == p->parentWidget(); }));
+    EXPECT_EQ(p->testoStato(), "  Articoli inseriti : 3");
+    clic(p->BT(7));
+    ASSERT_NE(p->LISTA(), nullptr) << dom.asked.join(" / ").toStdString();
+    EXPECT_EQ(p->LISTA()->topLevelItemCount(), 3);
+    clic(p->BT(7));
+    // Back to counter 1, which has no article, with the editor in front:
+    // "Lista" counts again and says so.
+    ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(1));
+    clic(p->BT(7));
+    EXPECT_EQ(p->LISTA(), nullptr);
+    EXPECT_EQ(dom.asked, QStringList{"Nessun articolo inserito!"});
+    EXPECT_EQ(p->testoStato(), "  Articoli inseriti : 0");
 }
 
 TEST_F(CambioBanco, TheQuickPriceChangeWritesNothingIntoEitherCounter)
