@@ -1,5 +1,6 @@
 #include "cp1252.h"
 
+#include <QStringDecoder>
 #include <array>
 
 namespace qz {
@@ -55,6 +56,27 @@ QString fromCp1252(const QByteArray& bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i)
         d[i] = QChar(decodeByte(static_cast<unsigned char>(bytes.at(i))));
     return out;
+}
+
+QString fromTextFile(const QByteArray& bytes)
+{
+    QByteArray corpo = bytes;
+    if (corpo.startsWith("\xEF\xBB\xBF"))
+        corpo.remove(0, 3);
+    bool alti = false;
+    for (const char c : corpo) {
+        if (static_cast<unsigned char>(c) > 127) {
+            alti = true;
+            break;
+        }
+    }
+    if (alti) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString testo = utf8.decode(corpo);
+        if (!utf8.hasError())
+            return testo;
+    }
+    return fromCp1252(corpo);
 }
 
 } // namespace qz

@@ -39,3 +39,24 @@ TEST(Cp1252, UnmappableBecomesQuestionMark)
     // The C1 controls without a code-page character of their own.
     EXPECT_EQ(qz::toCp1252(QString(QChar(0x0080))), QByteArray("?"));
 }
+
+TEST(Cp1252, TextFilesAreUnicodeOnlyWhenTheyReadAsUnicode)
+{
+    const struct {
+        QByteArray byte;
+        QString testo;
+    } casi[] = {
+        {"Caff\xC3\xA8", QString::fromUtf8("Caffè")},
+        {"\xEF\xBB\xBF" "Caff\xC3\xA8", QString::fromUtf8("Caffè")},
+        {"\xEF\xBB\xBF" "1;A", "1;A"},
+        {"Caff\xE8", QString::fromUtf8("Caffè")},
+        // A mark before bytes that are no UTF-8: dropped all the same.
+        {"\xEF\xBB\xBF" "Caff\xE8", QString::fromUtf8("Caffè")},
+        // Overlong form and a cut sequence: not UTF-8.
+        {"A\xC0\xAF", QString::fromUtf8("AÀ¯")},
+        {"\x80 \xC3", QString::fromUtf8("€ Ã")},
+        {"", ""},
+    };
+    for (const auto& k : casi)
+        EXPECT_EQ(qz::fromTextFile(k.byte), k.testo) << k.byte.toHex().constData();
+}
