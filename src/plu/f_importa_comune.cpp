@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
+#include <cfloat>
 
 #include "ask.h"
 #include "clsfileopensave.h"
@@ -31,6 +34,14 @@ const QString kAvviso = QStringLiteral("AVVISO");
 const QColor kGiallo(255, 255, 0);
 
 void registra(const db::Error& e) { SCRIVI_LOG_TX(kErrore, e.testo()); }
+
+// The name of the file each staging table was last read from in this run;
+// a list staged before it has none.
+QHash<QString, QString>& fileLette()
+{
+    static QHash<QString, QString> lette;
+    return lette;
+}
 
 } // namespace
 
@@ -94,6 +105,9 @@ ImportaPluBase::ImportaPluBase(const QString& nome, const QString& tabella, cons
     connect(bt_[5], &QPushButton::clicked, this, [this] { segna(false); });
 
     creaBarraStato(QRect(0, height() - 28, width(), 28));
+    fileLista_ = new QLabel(statusBar_);
+    fileLista_->setObjectName(QStringLiteral("FileLista"));
+    statusBar_->addPermanentWidget(fileLista_);
 }
 
 ImportaPluBase::~ImportaPluBase() = default;
@@ -120,58 +134,89 @@ bool leggiTutto(const QString& percorso, QByteArray& tutto)
 
 QString ImportaPluBase::senzaControlli(QString testo)
 {
+    // Control characters, DEL and the codes 128 to 159 that stand for no
+    // character: the scales' messages cannot carry them.
     for (QChar& c : testo)
-        if (c.unicode() < 32)
+        if (c.unicode() < 32 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
             c = u' ';
     return testo;
 }
 
-bool ImportaPluBase::leggiRighe(const QString& percorso, QList<QByteArray>& righe)
+QString ImportaPluBase::senzaRiempimento(const QString& testo)
+{
+    qsizetype n = testo.size();
+    while (n > 0 && testo.at(n - 1) == u' ')
+        --n;
+    // An all-blank text keeps one blank, as the editor stores an empty one.
+    return n == 0 && !testo.isEmpty() ? QStringLiteral(" ") : testo.left(n);
+}
+
+QString ImportaPluBase::troppoLungo(int larghezza)
+{
+    return QStringLiteral("Testo troppo lungo!\r\nAl massimo %1 caratteri.").arg(larghezza);
+}
+
+bool ImportaPluBase::leggiRighe(const QString& percorso, QStringList& righe)
 {
     QByteArray tutto;
     if (!leggiTutto(percorso, tutto))
         return false;
-    righe = DIVIDI_RIGHE(tutto);
+    const QString testo = fromTextFile(tutto);
+    righe.clear();
+    qsizetype inizio = 0;
+    const qsizetype n = testo.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = testo.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        righe << testo.mid(inizio, i - inizio);
+        if (c == u'\r' && i + 1 < n && testo.at(i + 1) == u'\n')
+            ++i;
+        inizio = i + 1;
+    }
+    if (inizio < n)
+        righe << testo.mid(inizio);
     return true;
 }
 
 bool ImportaPluBase::leggiCsv(const QString& percorso, QList<QStringList>& record)
 {
-    QByteArray tutto;
-    if (!leggiTutto(percorso, tutto))
+    QByteArray byte;
+    if (!leggiTutto(percorso, byte))
         return false;
+    const QString tutto = fromTextFile(byte);
     record.clear();
     QStringList campi;
-    QByteArray campo;
+    QString campo;
     bool virgolette = false;
     bool inizioCampo = true;
     auto chiudiCampo = [&] {
-        campi << senzaControlli(fromCp1252(campo));
+        campi << senzaControlli(campo);
         campo.clear();
         inizioCampo = true;
     };
     const qsizetype n = tutto.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = tutto.at(i);
+        const QChar c = tutto.at(i);
         if (virgolette) {
-            if (c != '"')
+            if (c != u'"')
                 campo += c;
-            else if (i + 1 < n && tutto.at(i + 1) == '"')
-                campo += '"', ++i;
+            else if (i + 1 < n && tutto.at(i + 1) == u'"')
+                campo += u'"', ++i;
             else
                 virgolette = false;
             continue;
         }
-        if (c == '"' && inizioCampo) {
+        if (c == u'"' && inizioCampo) {
             virgolette = true;
             inizioCampo = false;
             continue;
         }
         inizioCampo = false;
-        if (c == ';') {
+        if (c == u';') {
             chiudiCampo();
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < n && tutto.at(i + 1) == '\n')
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && tutto.at(i + 1) == u'\n')
                 ++i;
             chiudiCampo();
             record << campi;
@@ -258,7 +303,16 @@ void ImportaPluBase::CONTA_RIGHE()
     }
     numRighe_ = n;
     pannello_->setText(QStringLiteral(" Righe : ") + QString::number(n));
+    const auto letto = fileLette().constFind(tabella_);
+    if (n == 0)
+        fileLista_->clear();
+    else if (letto != fileLette().constEnd())
+        fileLista_->setText(QStringLiteral("Lista letta da: ") + *letto + QLatin1Char(' '));
+    else
+        fileLista_->setText(QStringLiteral("Lista letta in precedenza "));
 }
+
+QString ImportaPluBase::FileLista() const { return fileLista_->text(); }
 
 bool ImportaPluBase::sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe)
 {
@@ -351,11 +405,17 @@ void ImportaPluBase::leggiFile()
     if (!dialogo.VBGetOpenFileName(a) || a.FileName.isEmpty() || !QFileInfo(a.FileName).isFile())
         return;
     occupato_ = true;
-    const bool ok = leggiNelloStaging(a.FileName);
+    QString motivo;
+    const bool ok = leggiNelloStaging(a.FileName, motivo);
     occupato_ = false;
-    if (!ok)
-        MsgBox(QStringLiteral("FILE NON CORRETTO!"), vbOKOnly, kErrore, 3);
-    // The window goes on as after a good read, the list shown as it stands.
+    if (!ok) {
+        // The staged list stays the one read before, and the status line
+        // keeps naming its file: it is not taken for the file just chosen.
+        MsgBox(QStringLiteral("FILE NON CORRETTO!") + (motivo.isEmpty() ? QString() : QStringLiteral("\r\n") + motivo),
+               vbOKOnly, kErrore, 3);
+        return;
+    }
+    fileLette().insert(tabella_, QFileInfo(a.FileName).fileName());
     RIEMPI_LISTA();
     CONTA_RIGHE();
     MsgBox(QStringLiteral("FINITO!"), vbOKCancel, kAvviso, 1);
@@ -422,6 +482,31 @@ void ImportaPluBase::segna(bool si)
     lista_->setCurrentCell(r, c);
     impostaCella(r, c, si ? QStringLiteral("1") : QStringLiteral("0"));
     COMMIT_CELLA(r, c);
+}
+
+bool ImportaPluBase::valoreAmmesso(int colonna, const QString& testo) const
+{
+    const Colonna& c = colonne_.at(colonna);
+    switch (c.tipo) {
+    case Tipo::Id:
+        return false;
+    case Tipo::Numero:
+        // As COMMIT_CELLA reads it: the number the text begins with.
+        return CONTROLLA_VALORE(QString::number(Val(testo)), -32768, 32767);
+    case Tipo::Prezzo: {
+        QString t = testo;
+        t.replace(u'.', u'|');
+        t.replace(u',', u'.');
+        return CONTROLLA_VALORE(QString::number(Val(t)), -FLT_MAX, FLT_MAX);
+    }
+    case Tipo::Testo:
+        if (c.lunghezza > 0 && testo.size() > c.lunghezza) {
+            MsgBox(troppoLungo(c.lunghezza), vbOKOnly, kErrore, 3);
+            return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 void ImportaPluBase::COMMIT_CELLA(int riga, int colonna)

@@ -49,6 +49,8 @@ public:
     QTableWidget* LISTA() const { return lista_; }
     QPushButton* BT(int i) const { return bt_.at(size_t(i)); }
     int NumRighe() const { return numRighe_; }
+    // The status line's name of the file the staged list was read from.
+    QString FileLista() const;
 
     // The commands, as the buttons run them.
     void leggiFile();
@@ -61,17 +63,20 @@ public:
     // Stores the text of a cell into its staged row and paints it yellow.
     void COMMIT_CELLA(int riga, int colonna);
 
-    // The lines of a text file: each ends at CR LF, LF or CR; false when
-    // it cannot be read.
-    static bool leggiRighe(const QString& percorso, QList<QByteArray>& righe);
+    // The lines of a text file (fromTextFile): each ends at CR LF, LF or
+    // CR; false when it cannot be read.
+    static bool leggiRighe(const QString& percorso, QStringList& righe);
     // The records of a CSV file, ";" between the fields: a field in double
     // quotes may hold ";", line ends and doubled quotes, and the quotes are
     // not part of its value. False when the file cannot be read or a quote
     // is left open at its end.
     static bool leggiCsv(const QString& percorso, QList<QStringList>& record);
-    // A text as it is staged: every control character becomes a blank,
-    // since the scales' messages cannot carry one.
+    // A text as it is staged: every control character becomes a blank.
     static QString senzaControlli(QString testo);
+    // A text without the blanks that pad it to its column's width.
+    static QString senzaRiempimento(const QString& testo);
+    // The refusal of a text longer than its column.
+    static QString troppoLungo(int larghezza);
 
 protected:
     ImportaPluBase(const QString& nome, const QString& tabella, const QList<Colonna>& colonne,
@@ -84,8 +89,9 @@ protected:
     };
 
     // Replaces the staged rows with the file's; false when the file is bad
-    // (nothing changed then).
-    virtual bool leggiNelloStaging(const QString& percorso) = 0;
+    // (nothing changed then), with the reason in `motivo` when there is one
+    // to tell.
+    virtual bool leggiNelloStaging(const QString& percorso, QString& motivo) = 0;
     // The staged rows marked for import (FlgImporta 1, Cod above 0) as the
     // PLU rows they make, in Id order. Throws db::Error.
     virtual QList<Articolo> articoliSegnati() = 0;
@@ -97,6 +103,9 @@ protected:
     // The text of a grid cell.
     QString cella(int riga, int colonna) const;
     void impostaCella(int riga, int colonna, const QString& testo);
+    // Whether the text, committed into grid column `colonna`, fits its
+    // staging column; when not, the user is told the column's limit.
+    bool valoreAmmesso(int colonna, const QString& testo) const;
     // Writes every staged row, all or nothing; false when the write failed.
     bool sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe);
     // Whether a staged row becomes a PLU: its mark exactly 1, its code
@@ -120,6 +129,7 @@ private:
     QTableWidget* lista_ = nullptr;
     std::array<QPushButton*, 6> bt_{};
     int numRighe_ = 0;
+    QLabel* fileLista_ = nullptr;
 };
 
 // A regional-format number (QLocale(): group separators, decimal

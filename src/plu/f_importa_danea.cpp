@@ -32,8 +32,12 @@ QList<ImportaPluBase::Colonna> colonneGriglia()
                                            C{"BARCODE", 2300, "Barcode", T::Testo, F::Barcode, M::Testo, 20});
 }
 
-// A text field: an empty one stages one blank.
-QString testo(const QString& campo) { return campo.isEmpty() ? QStringLiteral(" ") : campo; }
+// A text field without trailing blanks; an empty one stages one blank.
+QString testo(const QString& campo)
+{
+    const QString t = ImportaPluBase::senzaRiempimento(campo);
+    return t.isEmpty() ? QStringLiteral(" ") : t;
+}
 
 } // namespace
 
@@ -45,14 +49,15 @@ F_IMPORTAPLU_DANEA::F_IMPORTAPLU_DANEA(QWidget* parent)
     CONTA_RIGHE();
 }
 
-bool F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(const QString& percorso, QList<QVariantList>& righe)
+bool F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(const QString& percorso, QList<QVariantList>& righe, QString* motivo)
 {
     righe.clear();
     QList<QStringList> record;
     if (!leggiCsv(percorso, record))
         return false;
     int id = 0;
-    for (const QStringList& f : record) {
+    for (qsizetype n = 0; n < record.size(); ++n) {
+        const QStringList& f = record.at(n);
         if (f.size() <= kSeparatori)
             continue;
         // A header line or any other line whose numbers are not numbers.
@@ -71,9 +76,21 @@ bool F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(const QString& percorso, QList<QVariantL
         const QString descrizione = testo(f.at(1));
         const QString categoria = testo(f.at(3));
         const QString barcode = testo(f.at(14));
-        if (!std::isfinite(prezzo) || std::fabs(prezzo) > double(FLT_MAX) || descrizione.size() > 50 ||
-            categoria.size() > 50 || barcode.size() > 20)
+        if (!std::isfinite(prezzo) || std::fabs(prezzo) > double(FLT_MAX))
             return false;
+        const struct {
+            const char* colonna;
+            const QString& valore;
+            int larghezza;
+        } testi[] = {{"Descrizione1", descrizione, 50}, {"Categoria", categoria, 50}, {"Barcode", barcode, 20}};
+        for (const auto& t : testi) {
+            if (t.valore.size() > t.larghezza) {
+                if (motivo)
+                    *motivo = QStringLiteral("Riga %1, %2: ").arg(n + 1).arg(QLatin1String(t.colonna)) +
+                              troppoLungo(t.larghezza);
+                return false;
+            }
+        }
         righe << QVariantList{id, cod, descrizione, prezzo, categoria, reparto, barcode, 0, 0, 0, 1};
     }
     // A file without a single article is not an article file.
@@ -90,10 +107,10 @@ bool F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(const QString& percorso, QList<QVariantL
     return true;
 }
 
-bool F_IMPORTAPLU_DANEA::leggiNelloStaging(const QString& percorso)
+bool F_IMPORTAPLU_DANEA::leggiNelloStaging(const QString& percorso, QString& motivo)
 {
     QList<QVariantList> righe;
-    if (!LEGGI_ARTICOLI(percorso, righe))
+    if (!LEGGI_ARTICOLI(percorso, righe, &motivo))
         return false;
     return sostituisciStaging({QStringLiteral("Id"), QStringLiteral("Cod"), QStringLiteral("Descrizione1"),
                                QStringLiteral("Prezzo"), QStringLiteral("Categoria"), QStringLiteral("Reparto"),
@@ -124,8 +141,12 @@ void F_IMPORTAPLU_DANEA::sostituisci()
     d.SCELTA = 0;
     d.TUTTI = 0;
     d.FLGNUMERO = numero;
+    d.LUNGHEZZA = colonna(c).tipo == Tipo::Testo ? colonna(c).lunghezza : 0;
     d.exec();
     if (d.SCELTA != 1)
+        return;
+    // A value its column cannot hold changes no cell.
+    if (!valoreAmmesso(c, d.DESTINAZIONE))
         return;
     for (int i = 1; i < l->rowCount(); ++i) {
         if (d.TUTTI == 1 || cella(i, c) == d.ORIGINE) {

@@ -17,16 +17,17 @@ public:
 
     // The staged rows of an article file (Id, Cod, Descrizione1, Prezzo,
     // Categoria, Reparto, Barcode, ModoVEN, GGScad, NumTasto, FlgImporta),
-    // keys numbered; lines that are not articles are passed over. False
-    // when the file cannot be read, holds no article or a value does not
-    // fit its column.
-    static bool LEGGI_ARTICOLI(const QString& percorso, QList<QVariantList>& righe);
+    // keys numbered; lines that are not articles are passed over, texts
+    // lose their trailing blanks. False when the file cannot be read, holds
+    // no article or a value does not fit its column (a text too long: the
+    // line and the reason in `motivo`).
+    static bool LEGGI_ARTICOLI(const QString& percorso, QList<QVariantList>& righe, QString* motivo = nullptr);
 
     // "Sostituisci" on the current cell.
     void sostituisci();
 
 protected:
-    bool leggiNelloStaging(const QString& percorso) override;
+    bool leggiNelloStaging(const QString& percorso, QString& motivo) override;
     QList<Articolo> articoliSegnati() override;
 };
 

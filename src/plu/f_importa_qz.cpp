@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "cp1252.h"
 #include "db.h"
 #include "plu_record.h"
 #include "state.h"
@@ -16,7 +15,8 @@ namespace qz {
 namespace {
 
 // How each field of an export line is read.
-enum class Modo { Numero, Byte, Testo, Decimale };
+// Riempito: a text the export pads with blanks to its column's width.
+enum class Modo { Numero, Byte, Testo, Riempito, Decimale };
 struct Campo {
     const char* colonna;
     Modo modo;
@@ -24,20 +24,21 @@ struct Campo {
 };
 // In file order, which is also the staging table's order.
 constexpr Campo campi[] = {
-    {"Cod", Modo::Numero, 0},           {"Descrizione1", Modo::Testo, 50},  {"Descrizione2", Modo::Testo, 50},
+    {"Cod", Modo::Numero, 0},           {"Descrizione1", Modo::Riempito, 50},  {"Descrizione2", Modo::Riempito, 50},
     {"Prezzo", Modo::Decimale, 2},      {"ModoVEN", Modo::Numero, 0},       {"Tara", Modo::Decimale, 3},
     {"GGScad", Modo::Numero, 0},        {"ModoScad", Modo::Numero, 0},      {"CodMer", Modo::Numero, 0},
     {"FormatoBCR", Modo::Testo, 12},    {"IdTracciabilita", Modo::Numero, 0}, {"NumTasto", Modo::Numero, 0},
     {"IdRicetta", Modo::Numero, 0},     {"IDEtichetta", Modo::Numero, 0},   {"FlgPrezzo", Modo::Byte, 0},
-    {"TestoGenerico", Modo::Testo, 50}, {"TipoBCR", Modo::Numero, 0},       {"Sconto", Modo::Decimale, 2},
-    {"Reparto", Modo::Numero, 0},       {"IdNutrizionali", Modo::Numero, 0}, {"Lotto", Modo::Testo, 50},
+    {"TestoGenerico", Modo::Riempito, 50}, {"TipoBCR", Modo::Numero, 0},       {"Sconto", Modo::Decimale, 2},
+    {"Reparto", Modo::Numero, 0},       {"IdNutrizionali", Modo::Numero, 0}, {"Lotto", Modo::Riempito, 50},
     {"TipoLotto", Modo::Numero, 0},     {"Glassatura", Modo::Numero, 0},    {"GlassaturaTipo", Modo::Numero, 0},
 };
 constexpr int kCampi = 24;
 constexpr int kMaxId = 32767;
 
-// One field into its column's value; false when it does not fit.
-bool leggiCampo(const Campo& c, const QString& testo, QVariant& valore)
+// One field into its column's value; false when it does not fit, with the
+// reason in `motivo` when there is one to tell.
+bool leggiCampo(const Campo& c, const QString& testo, QVariant& valore, QString& motivo)
 {
     switch (c.modo) {
     case Modo::Numero:
@@ -51,10 +52,15 @@ bool leggiCampo(const Campo& c, const QString& testo, QVariant& valore)
         return true;
     }
     case Modo::Testo:
-        if (testo.size() > c.misura)
+    case Modo::Riempito: {
+        const QString t = c.modo == Modo::Riempito ? ImportaPluBase::senzaRiempimento(testo) : testo;
+        if (t.size() > c.misura) {
+            motivo = QString::fromLatin1(c.colonna) + QStringLiteral(": ") + ImportaPluBase::troppoLungo(c.misura);
             return false;
-        valore = testo;
+        }
+        valore = t;
         return true;
+    }
     case Modo::Decimale: {
         // Both separators read as the decimal one: 0012.50 and 0012,50 alike.
         QString t = testo;
@@ -99,16 +105,16 @@ F_IMPORTAPLU::F_IMPORTAPLU(QWidget* parent)
     CONTA_RIGHE();
 }
 
-bool F_IMPORTAPLU::LEGGI_ESPORTAZIONE(const QString& percorso, QList<QVariantList>& righe)
+bool F_IMPORTAPLU::LEGGI_ESPORTAZIONE(const QString& percorso, QList<QVariantList>& righe, QString* motivo)
 {
     righe.clear();
-    QList<QByteArray> linee;
+    QStringList linee;
     // The first line holds the column labels: a file without it is bad.
     if (!leggiRighe(percorso, linee) || linee.isEmpty())
         return false;
     int id = 0;
     for (qsizetype n = 1; n < linee.size(); ++n) {
-        const QString linea = senzaControlli(fromCp1252(linee.at(n)));
+        const QString linea = senzaControlli(linee.at(n));
         // An empty line (one a text editor left at the end) is no article.
         if (Trim(linea).isEmpty())
             continue;
@@ -119,8 +125,12 @@ bool F_IMPORTAPLU::LEGGI_ESPORTAZIONE(const QString& percorso, QList<QVariantLis
         riga << id;
         for (int i = 0; i < kCampi; ++i) {
             QVariant v;
-            if (!leggiCampo(campi[i], parti.at(i), v))
+            QString perche;
+            if (!leggiCampo(campi[i], parti.at(i), v, perche)) {
+                if (motivo && !perche.isEmpty())
+                    *motivo = QStringLiteral("Riga %1, ").arg(n + 1) + perche;
                 return false;
+            }
             riga << v;
         }
         riga << 1 << mascheraPiena() << 1;
@@ -129,10 +139,10 @@ bool F_IMPORTAPLU::LEGGI_ESPORTAZIONE(const QString& percorso, QList<QVariantLis
     return true;
 }
 
-bool F_IMPORTAPLU::leggiNelloStaging(const QString& percorso)
+bool F_IMPORTAPLU::leggiNelloStaging(const QString& percorso, QString& motivo)
 {
     QList<QVariantList> righe;
-    if (!LEGGI_ESPORTAZIONE(percorso, righe))
+    if (!LEGGI_ESPORTAZIONE(percorso, righe, &motivo))
         return false;
     QStringList nomi{QStringLiteral("Id")};
     for (const Campo& c : campi)

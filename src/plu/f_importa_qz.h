@@ -15,13 +15,15 @@ public:
     explicit F_IMPORTAPLU(QWidget* parent = nullptr);
 
     // The staged rows of an export file (the staging columns in table
-    // order, FlgImporta last); empty lines are passed over. False at the
-    // first bad line, or when the file cannot be read or holds no header
-    // line.
-    static bool LEGGI_ESPORTAZIONE(const QString& percorso, QList<QVariantList>& righe);
+    // order, FlgImporta last); empty lines are passed over, texts lose the
+    // blanks the export pads them with. False at the first bad line (with
+    // the line and the reason in `motivo` for a text too long), or when the
+    // file cannot be read or holds no header line.
+    static bool LEGGI_ESPORTAZIONE(const QString& percorso, QList<QVariantList>& righe,
+                                   QString* motivo = nullptr);
 
 protected:
-    bool leggiNelloStaging(const QString& percorso) override;
+    bool leggiNelloStaging(const QString& percorso, QString& motivo) override;
     QList<Articolo> articoliSegnati() override;
 };
 

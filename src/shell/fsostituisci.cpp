@@ -104,6 +104,12 @@ void FSOSTITUISCI::confermi()
         MsgBox(QStringLiteral("Non è un numero!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
         return;
     }
+    // Refused here, where it can still be corrected, rather than stored cut.
+    if (LUNGHEZZA > 0 && testo.size() > LUNGHEZZA) {
+        MsgBox(QStringLiteral("Testo troppo lungo!\r\nAl massimo %1 caratteri.").arg(LUNGHEZZA), vbOKOnly,
+               QStringLiteral("ERRORE"), 3);
+        return;
+    }
     DESTINAZIONE = testo;
     TUTTI = Check1->isChecked() ? 1 : 0;
     SCELTA = 1;

@@ -22,6 +22,7 @@ public:
     QString DESTINAZIONE;   // in: proposed; after "Confermi" the typed value; after "Annulla" ""
     int16_t SCELTA = 0;     // 1 after "Confermi", else 0
     bool FLGNUMERO = false; // the replacement must read as a number
+    int LUNGHEZZA = 0;      // the longest replacement its column takes; 0: any
     int16_t TUTTI = 0;      // "PER TUTTI ": 0 not ticked, 1 ticked
 
     QLineEdit* Text1[2] = {nullptr, nullptr};

@@ -145,7 +145,8 @@ TEST_F(Importa, OwnExportRoundTrip)
     for (int c = 0; c < 9; ++c)
         EXPECT_EQ(cella(w, 0, c), intestazioni[c]);
     EXPECT_EQ(cella(w, 1, 1), "1");
-    EXPECT_EQ(cella(w, 1, 2), QString::fromUtf8("CAFFÈ MACINATO").leftJustified(50, u' '));
+    EXPECT_EQ(cella(w, 1, 2), QString::fromUtf8("CAFFÈ MACINATO")) << "without the export's padding";
+    EXPECT_EQ(w.FileLista(), "Lista letta da: EXPPLU.CSV ");
     EXPECT_EQ(cella(w, 1, 3), "12,50");
     EXPECT_EQ(cella(w, 1, 4), "30");
     EXPECT_EQ(cella(w, 1, 6), "2CCCCC000000");
@@ -174,8 +175,6 @@ TEST_F(Importa, OwnExportRoundTrip)
                 atteso = kUni;
             else if (nome == "NumeroANI" && r == 1)
                 atteso = QVariant(); // a new article has no picture
-            else if (nome.startsWith("Descrizione") || nome == "TestoGenerico" || nome == "Lotto")
-                atteso = atteso.toString().leftJustified(50, u' '); // the export pads them
             if (atteso.isNull())
                 EXPECT_TRUE(dopo[r][c].isNull()) << r << " " << nome.toStdString();
             else if (colonne[c].type == qz::db::Type::Single)
@@ -249,19 +248,32 @@ TEST_F(Importa, AnOwnExportThatCannotBeReadChangesNothing)
     for (const Caso& k : casi) {
         db.domande.asked.clear();
         leggi(w, file("CATTIVO.CSV", k.contenuto));
-        EXPECT_EQ(db.domande.asked, (QStringList{"FILE NON CORRETTO!", "FINITO!"})) << k.nome;
+        // No "FINITO!": the list shown is still the one read from BUONO.CSV,
+        // and the status line says so.
+        ASSERT_EQ(db.domande.asked.size(), 1) << k.nome;
+        EXPECT_TRUE(db.domande.asked[0].startsWith("FILE NON CORRETTO!")) << k.nome;
         EXPECT_EQ(quanti("IMPORTADAQZ"), 2) << k.nome;
         EXPECT_EQ(w.LISTA()->rowCount(), 3) << k.nome;
+        EXPECT_EQ(w.testoStato(), " Righe : 2") << k.nome;
+        EXPECT_EQ(w.FileLista(), "Lista letta da: BUONO.CSV ") << k.nome;
     }
-    // A 50-character description with its blanks is fine; a header alone
-    // leaves an empty list.
+    EXPECT_EQ(db.domande.asked[0], "FILE NON CORRETTO!");
+    // A text too long for its column names the line, the column and the limit.
+    db.domande.asked.clear();
+    leggi(w, file("LUNGO.CSV", kIntestazione + rigaQz(campiQz()) + "\r\n" + con(15, QString(51, u'A')) + "\r\n"));
+    EXPECT_EQ(db.domande.asked, QStringList{"FILE NON CORRETTO!\r\nRiga 3, TestoGenerico: Testo troppo lungo!\r\n"
+                                            "Al massimo 50 caratteri."});
+    // A 50-character description with its blanks is staged without them;
+    // a header alone leaves an empty list.
     db.domande.asked.clear();
     leggi(w, file("PIENO.CSV", kIntestazione + con(1, QString("AB").leftJustified(50, u' ')) + "\r\n"));
-    EXPECT_EQ(staged("IMPORTADAQZ", 1, "Descrizione1").toString(), QString("AB").leftJustified(50, u' '));
+    EXPECT_EQ(staged("IMPORTADAQZ", 1, "Descrizione1").toString(), "AB");
+    EXPECT_EQ(w.FileLista(), "Lista letta da: PIENO.CSV ");
     leggi(w, file("VUOTO.CSV", kIntestazione));
     EXPECT_EQ(db.domande.asked, (QStringList{"FINITO!", "FINITO!"}));
     EXPECT_EQ(quanti("IMPORTADAQZ"), 0);
     EXPECT_EQ(w.testoStato(), " Righe : 0");
+    EXPECT_EQ(w.FileLista(), "");
     EXPECT_EQ(w.LISTA()->rowCount(), 1);
 }
 
@@ -455,20 +467,33 @@ TEST_F(Importa, AValueThatDoesNotFitLeavesTheStagedListAsItWas)
     w.show();
     leggi(w, file("A.CSV", rigaDanea("1", "MELE", "F", "1", "1", "")));
     ASSERT_EQ(quanti("IMPORTAPLU"), 1);
-    const QByteArray casi[] = {
-        rigaDanea("2", QString(60, u'D'), "F", "1", "1", ""),
-        rigaDanea("2", "D", QString(51, u'C'), "1", "1", ""),
-        rigaDanea("2", "D", "C", "1", "1", QString(21, u'9')),
-        rigaDanea("40000", "D", "C", "1", "1", ""),
-        rigaDanea("2", "D", "C", "99999", "1", ""),
+    const QString lungo = QStringLiteral("FILE NON CORRETTO!\r\nRiga 2, %1: Testo troppo lungo!\r\nAl massimo %2 caratteri.");
+    const struct {
+        QByteArray riga;
+        QString messaggio;
+    } casi[] = {
+        {rigaDanea("2", QString(60, u'D'), "F", "1", "1", ""), lungo.arg("Descrizione1").arg(50)},
+        {rigaDanea("2", "D", QString(51, u'C'), "1", "1", ""), lungo.arg("Categoria").arg(50)},
+        {rigaDanea("2", "D", "C", "1", "1", QString(21, u'9')), lungo.arg("Barcode").arg(20)},
+        {rigaDanea("40000", "D", "C", "1", "1", ""), "FILE NON CORRETTO!"},
+        {rigaDanea("2", "D", "C", "99999", "1", ""), "FILE NON CORRETTO!"},
     };
-    for (const QByteArray& riga : casi) {
+    for (const auto& k : casi) {
         db.domande.asked.clear();
-        leggi(w, file("B.CSV", rigaDanea("3", "PRIMA", "F", "1", "1", "") + riga));
-        EXPECT_EQ(db.domande.asked, (QStringList{"FILE NON CORRETTO!", "FINITO!"})) << riga.constData();
+        leggi(w, file("B.CSV", rigaDanea("3", "PRIMA", "F", "1", "1", "") + k.riga));
+        EXPECT_EQ(db.domande.asked, QStringList{k.messaggio}) << k.riga.constData();
         EXPECT_EQ(quanti("IMPORTAPLU"), 1);
         EXPECT_EQ(staged("IMPORTAPLU", 1, "Descrizione1").toString(), "MELE");
+        EXPECT_EQ(w.FileLista(), "Lista letta da: A.CSV ");
     }
+    // Trailing blanks are padding, not text: dropped before the width is
+    // checked.
+    db.domande.asked.clear();
+    leggi(w, file("C.CSV", rigaDanea("2", QString("D").leftJustified(60, u' '), "FRUTTA  ", "1", "1", "8001   ")));
+    EXPECT_EQ(db.domande.asked, QStringList{"FINITO!"});
+    EXPECT_EQ(staged("IMPORTAPLU", 1, "Descrizione1").toString(), "D");
+    EXPECT_EQ(staged("IMPORTAPLU", 1, "Categoria").toString(), "FRUTTA");
+    EXPECT_EQ(staged("IMPORTAPLU", 1, "Barcode").toString(), "8001");
 }
 
 TEST_F(Importa, ArticleFileIsReadAsCsv)
@@ -534,10 +559,63 @@ TEST_F(Importa, AnArticleFileWithoutArticlesKeepsTheStagedList)
         SCOPED_TRACE(k.nome);
         db.domande.asked.clear();
         leggi(w, file("CATTIVO.CSV", k.contenuto));
-        EXPECT_EQ(db.domande.asked, (QStringList{"FILE NON CORRETTO!", "FINITO!"}));
+        EXPECT_EQ(db.domande.asked, QStringList{"FILE NON CORRETTO!"});
         EXPECT_EQ(quanti("IMPORTAPLU"), 2);
         EXPECT_EQ(staged("IMPORTAPLU", 1, "FlgImporta").toInt(), 0);
         EXPECT_EQ(w.LISTA()->rowCount(), 3);
+        EXPECT_EQ(w.testoStato(), " Righe : 2");
+        EXPECT_EQ(w.FileLista(), "Lista letta da: A.CSV ");
+    }
+}
+
+// Files as a spreadsheet writes them today, and as older programs did.
+TEST_F(Importa, UnicodeFilesAreReadAsUnicodeOthersAsTheWindowsCodePage)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray caffeUtf8 = "Caff\xC3\xA8";   // Caffè
+    const QByteArray caffe1252 = "Caff\xE8";
+    const QString caffe = QString::fromUtf8("Caffè");
+    const struct {
+        const char* nome;
+        QByteArray contenuto;
+        QString descrizione;
+    } casi[] = {
+        {"UTF-8", "1;" + caffeUtf8 + ";;F;;;1;2,5;;;;;;;;\r\n", caffe},
+        {"UTF-8, mark, no header", bom + "1;" + caffeUtf8 + ";;F;;;1;2,5;;;;;;;;\r\n", caffe},
+        {"mark on plain text", bom + "1;Caffe;;F;;;1;2,5;;;;;;;;\r\n", "Caffe"},
+        {"Windows code page", "1;" + caffe1252 + ";;F;;;1;2,5;;;;;;;;\r\n", caffe},
+        // DEL, an undefined byte of the code page, a C1 control in UTF-8.
+        {"DEL and 0x81", "1;A\x7F" "B\x81" "C;;F;;;1;2,5;;;;;;;;\r\n", "A B C"},
+        {"UTF-8 with U+0085", "1;" + caffeUtf8 + "\xC2\x85X;;F;;;1;2,5;;;;;;;;\r\n", caffe + " X"},
+    };
+    qz::F_IMPORTAPLU_DANEA danea;
+    danea.show();
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        db.domande.asked.clear();
+        leggi(danea, file("DANEA.CSV", k.contenuto + "2;PANE;;F;;;1;1;;;;;;;;\r\n"));
+        EXPECT_EQ(db.domande.asked, QStringList{"FINITO!"});
+        ASSERT_EQ(quanti("IMPORTAPLU"), 2) << "the first article is not lost";
+        EXPECT_EQ(staged("IMPORTAPLU", 1, "Cod").toInt(), 1);
+        EXPECT_EQ(staged("IMPORTAPLU", 1, "Descrizione1").toString(), k.descrizione);
+    }
+
+    // The own export, as a spreadsheet saves it back in UTF-8 with a mark.
+    QStringList campi = campiQz("00004");
+    campi[1] = caffe;
+    campi[20] = QString("L") + QChar(u'\x7F') + "2";
+    QByteArray riga;
+    for (const QString& c : campi)
+        riga += c.toUtf8() + ';';
+    qz::F_IMPORTAPLU qz;
+    qz.show();
+    for (const QByteArray& inizio : {QByteArray(), bom}) {
+        db.domande.asked.clear();
+        leggi(qz, file("EXPPLU.CSV", inizio + kIntestazione + riga + "\r\n"));
+        EXPECT_EQ(db.domande.asked, QStringList{"FINITO!"});
+        ASSERT_EQ(quanti("IMPORTADAQZ"), 1);
+        EXPECT_EQ(staged("IMPORTADAQZ", 1, "Descrizione1").toString(), caffe);
+        EXPECT_EQ(staged("IMPORTADAQZ", 1, "Lotto").toString(), "L 2");
     }
 }
 
@@ -735,6 +813,50 @@ TEST_F(Importa, ReplaceChangesTheMatchingCellsOfTheColumn)
     });
     w.BT(2)->click();
     EXPECT_EQ(staged("IMPORTAPLU", 1, "Categoria").toString(), "MACELLERIA");
+
+    // A value its column cannot hold: refused with the limit, every cell
+    // and staged value as it was, nothing painted.
+    const QString lungo(51, u'Z');
+    w.LISTA()->setCurrentCell(1, 2);
+    db.domande.asked.clear();
+    suSostituisci([&](qz::FSOSTITUISCI& d) {
+        EXPECT_EQ(d.LUNGHEZZA, 50);
+        d.Text1[1]->setText(lungo);
+        d.Check1->setChecked(true);
+        d.Command1[0]->click(); // refused, the dialog stays for a correction
+        EXPECT_TRUE(d.isVisible());
+        d.Command1[1]->click();
+    });
+    w.BT(2)->click();
+    w.LISTA()->setCurrentCell(1, 6);
+    suSostituisci([&](qz::FSOSTITUISCI& d) {
+        EXPECT_EQ(d.LUNGHEZZA, 20);
+        d.Text1[1]->setText(QString(21, u'9'));
+        d.Command1[0]->click();
+        d.Command1[1]->click();
+    });
+    w.BT(2)->click();
+    w.LISTA()->setCurrentCell(1, 5);
+    suSostituisci([](qz::FSOSTITUISCI& d) {
+        d.Text1[1]->setText("99999");
+        d.Check1->setChecked(true);
+        d.Command1[0]->click();
+    });
+    w.BT(2)->click();
+    ASSERT_EQ(db.domande.asked.size(), 3);
+    EXPECT_EQ(db.domande.asked[0], "Testo troppo lungo!\r\nAl massimo 50 caratteri.");
+    EXPECT_EQ(db.domande.asked[1], "Testo troppo lungo!\r\nAl massimo 20 caratteri.");
+    EXPECT_TRUE(db.domande.asked[2].startsWith("Valore troppo grande!")) << db.domande.asked[2].toStdString();
+    EXPECT_TRUE(db.domande.asked[2].contains("32767")) << db.domande.asked[2].toStdString();
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_EQ(cella(w, r, 2), QString(QChar(u'A' + r - 1))) << r;
+        EXPECT_NE(w.LISTA()->item(r, 2)->background().color(), QColor(255, 255, 0)) << r;
+        EXPECT_EQ(w.LISTA()->item(r, 5)->background().color() == QColor(255, 255, 0), r != 3) << r;
+    }
+    EXPECT_EQ(cella(w, 1, 5), "5");
+    EXPECT_EQ(cella(w, 3, 5), "4");
+    EXPECT_EQ(staged("IMPORTAPLU", 1, "Descrizione1").toString(), "A");
+    EXPECT_EQ(staged("IMPORTAPLU", 1, "Reparto").toInt(), 5);
 
     // On "CODICE" and "N.TAS." no dialog opens.
     for (int c : {1, 7}) {

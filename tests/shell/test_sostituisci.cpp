@@ -100,6 +100,39 @@ TEST(Sostituisci, AnswersThroughItsVariables)
     }
 }
 
+TEST(Sostituisci, AReplacementLongerThanItsColumnIsRefusedAndCanBeCorrected)
+{
+    const struct {
+        int lunghezza;
+        const char* digitato;
+        bool rifiutato;
+    } casi[] = {{5, "ABCDEF", true}, {5, "ABCDE", false}, {0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", false}};
+    for (const auto& c : casi) {
+        qztest::ScriptedDomande domande;
+        FSOSTITUISCI f;
+        f.ORIGINE = "ABC";
+        f.DESTINAZIONE = "ABC";
+        f.LUNGHEZZA = c.lunghezza;
+        f.show();
+        f.Text1[1]->selectAll();
+        QTest::keyClicks(f.Text1[1], c.digitato);
+        QTest::mouseClick(f.Command1[0], Qt::LeftButton);
+        EXPECT_EQ(f.isVisible(), c.rifiutato) << c.digitato;
+        EXPECT_EQ(f.SCELTA, c.rifiutato ? 0 : 1) << c.digitato;
+        EXPECT_EQ(f.DESTINAZIONE, c.rifiutato ? QString("ABC") : QString(c.digitato)) << c.digitato;
+        EXPECT_EQ(domande.asked, c.rifiutato ? QStringList{"Testo troppo lungo!\r\nAl massimo 5 caratteri."}
+                                             : QStringList{})
+            << c.digitato;
+        if (c.rifiutato) {
+            // Corrected in place, then taken.
+            QTest::keyClick(f.Text1[1], Qt::Key_Backspace);
+            QTest::mouseClick(f.Command1[0], Qt::LeftButton);
+            EXPECT_EQ(f.SCELTA, 1);
+            EXPECT_EQ(f.DESTINAZIONE, "ABCDE");
+        }
+    }
+}
+
 TEST(Sostituisci, TheOriginalValueCannotBeEdited)
 {
     qztest::ScriptedDomande domande;
