@@ -70,7 +70,12 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent), fuoco
     // description is shown and saved whole, within its column.
     txt2_->setMaxLength(kLunghezzaColonna);
     txt2_->hide();
+    // The window's own font, as the rest of the program's text boxes.
+    QFont fTesto(QStringLiteral("Arial"));
+    fTesto.setPointSizeF(15);
+    fTesto.setBold(false);
     for (QLineEdit* t : {txt0_, txt2_}) {
+        t->setFont(fTesto);
         giallo(t, false);
         t->installEventFilter(this);
     }
@@ -180,6 +185,8 @@ void F_MERCEOLIGICI::confermaCodice()
     if (!IsNumeric(testo) || Val(testo) > kMaxCodice) {
         MsgBox(IsNumeric(testo) ? QStringLiteral("CODICE TROPPO GRANDE!") : QStringLiteral("CODICE ERRATO!"),
                vbOKOnly, kErrore, 3);
+        // The refused digits go with the box: the next digit starts afresh.
+        numero_.Clear();
         txt0_->clear();
         txt0_->setFocus();
         return;

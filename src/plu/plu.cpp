@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -933,7 +934,15 @@ void Plu::lista()
     l->setColumnCount(6);
     l->setHeaderLabels({QStringLiteral("CODICE"), QStringLiteral("NOME"), QStringLiteral("PREZZO"),
                         QStringLiteral("ETI"), QStringLiteral("BARCODE"), QStringLiteral("TASTO")});
-    const int larghezze[6] = {100, 250, 100, 50, 150, 80};
+    int larghezze[6] = {100, 250, 100, 50, 150, 80};
+    // Room for the frame and the vertical scroll bar, taken from the name,
+    // so that "TASTO" stays whole beside the bar.
+    const int spazio = l->width() - 2 * l->frameWidth() -
+                       l->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l);
+    int somma = 0;
+    for (int w : larghezze)
+        somma += w;
+    larghezze[1] -= std::max(0, somma - spazio);
     for (int c = 0; c < 6; ++c)
         l->setColumnWidth(c, larghezze[c]);
     l->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);

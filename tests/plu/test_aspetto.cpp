@@ -7,6 +7,9 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QTest>
 
 #include "colori_qt.h"
@@ -130,3 +133,25 @@ TEST_F(AspettoPlu, ListBoxesShowTheirItemWholeAndThePriceBoxTakesTheWindowColour
     }
     EXPECT_EQ(w->BOX(4)->currentItem()->text(), "Peso sgocciolato");
 }
+
+TEST_F(AspettoPlu, TheResultListShowsTheKeyColumnWholeBesideItsScrollBar)
+{
+    for (int cod = 1; cod <= 60; ++cod)
+        inserisciPlu(cod, {{"NumTasto", cod}});
+    w->BT(7)->click();
+    QTreeWidget* l = w->LISTA();
+    ASSERT_TRUE(l);
+    ASSERT_TRUE(qztest::attendiFinche([&] { return l->isVisible(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(l->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(l->horizontalScrollBar()->isVisible());
+    QHeaderView* h = l->header();
+    EXPECT_LE(h->sectionViewportPosition(5) + h->sectionSize(5), l->viewport()->width());
+    EXPECT_GE(h->sectionSize(5), 80);
+    // The other columns keep their widths; the name gives up the room.
+    const int larghezze[] = {100, 0, 100, 50, 150};
+    for (int c : {0, 2, 3, 4})
+        EXPECT_EQ(h->sectionSize(c), larghezze[c]) << c;
+    EXPECT_GE(h->sectionSize(1), 220);
+}
+

@@ -122,6 +122,30 @@ TEST_F(Merceologici, NumberEntryAndConfirming)
     }
 }
 
+TEST_F(Merceologici, ARefusedNumberIsForgottenWithItsBox)
+{
+    for (const char* rifiutato : {"2001", "99999"}) {
+        auto w = apri();
+        QTest::keyClicks(w->TXT(0), rifiutato);
+        db.domande.asked.clear();
+        QTest::keyClick(w->TXT(0), Qt::Key_Return);
+        EXPECT_EQ(db.domande.asked, QStringList{"CODICE TROPPO GRANDE!"});
+        EXPECT_EQ(w->TXT(0)->text(), "");
+        QTest::keyClicks(w->TXT(0), "5");
+        EXPECT_EQ(w->TXT(0)->text(), "5") << rifiutato;
+    }
+}
+
+TEST_F(Merceologici, TheTextBoxesUseTheWindowsFont)
+{
+    auto w = apri();
+    for (QLineEdit* t : {w->TXT(0), w->TXT(2)}) {
+        EXPECT_EQ(t->font().family(), "Arial");
+        EXPECT_EQ(t->font().pointSizeF(), 15);
+        EXPECT_FALSE(t->font().bold());
+    }
+}
+
 TEST_F(Merceologici, NewCategoryIsAddedAndZeroIsRefused)
 {
     auto w = apri();
