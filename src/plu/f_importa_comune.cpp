@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <cfloat>
+#include <cmath>
 
 #include "ask.h"
 #include "clsfileopensave.h"
@@ -484,24 +485,32 @@ void ImportaPluBase::segna(bool si)
     COMMIT_CELLA(r, c);
 }
 
-bool ImportaPluBase::valoreAmmesso(int colonna, const QString& testo) const
+bool ImportaPluBase::valoreAmmesso(int colonna, const QString& testo, bool avvisa) const
 {
     const Colonna& c = colonne_.at(colonna);
     switch (c.tipo) {
     case Tipo::Id:
         return false;
-    case Tipo::Numero:
+    case Tipo::Numero: {
         // As COMMIT_CELLA reads it: the number the text begins with.
-        return CONTROLLA_VALORE(QString::number(Val(testo)), -32768, 32767);
+        const double v = Val(testo);
+        if (!avvisa)
+            return v >= -32768.5 && v <= 32767.5;
+        return CONTROLLA_VALORE(QString::number(v), -32768, 32767);
+    }
     case Tipo::Prezzo: {
         QString t = testo;
         t.replace(u'.', u'|');
         t.replace(u',', u'.');
-        return CONTROLLA_VALORE(QString::number(Val(t)), -FLT_MAX, FLT_MAX);
+        const double v = Val(t);
+        if (!avvisa)
+            return std::fabs(v) <= double(FLT_MAX);
+        return CONTROLLA_VALORE(QString::number(v), -FLT_MAX, FLT_MAX);
     }
     case Tipo::Testo:
         if (c.lunghezza > 0 && testo.size() > c.lunghezza) {
-            MsgBox(troppoLungo(c.lunghezza), vbOKOnly, kErrore, 3);
+            if (avvisa)
+                MsgBox(troppoLungo(c.lunghezza), vbOKOnly, kErrore, 3);
             return false;
         }
         return true;
@@ -600,7 +609,9 @@ bool ImportaPluBase::tasto(QKeyEvent* k)
         return true;
     }
     const QString s = k->text();
-    if (s.size() == 1 && s.at(0).unicode() >= 32 && accetta(c, s.at(0))) {
+    // A key that would make a value its column cannot hold is refused, as a
+    // full text box refuses it: the cell never shows what is not stored.
+    if (s.size() == 1 && s.at(0).unicode() >= 32 && accetta(c, s.at(0)) && valoreAmmesso(c, cella(r, c) + s, false)) {
         impostaCella(r, c, cella(r, c) + s);
         COMMIT_CELLA(r, c);
     }

@@ -104,8 +104,8 @@ protected:
     QString cella(int riga, int colonna) const;
     void impostaCella(int riga, int colonna, const QString& testo);
     // Whether the text, committed into grid column `colonna`, fits its
-    // staging column; when not, the user is told the column's limit.
-    bool valoreAmmesso(int colonna, const QString& testo) const;
+    // staging column; when not and `avvisa`, the user is told the limit.
+    bool valoreAmmesso(int colonna, const QString& testo, bool avvisa = true) const;
     // Writes every staged row, all or nothing; false when the write failed.
     bool sostituisciStaging(const QStringList& campi, const QList<QVariantList>& righe);
     // Whether a staged row becomes a PLU: its mark exactly 1, its code

@@ -303,9 +303,10 @@ TEST_F(Importa, GridKeysEditTheStagedRow)
     } casi[] = {
         {4, "a1", "10a1", "GGScad", "10"},       // any character, the leading number is stored
         {5, "x7", "37", "Reparto", "37"},
-        {6, "Pz9", "2CCCCC", "FormatoBCR", "2CCCCC"}, // 12 characters: the longer text is not stored
+        {6, "Pz9", "2CCCCC", "FormatoBCR", "2CCCCC"}, // 12 characters: a 13th is refused
         {8, "1", "11", "FlgImporta", "11"},
         {1, "9", "79", "Cod", "79"},
+        {1, "9999", "7999", "Cod", "7999"},        // 79999 is past the column's range: refused
     };
     for (const Caso& k : casi) {
         for (const char* p = k.tasti; *p; ++p)
@@ -316,6 +317,7 @@ TEST_F(Importa, GridKeysEditTheStagedRow)
                 carattere(w, 1, 6, u'1');
             EXPECT_EQ(cella(w, 1, 6), "2CCCCCP91111");
             carattere(w, 1, 6, u'1');
+            EXPECT_EQ(cella(w, 1, 6), "2CCCCCP91111") << "the cell shows what is stored";
             EXPECT_EQ(staged("IMPORTADAQZ", 1, "FormatoBCR").toString(), "2CCCCCP91111");
             continue;
         }
