@@ -379,13 +379,24 @@ void Plu::showEvent(QShowEvent* e)
     // the current counter's.
     if (auto* sotto = qobject_cast<QMdiSubWindow*>(parentWidget()); sotto && !attivazioneCollegata_) {
         attivazioneCollegata_ = true;
-        connect(sotto, &QMdiSubWindow::aboutToActivate, this, [this] {
-            if (bancoContato_ != StatoProgramma.BANCO && !occupato_)
-                esegui([this] { CONTA_PLU(); });
-        });
+        connect(sotto, &QMdiSubWindow::aboutToActivate, this, [this] { contaSeAltroBanco(); });
     }
-    if (bancoContato_ != StatoProgramma.BANCO && !occupato_)
-        esegui([this] { CONTA_PLU(); });
+    contaSeAltroBanco();
+}
+
+void Plu::contaSeAltroBanco()
+{
+    // No table open: the database is being reopened under the change of
+    // counter; a later click or activation counts.
+    if (bancoContato_ == StatoProgramma.BANCO || occupato_ || !Archivio.PLU)
+        return;
+    // Only the count: the shared record is not touched, so this may run
+    // inside a command too.
+    try {
+        CONTA_PLU();
+    } catch (const db::Error& e) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    }
 }
 
 void Plu::resizeEvent(QResizeEvent* e)
@@ -688,7 +699,8 @@ void Plu::LEGGI_MASCHERA()
 void Plu::CONTA_PLU()
 {
     numArticoli_ = int16_t(CONTA_RIGHE_PLU());
-    bancoContato_ = StatoProgramma.BANCO;
+    // Counted while the database was being reopened: not yet the counter's.
+    bancoContato_ = Archivio.PLU ? StatoProgramma.BANCO : int16_t(-1);
     pannello_->setText(QStringLiteral("  Articoli inseriti : ") + QString::number(numArticoli_));
 }
 
@@ -1208,6 +1220,8 @@ bool Plu::eventFilter(QObject* o, QEvent* e)
 {
     const QEvent::Type t = e->type();
     if (t == QEvent::FocusIn || t == QEvent::FocusOut) {
+        if (t == QEvent::FocusIn)
+            contaSeAltroBanco();
         if (auto* w = qobject_cast<QWidget*>(o)) {
             const bool cambio = fuoco_->evento(o, e);
             if (t == QEvent::FocusIn)
@@ -1218,6 +1232,7 @@ bool Plu::eventFilter(QObject* o, QEvent* e)
         return false;
     }
     if (t == QEvent::MouseButtonPress) {
+        contaSeAltroBanco();
         if (lista_ && o == lista_->viewport()) {
             helpEan_->hide();
             auto* m = static_cast<QMouseEvent*>(e);

@@ -106,6 +106,9 @@ private:
     // list came from; otherwise, after telling the user, the window starts
     // again on the current counter and nothing may be written.
     bool stessoBanco();
+    // Counts the articles again when the current counter is not the one
+    // last counted.
+    void contaSeAltroBanco();
     // Checks every value of the fields as a save would store it; false
     // after the field's message, with the focus on the field.
     bool controllaMaschera();
