@@ -23,6 +23,7 @@
 #include "menuprincipale.h"
 #include "plu.h"
 #include <QStyle>
+#include <algorithm>
 #include <QStyleOptionSlider>
 #include "registra_finestre.h"
 #include "state.h"
@@ -55,6 +56,13 @@ TEST_P(Tastiera, TabAndShiftTabReachEveryCommandAndEveryControlShowsTheFocus)
 
     controllaGiro(w, giraConTab(w, Qt::Key_Tab), c.nome);
     controllaGiro(w, giraConTab(w, Qt::Key_Backtab), c.nome);
+
+    // A screenshot with the first command button focused.
+    xwin::tasto(w, Qt::Key_Tab);
+    for (int i = 0; i < 40 && !comando(QApplication::focusWidget()); ++i)
+        xwin::tasto(w, Qt::Key_Tab);
+    xwin::attendiDisegno(w);
+    xwin::cattura(w).save(qEnvironmentVariable("QZ_SCREENSHOT_DIR") + "/" + c.nome + "_fuoco.png");
 }
 
 const CasoEditor kEditori[] = {
@@ -105,6 +113,24 @@ TEST_F(TastieraPlu, AnArticleIsLoadedEditedOnTwoPagesAndSavedWithTheKeyboardAlon
     controllaGiro(p, g, "Plu");
     for (int i = 0; i <= 10; ++i)
         EXPECT_TRUE(g.visti.contains(p->BT(i))) << p->BT(i)->text().toStdString();
+    // In the order the window reads: the code and the description, the page
+    // buttons, the page's fields, then the command rows left to right.
+    QList<QWidget*> attesi = {p->TXT(0), p->TXT(1), p->BT(0), p->BT(1), p->BT(2), p->TXT(2), p->TXT(3), p->TXT(4)};
+    for (int i : {3, 4, 5, 6, 7, 10, 9, 8})
+        attesi.append(p->BT(i));
+    QList<QWidget*> ordine;
+    for (QWidget* v : g.visti)
+        if (attesi.contains(v))
+            ordine.append(v);
+    const qsizetype da = ordine.indexOf(p->TXT(0));
+    ASSERT_GE(da, 0);
+    std::rotate(ordine.begin(), ordine.begin() + da, ordine.end());
+    QStringList visto, atteso;
+    for (QWidget* v : ordine)
+        visto << nome(v);
+    for (QWidget* v : attesi)
+        atteso << nome(v);
+    EXPECT_EQ(visto.join(", ").toStdString(), atteso.join(", ").toStdString());
 
     // The price: cleared and typed.
     ASSERT_TRUE(tabFino(p, p->TXT(4)));
@@ -147,6 +173,9 @@ TEST_F(TastieraSimbal, EveryControlIsReachedEnterStartsTheListenerAndTheLongestS
     Giro g = giraConTab(&f);
     controllaGiro(&f, g, "SIMBAL");
     EXPECT_TRUE(g.visti.contains(f.STORICO));
+    f.STORICO->setFocus();
+    xwin::attendiDisegno(&f);
+    xwin::cattura(&f).save(qEnvironmentVariable("QZ_SCREENSHOT_DIR") + "/SIMBAL_fuoco.png");
 
     // Enter on the focused "AVVIA" starts listening.
     f.PORTA->setText(QString::number(20000 + QCoreApplication::applicationPid() % 20000));
