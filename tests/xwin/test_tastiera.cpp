@@ -160,6 +160,29 @@ TEST_F(TastieraPlu, AnArticleIsLoadedEditedOnTwoPagesAndSavedWithTheKeyboardAlon
     EXPECT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::Plu) == nullptr; }));
 }
 
+class TastieraRicetta : public xwin::ConPrincipale<> {};
+
+TEST_F(TastieraRicetta, ALoadedRecipeTakesItsFontListAndGridIntoTheTabWalk)
+{
+    xwin::clicMenu(principale, "MnPLU1");
+    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::F_RICETTE) != nullptr; }));
+    QWidget* w = principale->finestra(Finestra::F_RICETTE);
+    xwin::attendiDisegno(w);
+    xwin::attiva(principale);
+    ASSERT_TRUE(qztest::attendiFinche([&] { return QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()); }));
+    xwin::tasto(w, Qt::Key_1);
+    // A new recipe: its notice is closed with Enter too.
+    const bool avviso = xwin::conModale([&] { xwin::tasto(w, Qt::Key_Return); },
+                                        [](QWidget* m) { xwin::tasto(m, Qt::Key_Return); });
+    EXPECT_TRUE(avviso);
+    xwin::attiva(principale);
+    QWidget* font = w->findChild<QWidget*>(QStringLiteral("BOX0"));
+    ASSERT_TRUE(font && font->isVisible());
+    const Giro g = giraConTab(w);
+    controllaGiro(w, g, "F_RICETTE");
+    EXPECT_TRUE(g.visti.contains(font));
+}
+
 class TastieraSimbal : public xwin::ConPrincipale<> {};
 
 TEST_F(TastieraSimbal, EveryControlIsReachedEnterStartsTheListenerAndTheLongestStatusFits)
