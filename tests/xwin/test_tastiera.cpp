@@ -8,24 +8,21 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
-#include <QToolButton>
+#include <algorithm>
 
 #include "db.h"
-#include "f_login.h"
 #include "fmain.h"
 #include "giro_tastiera.h"
 #include "helper_xwin.h"
 #include "menuprincipale.h"
 #include "plu.h"
-#include <QStyle>
-#include <algorithm>
-#include <QStyleOptionSlider>
-#include "registra_finestre.h"
 #include "state.h"
 
 using qz::Finestra;
