@@ -37,6 +37,7 @@
 #include "report.h"
 #include "state.h"
 #include "util.h"
+#include "tastiera.h"
 #include "vb.h"
 
 // The recipe and sheet editors and the picture grid live in their own
@@ -237,7 +238,8 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
         auto* b = new QPushButton(this);
         b->setObjectName(QStringLiteral("BT%1").arg(i));
         b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab; a click leaves the focus in the field being edited.
+        b->setFocusPolicy(Qt::TabFocus);
         b->hide();
         connect(b, &QPushButton::clicked, this, [this, i] { comando(i); });
         bt_[size_t(i)] = b;
@@ -264,7 +266,7 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
         b->setFixedSize(29, 29);
         b->setText(QStringLiteral("..."));
         b->setToolTip(QLatin1String(suggerimenti[i]));
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus);
         b->setEnabled(schedeDisponibili());
         b->hide();
         connect(b, &QToolButton::clicked, this, [this, i] { selezionaScheda(i); });
@@ -315,7 +317,7 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     cmdStampa_ = new QPushButton(QStringLiteral("Stampa"), this);
     cmdStampa_->setObjectName(QStringLiteral("CmdSTAMPA"));
     cmdStampa_->setAutoDefault(false);
-    cmdStampa_->setFocusPolicy(Qt::NoFocus);
+    cmdStampa_->setFocusPolicy(Qt::TabFocus);
     cmdStampa_->resize(120, 35);
     cmdStampa_->hide();
     connect(cmdStampa_, &QPushButton::clicked, this, [this] { esegui([this] { STAMPA_LISTA_PLU(); }); });
@@ -556,6 +558,7 @@ void Plu::CREA_CONTROLLI()
 
     // Page "Immagine".
     riga(23, "Numero immagine:", 18, 90, 100);
+    ordinaTab(this);
 }
 
 void Plu::MOSTRA_PAGINA()
@@ -1246,6 +1249,13 @@ bool Plu::eventFilter(QObject* o, QEvent* e)
     if (t != QEvent::KeyPress)
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
+    // Esc leaves the window as "Esci" does, from any field.
+    if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && qobject_cast<QWidget*>(o)
+        && isAncestorOf(static_cast<QWidget*>(o))) {
+        if (!occupato_ && BT(10)->isVisible() && BT(10)->isEnabled())
+            BT(10)->click();
+        return true;
+    }
     for (int i = 0; i < 19; ++i)
         if (o == txt_[size_t(i)])
             return tastoTesto(i, k);
@@ -1255,6 +1265,18 @@ bool Plu::eventFilter(QObject* o, QEvent* e)
     if (o == chk_)
         return tastoChk(k);
     return false;
+}
+
+void Plu::keyPressEvent(QKeyEvent* e)
+{
+    // Esc on a button or a list the window does not filter.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        if (!occupato_ && BT(10)->isVisible() && BT(10)->isEnabled())
+            BT(10)->click();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void Plu::focusEntrata(QWidget* w, bool cambio)

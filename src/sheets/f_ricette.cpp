@@ -248,6 +248,9 @@ bool F_RICETTE::eventFilter(QObject* o, QEvent* e)
             flgCodiceDigitato_ = true;
             return true;
         }
+        // Tab and Shift+Tab move the focus on, as from every box.
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+            return false;
         const QString t = k->text();
         if (!t.isEmpty() && !(k->modifiers() & Qt::ControlModifier)) {
             if (t.size() == 1 && t.at(0).isDigit() && t.at(0).unicode() < 128) {

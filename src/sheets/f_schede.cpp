@@ -326,6 +326,9 @@ bool F_SCHEDA::eventFilter(QObject* o, QEvent* e)
             txt0_->setText(codice_.GetTesto());
             return true;
         }
+        // Tab and Shift+Tab move the focus on, as from every box.
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return false;
         const QString t = k->text();
         if (!t.isEmpty() || (k->modifiers() & Qt::ControlModifier)) {
             if (t.size() == 1 && t.at(0).unicode() >= '0' && t.at(0).unicode() <= '9') {

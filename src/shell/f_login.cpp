@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "geometria_finestre.h"
+#include "tastiera.h"
 #include "ask.h"
 #include "database.h"
 #include "menuprincipale.h"
@@ -39,6 +40,7 @@ F_LOGIN::F_LOGIN(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("F_LOGIN"));
+    installaTastiera();
 
     Label1_ = new QLabel(QStringLiteral("Inserire password operatore:"), this);
     Label1_->setObjectName(QStringLiteral("Label1"));

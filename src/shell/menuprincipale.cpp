@@ -27,6 +27,7 @@
 #include "set_info.h"
 #include "startup.h"
 #include "state.h"
+#include "tastiera.h"
 #if __has_include("link.h")
 #include "link.h"
 #define QZ_HA_LINK 1
@@ -140,6 +141,7 @@ MENUPRINCIPALE* MENUPRINCIPALE::istanza() { return corrente().data(); }
 MENUPRINCIPALE::MENUPRINCIPALE(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MENUPRINCIPALE"));
+    installaTastiera();
     corrente() = this;
     master_ = Operatore.FlgMaster == 1;
 

@@ -1,6 +1,10 @@
 #include "fmain.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QScrollBar>
 #include <QFontDatabase>
 #include <QHostAddress>
 #include <QLabel>
@@ -16,6 +20,7 @@
 #include "geometria_dialoghi.h"
 #include "log.h"
 #include "paths.h"
+#include "tastiera.h"
 #include "vb.h"
 
 namespace simbal {
@@ -50,6 +55,26 @@ void colori(QWidget* w, const QColor& testo, const QColor& sfondo)
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
+
+// The status line: a text too long for the line is drawn in a smaller size
+// of the same face, so it always shows whole.
+class Avviso : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect().adjusted(4, 0, -4, 0);
+        QFont f = font();
+        while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(text()) > r.width())
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        p.setFont(f);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, int(alignment()), text());
+    }
+};
 
 const char* const TESTO_PRONTO = "Pronto";
 const char* const TESTO_IN_ASCOLTO = "IN ASCOLTO";
@@ -93,6 +118,7 @@ FMAIN::FMAIN(QWidget* parent)
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       orologio_([] { return QDateTime::currentDateTime(); })
 {
+    qz::installaTastiera();
     setWindowTitle(QStringLiteral("BILANCIA VIRTUALE"));
     setFont(carattere(QStringLiteral("Arial"), 11.25, true));
 
@@ -128,11 +154,18 @@ FMAIN::FMAIN(QWidget* parent)
     STORICO->setFont(carattere(QStringLiteral("Arial"), 17.25, true));
     colori(STORICO, Qt::white, QColor(0, 0, 64));
     colloca(STORICO, 3300, 2175, 6090, 2265);
+    // The scroll bar keeps the usual colours: in the box's dark ones its
+    // handle would not show.
+    QPalette barra = QApplication::palette();
+    for (int r = 0; r < QPalette::NColorRoles; ++r)
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            barra.setColor(g, QPalette::ColorRole(r), barra.color(g, QPalette::ColorRole(r)));
+    STORICO->verticalScrollBar()->setPalette(barra);
 
     CmdCL = new QPushButton(QStringLiteral("CLEAR"), this);
     colloca(CmdCL, 1350, 3975, 1815, 465);
 
-    AVVISO = new QLabel(this);
+    AVVISO = new Avviso(this);
     AVVISO->setFont(carattere(QStringLiteral("Impact"), 17.25, false));
     AVVISO->setAlignment(Qt::AlignCenter);
     colloca(AVVISO, 150, 4800, 9090, 540);

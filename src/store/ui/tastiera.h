@@ -1,0 +1,23 @@
+#pragma once
+// What the keyboard does the same way in every window of the program:
+// Enter presses the focused command button, and the control that holds the
+// focus shows it with a frame (command buttons, lists; text boxes keep the
+// editors' own yellow mark).
+
+class QWidget;
+
+namespace qz {
+
+// Installs both rules on the application, once; each top-level window calls
+// it when it is built.
+void installaTastiera();
+
+// Chains the Tab order of the window's own controls as a user reads them:
+// row by row from the top, left to right within a row (controls whose
+// middles lie within the same 15 pixels share a row).
+void ordinaTab(QWidget* finestra);
+
+// True when w gets the focus frame.
+bool conCorniceFuoco(const QWidget* w);
+
+} // namespace qz
