@@ -251,8 +251,9 @@ protected:
     void sottoAltroBanco(const QString& tabella, const std::function<void()>& prepara,
                          const QList<int>& risposte, const std::function<void()>& scrivi)
     {
-        if (qz::StatoProgramma.BANCO != 1)
+        if (qz::StatoProgramma.BANCO != 1) {
             ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(1));
+        }
         prepara();
         const QStringList uno = righe(tabella + "001");
         const QStringList due = righe(tabella + "002");
