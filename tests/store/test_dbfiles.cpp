@@ -609,6 +609,10 @@ TEST_F(Files, ChoosingAFileThatCannotServe)
     ASSERT_TRUE(QFile::copy(dbPath, senzaColonna));
     db::Database::open(senzaColonna)->execute("ALTER TABLE OP DROP COLUMN FlgMaster");
 
+    // A sound file that another program holds while it writes.
+    const QString occupato = pf.file("OCCUPATO.MDB");
+    ASSERT_TRUE(QFile::copy(dbPath, occupato));
+
     struct Caso {
         QString file;
         QStringList motivo;   // in the message, in this order
@@ -616,13 +620,20 @@ TEST_F(Files, ChoosingAFileThatCannotServe)
     const Caso casi[] = {
         {rotto, {"L'archivio e' danneggiato: il controllo del database ha trovato pagine rovinate.", "btreeInitPage"}},
         {senzaColonna, {"Nella tabella OP manca il campo 'FlgMaster'"}},
+        {occupato, {"Il database e' bloccato da un altro utente."}},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.file.toStdString());
         const QByteArray contenuto = pf.read(QFileInfo(c.file).fileName());
+        std::unique_ptr<db::Database> altro;
+        if (c.file == occupato) {
+            altro = db::Database::open(occupato);
+            altro->execute("BEGIN EXCLUSIVE");
+        }
         qztest::ScriptedDomande ask;
         ask.answerFile(c.file);
         SELEZIONA_DATABASE();
+        altro.reset();
         ASSERT_EQ(ask.asked.size(), 1);
         const QString m = ask.asked[0];
         EXPECT_TRUE(m.startsWith("IMPOSSIBILE USARE L'ARCHIVIO " + c.file + "!\n")) << m.toStdString();
