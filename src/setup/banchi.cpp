@@ -479,6 +479,7 @@ void BANCHI::premuto(int indice)
         case 30:
             CREA_BANCO();
             CARICA_BANCHI();
+            CONTA_BANCHI();
             MOSTRA_PAGINA();
             break;
         case 31:

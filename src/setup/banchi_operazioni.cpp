@@ -311,6 +311,7 @@ void BANCHI::eliminaBanco()
     ELIMINA_BANCO(id);
     AZZERA_BANCO();
     CARICA_BANCHI();
+    CONTA_BANCHI();
     MOSTRA_PAGINA();
     if (Archivio.BANCHI && Archivio.BANCHI->seek(id))
         MsgBox(QStringLiteral("Impossibile cancellare il banco!"), vbOKOnly, QStringLiteral("ERRORE"), 3);

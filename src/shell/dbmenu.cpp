@@ -1,11 +1,13 @@
 #include "dbmenu.h"
 
+#include <QDir>
 #include <QSet>
 
 #include "geometria_finestre.h"
 #include "ask.h"
 #include "database.h"
 #include "db.h"
+#include "errore.h"
 #include "frmcheckdb.h"
 #include "log.h"
 #include "state.h"
@@ -104,8 +106,21 @@ bool COPIA_VECCHIO_FORMATO(QString* errore)
             if (nomi.isEmpty())
                 continue;
             const QString elenco = nomi.join(QLatin1Char(','));
-            db->execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
-                            .arg(virgolette(nuova), elenco, virgolette(vecchia)));
+            // Row by row, so that a refused row is named by its table and key.
+            const QString chiave = virgolette(db->columns(vecchia).first().name);
+            const QString inserisci = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE rowid = ?")
+                                          .arg(virgolette(nuova), elenco, virgolette(vecchia));
+            const QList<QVariantList> righe = db->select(
+                QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(chiave, virgolette(vecchia)));
+            for (const QVariantList& r : righe) {
+                try {
+                    db->execute(inserisci, {r.value(0)});
+                } catch (const db::Error& e) {
+                    throw db::Error(e.numero(), QStringLiteral("Tabella %1, riga %2 = %3 (verso %4): %5")
+                                                    .arg(vecchia, db->columns(vecchia).first().name,
+                                                         r.value(1).toString(), nuova, e.testo()));
+                }
+            }
         }
         t.commit();
         return true;
@@ -143,7 +158,20 @@ DopoMenuDb MENU_AGGIORNA_VECCHIO_FORMATO(QWidget*)
 
 DopoMenuDb MENU_VERIFICA_DATABASE(QWidget* main)
 {
-    protetto([] { COMPATTA_DB(); });
+    // The check runs only on a compacted file that is open again.
+    QString errore;
+    bool compattato = false;
+    try {
+        compattato = COMPATTA_DB(&errore);
+    } catch (const std::exception& e) {
+        errore = motivoEccezione(e);
+    }
+    if (!compattato) {
+        MOSTRA_ERRORE(QStringLiteral("VERIFICA NON ESEGUITA: IMPOSSIBILE COMPATTARE L'ARCHIVIO %1!")
+                          .arg(QDir::toNativeSeparators(StatoProgramma.ATTUALEDB)),
+                      errore);
+        return DopoMenuDb::Niente;
+    }
     FrmCHECKDB finestra(main);
     collocaDialogo(&finestra, Dialogo::FrmCHECKDB);
     finestra.exec();

@@ -27,7 +27,8 @@ DopoMenuDb MENU_SALVA_DATABASE(QWidget* main);
 // MnDB(3) "AGGIORNA VER. <  0.60": asks, copies the old-format tables into
 // counter 1's, reopens the database; Niente.
 DopoMenuDb MENU_AGGIORNA_VECCHIO_FORMATO(QWidget* main);
-// MnDB(4) "VERIFICA DATABASE": compacts, then shows FrmCHECKDB modally; Niente.
+// MnDB(4) "VERIFICA DATABASE": compacts, then shows FrmCHECKDB modally; a
+// failed compaction is shown with its reason and runs no check. Niente.
 DopoMenuDb MENU_VERIFICA_DATABASE(QWidget* main);
 
 // MnDB(indice) dispatch; an unknown index does nothing.

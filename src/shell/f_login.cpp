@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "tastiera.h"
 #include "ask.h"
 #include "database.h"
+#include "errore.h"
 #include "menuprincipale.h"
 #include "startup.h"
 #include "state.h"
@@ -138,9 +140,10 @@ void F_LOGIN::conferma()
     for (QWidget* w : {static_cast<QWidget*>(TXT_PASS_), static_cast<QWidget*>(Check1_),
                        static_cast<QWidget*>(BT_CONFERMA_), static_cast<QWidget*>(BT_EXIT_)})
         w->setEnabled(false);
+    QString guasto;
     const bool trovato = VERIFICA_OPERATORE(TXT_PASS_->text(), Check1_->isChecked(), [] {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    }, &guasto);
     for (QWidget* w : {static_cast<QWidget*>(TXT_PASS_), static_cast<QWidget*>(Check1_),
                        static_cast<QWidget*>(BT_CONFERMA_), static_cast<QWidget*>(BT_EXIT_)})
         w->setEnabled(true);
@@ -158,7 +161,12 @@ void F_LOGIN::conferma()
         m->showMaximized();
         return;
     }
-    MsgBox(QStringLiteral("OPERATORE NON RICONOSCIUTO!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+    if (!guasto.isEmpty())
+        MOSTRA_ERRORE(QStringLiteral("IMPOSSIBILE LEGGERE GLI OPERATORI DELL'ARCHIVIO %1!")
+                          .arg(QDir::toNativeSeparators(StatoProgramma.ATTUALEDB)),
+                      guasto);
+    else
+        MsgBox(QStringLiteral("OPERATORE NON RICONOSCIUTO!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
     TXT_PASS_->clear();
     TXT_PASS_->setFocus();
 }

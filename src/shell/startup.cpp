@@ -13,6 +13,7 @@
 #include "ask.h"
 #include "database.h"
 #include "db.h"
+#include "errore.h"
 #include "ini.h"
 #include "log.h"
 #include "paths.h"
@@ -81,27 +82,6 @@ QString cifreCanoniche(double v)
     return QString::number(static_cast<qint64>(v));
 }
 
-// Why the database file cannot serve, or an empty text when it opens and
-// reads whole. Only reads: a damaged, foreign or locked file stays as it is.
-QString motivoArchivioInutilizzabile(const QString& percorso)
-{
-    try {
-        if (!db::looksLikeDatabase(percorso))
-            return QStringLiteral("Il file non e' un archivio.");
-        auto d = db::Database::open(percorso);
-        const QString esito = d->scalar(QStringLiteral("PRAGMA quick_check")).toString();
-        if (esito != QLatin1String("ok"))
-            return QStringLiteral("L'archivio e' danneggiato (") + esito + QStringLiteral(").");
-        if (!d->hasTable(QStringLiteral("BANCHI")) || !d->hasTable(QStringLiteral("OP")))
-            return QStringLiteral("Il file non e' un archivio di QZ.");
-    } catch (const db::Error& e) {
-        return e.testo();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-    return {};
-}
-
 // The settings file must read whole: one that does not would turn into a
 // first installation, or lose every later write.
 bool impostazioniLeggibili()
@@ -157,7 +137,7 @@ bool archivioAperto()
         if (StatoProgramma.ATTUALEDB.isEmpty())
             return false;
         const QString percorso = StatoProgramma.ATTUALEDB;
-        QString motivo = motivoArchivioInutilizzabile(percorso);
+        QString motivo = MOTIVO_ARCHIVIO_INUTILIZZABILE(percorso);
         if (motivo.isEmpty())
             motivo = apriArchivio();
         if (motivo.isEmpty())
@@ -304,24 +284,42 @@ bool AVVIO_PROGRAMMA()
     return archivioAperto();
 }
 
-bool VERIFICA_OPERATORE(const QString& parola, bool ricorda, const std::function<void()>& attesa)
+bool VERIFICA_OPERATORE(const QString& parola, bool ricorda, const std::function<void()>& attesa, QString* errore)
 {
+    if (errore)
+        errore->clear();
     const QString testo = UCase(parola);
     if (testo.isEmpty())
         return false;
-    if (VERIFICA_NULLO(Archivio.OP))
-        APRE_DB();
+    // A database that cannot be read is never taken for a wrong password.
+    auto guasto = [&](const QString& motivo) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), motivo);
+        if (errore)
+            *errore = motivo;
+        return false;
+    };
+    if (VERIFICA_NULLO(Archivio.OP)) {
+        const QString percorso = StatoProgramma.ATTUALEDB;
+        QString motivo;
+        APRE_DB(&motivo);
+        if (VERIFICA_NULLO(Archivio.OP)) {
+            StatoProgramma.ATTUALEDB = percorso;
+            return guasto(motivo.isEmpty() ? QStringLiteral("Archivio non aperto.") : motivo);
+        }
+    }
     try {
         db::Cursor* op = Archivio.OP.get();
-        if (!op)
-            return false;
         op->moveFirst();
         while (!op->eof()) {
             if (verifyPassword(testo, op->text(QStringLiteral("Parola")))) {
-                Operatore.IdOp = static_cast<int16_t>(op->number(QStringLiteral("IdOp")));
-                Operatore.Nome = op->text(QStringLiteral("Nome"));
-                Operatore.Parola = op->text(QStringLiteral("Parola"));
-                Operatore.FlgMaster = static_cast<int16_t>(op->number(QStringLiteral("FlgMaster")));
+                const auto id = static_cast<int16_t>(op->number(QStringLiteral("IdOp")));
+                const QString nome = op->text(QStringLiteral("Nome"));
+                const QString digest = op->text(QStringLiteral("Parola"));
+                const auto master = static_cast<int16_t>(op->number(QStringLiteral("FlgMaster")));
+                Operatore.IdOp = id;
+                Operatore.Nome = nome;
+                Operatore.Parola = digest;
+                Operatore.FlgMaster = master;
                 SCRIVI_INI(QStringLiteral("LASTPASSWORD"), ricorda ? passwordDigest(testo) : QString());
                 return true;
             }
@@ -329,11 +327,11 @@ bool VERIFICA_OPERATORE(const QString& parola, bool ricorda, const std::function
                 attesa();
             // The database may have been closed while events ran.
             if (Archivio.OP.get() != op)
-                return false;
+                return guasto(QStringLiteral("L'archivio e' stato chiuso durante la verifica."));
             op->moveNext();
         }
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+    } catch (const std::exception& e) {
+        return guasto(motivoEccezione(e));
     }
     return false;
 }

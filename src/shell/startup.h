@@ -21,9 +21,11 @@ bool RESET_DA_MARCATORE(QList<QPair<QString, QString>>* segreti);
 // Checks a typed password against the OP rows in IdOp order. The text is
 // upper-cased first; an empty text never matches. On a match Operatore takes
 // the row and LASTPASSWORD is written (a salted digest when ricorda is set,
-// else empty). attesa runs after each row that does not match.
+// else empty). attesa runs after each row that does not match. When the
+// operators cannot be read the reason goes to *errore (false is then no
+// verdict on the password).
 bool VERIFICA_OPERATORE(const QString& parola, bool ricorda,
-                        const std::function<void()>& attesa = {});
+                        const std::function<void()>& attesa = {}, QString* errore = nullptr);
 
 // The access code of the settings dialog: true when the typed value equals,
 // as a number, the key CODICE_SETTING. An unset or non-numeric code never

@@ -22,11 +22,16 @@ void APRE_DB(QString* motivo = nullptr);
 void CHIUDE_DB();
 
 // File operations.
+// Why a file cannot serve as the program's database (not one, locked,
+// missing tables or the operators' columns read at login, pages the engine's
+// quick check finds damaged), or an empty text. Only reads the file.
+QString MOTIVO_ARCHIVIO_INUTILIZZABILE(const QString& percorso);
 void CREA_NUOVO_ARCHIVIO();
 void SELEZIONA_DATABASE();
 void SALVA_DATABASE();
 // True when the file was compacted and the database is open again; else the
-// error text in *errore (the database is open again when it can be).
+// error text in *errore. The database is open on the same file afterwards
+// whenever it can be; if not, ATTUALEDB still names it.
 bool COMPATTA_DB(QString* errore = nullptr);
 void ELIMINA_BANCO(int16_t idBanco);
 QString LEGGI_DESCRIZIONE_BANCO(int16_t idBanco);

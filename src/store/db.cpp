@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -1326,7 +1327,27 @@ QString tempBeside(const QString& target, const char* what)
 
 } // namespace
 
-void compact(const QString& path)
+namespace {
+
+// Removes a temporary database with the journal the engine may have left.
+void removeDatabaseFile(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+// The engine's quick check of a file just written; Error when it fails.
+void requireSound(const QString& path, const QString& what)
+{
+    auto chk = Database::open(path);
+    const QString esito = chk->scalar(QStringLiteral("PRAGMA quick_check")).toString();
+    if (esito != QLatin1String("ok"))
+        throw Error(ErrNotDatabase, QStringLiteral("%1 non e' integro: %2").arg(what, esito));
+}
+
+} // namespace
+
+void compact(const QString& path, const std::function<void()>& beforeReplace)
 {
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.isFile())
@@ -1334,21 +1355,23 @@ void compact(const QString& path)
     const QString abs = fi.absoluteFilePath();
     const QString tmp = tempBeside(abs, "compatta");
     try {
+        // No other writer may start or hold a transaction until the rename:
+        // its changes would go to the replaced file and be lost.
+        auto guard = Database::open(abs);
+        guard->execute(QStringLiteral("BEGIN IMMEDIATE"));
         {
             auto src = Database::open(abs);
             src->execute(QStringLiteral("VACUUM INTO ?"), {tmp});
         }
         syncFile(tmp);
-        {
-            auto chk = Database::open(tmp);
-            const QString esito = chk->scalar(QStringLiteral("PRAGMA quick_check")).toString();
-            if (esito != QLatin1String("ok"))
-                throw Error(ErrNotDatabase, QStringLiteral("Il database compattato non e' integro: %1").arg(esito));
-        }
+        requireSound(tmp, QStringLiteral("Il database compattato"));
         QFile::setPermissions(tmp, fi.permissions());
+        if (beforeReplace)
+            beforeReplace();
         renameOver(tmp, abs);
+        guard->execute(QStringLiteral("ROLLBACK"));
     } catch (...) {
-        QFile::remove(tmp);
+        removeDatabaseFile(tmp);
         throw;
     }
 }
@@ -1365,29 +1388,73 @@ void copyFile(const QString& source, const QString& target)
         return;
     const QString tmp = tempBeside(ti.absoluteFilePath(), "copia");
     try {
-        QFile in(si.absoluteFilePath());
-        QFile out(tmp);
-        if (!in.open(QIODevice::ReadOnly))
-            throw Error(ErrGeneric, QStringLiteral("Impossibile leggere '%1': %2").arg(source, in.errorString()));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Error(ErrReadOnly, QStringLiteral("Impossibile scrivere '%1': %2").arg(target, out.errorString()));
-        while (!in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 20);
-            if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-                throw Error(ErrGeneric, QStringLiteral("Impossibile leggere '%1': %2").arg(source, in.errorString()));
-            if (out.write(chunk) != chunk.size())
-                throw Error(ErrDiskFull, QStringLiteral("Impossibile scrivere '%1': %2").arg(target, out.errorString()));
+        {
+            // A connection of its own on the source: it waits for a writer's
+            // lock (busy timeout) and rolls back a journal a crash left.
+            auto src = Database::open(si.absoluteFilePath());
+            sqlite3* dst = nullptr;
+            int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (rc != SQLITE_OK) {
+                const QString msg = dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString();
+                sqlite3_close_v2(dst);
+                throw translate(rc, msg);
+            }
+            sqlite3_extended_result_codes(dst, 1);
+            sqlite3_backup* b = sqlite3_backup_init(dst, "main", src->handle(), "main");
+            if (!b) {
+                const int ext = sqlite3_extended_errcode(dst);
+                const QString msg = QString::fromUtf8(sqlite3_errmsg(dst));
+                sqlite3_close_v2(dst);
+                throw translate(ext, msg);
+            }
+            // All pages in one step: the source stays read-locked throughout,
+            // so the copy is one committed state.
+            rc = sqlite3_backup_step(b, -1);
+            const int fine = sqlite3_backup_finish(b);
+            if (rc == SQLITE_DONE)
+                rc = fine;
+            if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+                const QString msg = QString::fromUtf8(sqlite3_errstr(rc));
+                sqlite3_close_v2(dst);
+                throw translate(rc, msg);
+            }
+            if (sqlite3_close(dst) != SQLITE_OK) {
+                sqlite3_close_v2(dst);
+                throw Error(ErrGeneric, QStringLiteral("Impossibile chiudere la copia '%1'.").arg(target));
+            }
         }
-        if (!out.flush())
-            throw Error(ErrDiskFull, QStringLiteral("Impossibile scrivere '%1': %2").arg(target, out.errorString()));
-        ::fsync(out.handle());
-        out.close();
+        syncFile(tmp);
+        requireSound(tmp, QStringLiteral("La copia del database"));
+        QFile::remove(tmp + QStringLiteral("-journal"));
         QFile::setPermissions(tmp, si.permissions());
         renameOver(tmp, ti.absoluteFilePath());
     } catch (...) {
-        QFile::remove(tmp);
+        removeDatabaseFile(tmp);
         throw;
     }
+}
+
+QStringList quickCheck(Database& d, int limit)
+{
+    const QByteArray sql = "PRAGMA quick_check(" + QByteArray::number(std::max(1, limit)) + ")";
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(d.handle(), sql.constData(), -1, &st, nullptr);
+    QStringList out;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(d.handle()));
+    sqlite3_finalize(st);
+    if (rc == SQLITE_DONE || rc == SQLITE_OK)
+        return out;
+    const int primary = rc & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM || primary == SQLITE_CANTOPEN ||
+        primary == SQLITE_IOERR)
+        throw translate(rc, msg);
+    out << msg;
+    return out;
 }
 
 bool looksLikeDatabase(const QString& path)

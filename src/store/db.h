@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -224,11 +225,20 @@ private:
     bool noMatch_ = false;
 };
 
-// Compacts a closed database file: VACUUM INTO a unique temporary file beside
-// it, then an atomic rename. The original survives any failure.
-void compact(const QString& path);
-// Copies a closed database file (through a temporary name and a rename).
+// Compacts a database file: VACUUM INTO a unique temporary file beside it,
+// checked, then an atomic rename. The original survives any failure.
+// beforeReplace runs just before the rename (the caller closes its own
+// connections there: they would stay on the replaced file).
+void compact(const QString& path, const std::function<void()>& beforeReplace = {});
+// Copies a database file through the engine, so that the copy holds one
+// committed state even while others write: an online backup into a temporary
+// name, checked, then a rename. Waits for a lock a bounded time; on any
+// failure the target is left as it was.
 void copyFile(const QString& source, const QString& target);
+// The engine's quick check in the engine's own words: {"ok"} for a sound
+// file, else up to limit findings (a check stopped by damage gives the
+// engine's message). Throws Error only for a lock or a missing file.
+QStringList quickCheck(Database& d, int limit = 5);
 // True when the file starts with the SQLite header.
 bool looksLikeDatabase(const QString& path);
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "ask.h"
+#include "errore.h"
 #include "ini.h"
 #include "log.h"
 #include "paths.h"
@@ -70,7 +71,54 @@ void copyCurrentDatabase(const QString& target)
     db::copyFile(source, target);
 }
 
+// Opens percorso again after a file operation. A failure keeps the path named
+// (the next action tries it again, and nothing names an empty file) and
+// returns the reason.
+QString riapri(const QString& percorso)
+{
+    if (Archivio.DB && StatoProgramma.ATTUALEDB == percorso)
+        return {};
+    StatoProgramma.ATTUALEDB = percorso;
+    QString motivo;
+    APRE_DB(&motivo);
+    if (!StatoProgramma.ATTUALEDB.isEmpty())
+        return {};
+    CHIUDE_DB();
+    StatoProgramma.ATTUALEDB = percorso;
+    return motivo.isEmpty() ? QStringLiteral("Apertura non riuscita.") : motivo;
+}
+
+QString nomeFile(const QString& percorso) { return QDir::toNativeSeparators(percorso); }
+
+// The operators' columns read at login.
+const char* const colonneAccesso[] = {"IdOp", "Nome", "Parola", "FlgMaster"};
+
 } // namespace
+
+QString MOTIVO_ARCHIVIO_INUTILIZZABILE(const QString& percorso)
+{
+    try {
+        if (!QFileInfo(percorso).isFile())
+            return QStringLiteral("Il file non esiste.");
+        if (!db::looksLikeDatabase(percorso))
+            return QStringLiteral("Il file non e' un archivio di QZ.");
+        auto d = db::Database::open(percorso);
+        if (!d->hasTable(QStringLiteral("BANCHI")) || !d->hasTable(QStringLiteral("OP")))
+            return QStringLiteral("Il file non e' un archivio di QZ.");
+        for (const char* c : colonneAccesso) {
+            if (!d->hasColumn(QStringLiteral("OP"), QLatin1String(c)))
+                return QStringLiteral("Nella tabella OP manca il campo '%1', letto all'accesso.").arg(QLatin1String(c));
+        }
+        const QStringList esito = db::quickCheck(*d);
+        if (esito != QStringList{QStringLiteral("ok")})
+            return QStringLiteral("L'archivio e' danneggiato: il controllo del database ha trovato pagine "
+                                  "rovinate. Dettagli: ") +
+                   esito.join(QStringLiteral("; ")).simplified();
+    } catch (const std::exception& e) {
+        return motivoEccezione(e);
+    }
+    return {};
+}
 
 void CREA_NUOVO_ARCHIVIO()
 {
@@ -80,13 +128,18 @@ void CREA_NUOVO_ARCHIVIO()
     if (scelta != vbYes && scelta != vbNo)
         return;
     if (scelta == vbYes) {
+        QString name;
         try {
-            const QString name = domande().file(copyRequest(programFolder()));
+            name = domande().file(copyRequest(programFolder()));
             if (!name.isEmpty())
                 copyCurrentDatabase(withMdb(name));
         } catch (const std::exception& e) {
             // A failed backup creates no new database.
-            showError(errorText(e));
+            if (name.isEmpty())
+                showError(errorText(e));
+            else
+                MOSTRA_ERRORE(QStringLiteral("IMPOSSIBILE SALVARE LA COPIA %1!").arg(nomeFile(withMdb(name))),
+                              motivoEccezione(e));
             return;
         }
     }
@@ -107,26 +160,35 @@ void SELEZIONA_DATABASE()
     QString path;
     try {
         path = domande().file(r);
-        if (path.isEmpty())
-            return;
-        path = QDir::fromNativeSeparators(path);
-        // Only a database of this program may become the current one.
-        bool ours = db::looksLikeDatabase(path);
-        if (ours) {
-            auto d = db::Database::open(path);
-            ours = d->hasTable(QStringLiteral("BANCHI"));
-        }
-        if (!ours)
-            throw db::Error(db::ErrNotDatabase,
-                            QStringLiteral("IL FILE %1 NON E' UN ARCHIVIO DI QZ!").arg(QDir::toNativeSeparators(path)));
     } catch (const std::exception& e) {
         showError(errorText(e));
         return;
     }
+    if (path.isEmpty())
+        return;
+    path = QDir::fromNativeSeparators(path);
+    // The same check as at start-up, on a connection of its own: a file that
+    // could not serve is refused while the current database stays open.
+    const QString motivo = MOTIVO_ARCHIVIO_INUTILIZZABILE(path);
+    if (!motivo.isEmpty()) {
+        MOSTRA_ERRORE(QStringLiteral("IMPOSSIBILE USARE L'ARCHIVIO %1!").arg(nomeFile(path)), motivo);
+        return;
+    }
+    const QString prima = StatoProgramma.ATTUALEDB;
     CHIUDE_DB();
     StatoProgramma.ATTUALEDB = path;
+    QString errore;
+    APRE_DB(&errore);
+    if (StatoProgramma.ATTUALEDB.isEmpty()) {
+        // The settings keep naming the previous database, open again.
+        CHIUDE_DB();
+        if (!prima.isEmpty())
+            riapri(prima);
+        MOSTRA_ERRORE(QStringLiteral("IMPOSSIBILE USARE L'ARCHIVIO %1!").arg(nomeFile(path)),
+                      errore.isEmpty() ? QStringLiteral("Apertura non riuscita.") : errore);
+        return;
+    }
     SCRIVI_INI(QStringLiteral("ATTUALEDB"), path);
-    APRE_DB();
 }
 
 void SALVA_DATABASE()
@@ -140,30 +202,39 @@ void SALVA_DATABASE()
     }
     if (name.isEmpty())
         return;
-    CHIUDE_DB();
+    // The engine copies from a connection of its own, so the database stays
+    // open: a lock met by the copy can never leave it closed.
+    const QString percorso = StatoProgramma.ATTUALEDB;
     try {
         copyCurrentDatabase(withMdb(name));
     } catch (const std::exception& e) {
-        showError(errorText(e));
+        MOSTRA_ERRORE(QStringLiteral("IMPOSSIBILE SALVARE LA COPIA %1!").arg(nomeFile(withMdb(name))),
+                      motivoEccezione(e));
     }
-    APRE_DB();
+    const QString motivo = riapri(percorso);
+    if (!motivo.isEmpty())
+        MOSTRA_ERRORE(QStringLiteral("IMPOSSIBILE APRIRE L'ARCHIVIO %1!").arg(nomeFile(percorso)), motivo);
 }
 
 bool COMPATTA_DB(QString* errore)
 {
-    CHIUDE_DB();
+    const QString percorso = StatoProgramma.ATTUALEDB;
     QString testo;
     try {
-        // The compacted copy replaces the file only once it is complete.
-        db::compact(StatoProgramma.ATTUALEDB);
+        // The compacted copy is made beside the open database; it is closed
+        // only for the rename, so a lock that stops the copy leaves it open.
+        db::compact(percorso, [] { CHIUDE_DB(); });
     } catch (const std::exception& e) {
         testo = errorText(e);
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
     }
-    const QString percorso = StatoProgramma.ATTUALEDB;
-    APRE_DB();
-    if (testo.isEmpty() && !Archivio.DB)
-        testo = QStringLiteral("Impossibile aprire l'archivio %1").arg(QDir::toNativeSeparators(percorso));
+    // Open again also after a success: the cursors follow the replaced file
+    // and the current counter.
+    if (testo.isEmpty())
+        CHIUDE_DB();
+    const QString motivo = riapri(percorso);
+    if (testo.isEmpty())
+        testo = motivo;
     if (errore)
         *errore = testo;
     return testo.isEmpty();

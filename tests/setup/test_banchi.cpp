@@ -233,6 +233,7 @@ TEST_F(Banchi, NewCounterTakesTheFirstFreeNumberWithDefaultsAndTables)
                           "IMGART_003"})
         EXPECT_TRUE(qz::Archivio.DB->hasTable(t)) << t;
     EXPECT_EQ(righeLista(), QStringList({"1:BANCO N.1", "2:DUE", "3:BANCO N.3", "5:CINQUE"}));
+    EXPECT_EQ(w->StatusBar1()->currentMessage(), "  Banchi presenti : 4");
     EXPECT_EQ(qz::StatoProgramma.BANCO, 1);
     EXPECT_EQ(w->dati().IdBanco, 1);
     EXPECT_EQ(qz::LEGGI_INI("BANCO"), "1");

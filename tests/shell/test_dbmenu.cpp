@@ -237,3 +237,62 @@ TEST_F(DbMenu, VerifyCompactsFirstThenShowsTheCheckWindow)
 }
 
 } // namespace
+
+namespace {
+
+// A row the new table refuses: the upgrade changes nothing and says which
+// table and which row.
+TEST_F(DbMenu, RefusedUpgradeNamesTheTableAndTheRow)
+{
+    tabelleVecchie();
+    righeAttuali();
+    db_->execute("DROP TABLE NUTRIZIONALI");
+    db_->createTable("NUTRIZIONALI", {{"Id", qz::db::Type::Int, 0, true}, {"D1", qz::db::Type::Text, 200}});
+    db_->execute("INSERT INTO NUTRIZIONALI VALUES (7, 'GRASSI 3'), (8, ?)", {QString(120, 'X')});
+    const auto prima = tutto("SELECT * FROM PLU_001") + tutto("SELECT * FROM NUTRIZIONALI_001");
+    domande_.answer(1);
+    EXPECT_EQ(qz::MENU_AGGIORNA_VECCHIO_FORMATO(nullptr), DopoMenuDb::Niente);
+    ASSERT_EQ(domande_.asked.size(), 2);
+    EXPECT_TRUE(domande_.asked[1].startsWith("AGGIORNAMENTO NON ESEGUITO!\n"));
+    EXPECT_TRUE(domande_.asked[1].contains("Tabella NUTRIZIONALI, riga Id = 8")) << domande_.asked[1].toStdString();
+    EXPECT_EQ(tutto("SELECT * FROM PLU_001") + tutto("SELECT * FROM NUTRIZIONALI_001"), prima);
+}
+
+// Another program writing the file: no compaction that would lose its
+// change, no check on a file that was not compacted, and the database is
+// open on the same file afterwards.
+TEST_F(DbMenu, VerifyUnderAnotherProgramsLockRunsNoCheck)
+{
+    db_->execute("BEGIN IMMEDIATE");
+    db_->execute("UPDATE BANCHI SET Descrizione = 'ALTRO PROGRAMMA' WHERE IdBanco = 3");
+    bool finestra = false;
+    QTimer spia;
+    spia.setInterval(0);
+    QObject::connect(&spia, &QTimer::timeout, [&] {
+        if (auto* w = qobject_cast<qz::FrmCHECKDB*>(QApplication::activeModalWidget())) {
+            finestra = true;
+            w->setPausaRiga(0);
+            if (w->finito())
+                w->bottoneChiudi()->click();
+        }
+    });
+    spia.start();
+    EXPECT_EQ(qz::MENU_VERIFICA_DATABASE(nullptr), DopoMenuDb::Niente);
+    spia.stop();
+    db_->execute("COMMIT");
+
+    EXPECT_FALSE(finestra);
+    ASSERT_EQ(domande_.asked.size(), 1);
+    EXPECT_TRUE(domande_.asked[0].startsWith("VERIFICA NON ESEGUITA: IMPOSSIBILE COMPATTARE L'ARCHIVIO " + path_ +
+                                             "!\n"))
+        << domande_.asked[0].toStdString();
+    EXPECT_TRUE(domande_.asked[0].contains("bloccato da un altro utente")) << domande_.asked[0].toStdString();
+    ASSERT_TRUE(qz::Archivio.DB);
+    EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, path_);
+    qz::Archivio.DB->execute("INSERT INTO PLU_001 (Cod, Descrizione1) VALUES (5, 'DOPO')");
+    auto d = qz::db::Database::open(path_);
+    EXPECT_EQ(d->scalar("SELECT Descrizione FROM BANCHI WHERE IdBanco = 3").toString(), "ALTRO PROGRAMMA");
+    EXPECT_EQ(d->scalar("SELECT Descrizione1 FROM PLU_001 WHERE Cod = 5").toString(), "DOPO");
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 #include "database.h"
 #include "db.h"
@@ -217,6 +218,53 @@ TEST_F(Login, RestartWindowShowsTheLoginAgainAfterTwoSeconds)
     EXPECT_EQ(pf.read("LOG_OPERAZIONI.TXT").count("* START *"), righeLog + 1);
     EXPECT_TRUE(qz::Archivio.OP != nullptr);
     EXPECT_EQ(fine, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A database that cannot be read at login says so, with the file and the
+// reason; it is never taken for a wrong password.
+TEST_F(Login, ADatabaseErrorAtLoginIsNotAWrongPassword)
+{
+    const QString db = qz::StatoProgramma.ATTUALEDB;
+    qz::F_LOGIN* w = qz::F_LOGIN::apri();
+    ASSERT_NE(w, nullptr);
+    auto* pass = w->findChild<QLineEdit*>("TXT_PASS");
+
+    struct Caso {
+        const char* nome;
+        const char* motivo;
+    };
+    const Caso casi[] = {
+        {"bloccato", "bloccato da un altro utente"},
+        {"colonna tolta", "FlgMaster"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        dom.asked.clear();
+        std::unique_ptr<qz::db::Database> altro = qz::db::Database::open(db);
+        if (QByteArray(c.nome) == "bloccato") {
+            altro->execute("BEGIN EXCLUSIVE");
+        } else {
+            // Taken away by another program after the start.
+            qz::CHIUDE_DB();
+            altro->execute("ALTER TABLE OP DROP COLUMN FlgMaster");
+            qz::StatoProgramma.ATTUALEDB = db;
+            qz::APRE_DB();
+        }
+        QTest::keyClicks(pass, "admin1");
+        QTest::mouseClick(w->findChild<QPushButton*>("BT_CONFERMA"), Qt::LeftButton);
+        altro.reset();
+        ASSERT_EQ(dom.asked.size(), 1);
+        EXPECT_TRUE(dom.asked[0].startsWith("IMPOSSIBILE LEGGERE GLI OPERATORI DELL'ARCHIVIO " + db + "!\n"))
+            << dom.asked[0].toStdString();
+        EXPECT_TRUE(dom.asked[0].contains(c.motivo)) << dom.asked[0].toStdString();
+        EXPECT_TRUE(pass->text().isEmpty());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(qz::MENUPRINCIPALE::istanza(), nullptr);
+    }
 }
 
 } // namespace

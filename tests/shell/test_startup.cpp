@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <memory>
 
 #include "database.h"
@@ -255,8 +256,34 @@ TEST_F(Avvio, ADatabaseThatCannotBeOpenedIsNamedAndLeftAsItWas)
         const char* motivo;
         const char* banco;
     };
+    // The sound file changed by the engine or by hand, as its bytes.
+    auto variante = [&](const std::function<void(const QString&)>& cambia) {
+        pf.write("VARIANTE.MDB", sano);
+        cambia(pf.file("VARIANTE.MDB"));
+        return pf.read("VARIANTE.MDB");
+    };
+    const QByteArray pagineRovinate = variante([](const QString& f) {
+        qint64 pagina = 0;
+        qint64 dimensione = 0;
+        {
+            auto d = qz::db::Database::open(f);
+            pagina = d->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'PLU_001'").toLongLong();
+            dimensione = d->scalar("PRAGMA page_size").toLongLong();
+        }
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((pagina - 1) * dimensione));
+        file.write(QByteArray(64, '\x5a'));
+    });
+    const QByteArray senzaFlgMaster = variante([](const QString& f) {
+        qz::db::Database::open(f)->execute("ALTER TABLE OP DROP COLUMN FlgMaster");
+    });
     const Caso casi[] = {
         {"troncato", sano.left(sano.size() / 2), "", "1"},
+        // The reason in Italian first, the engine's own words after it.
+        {"pagine rovinate", pagineRovinate,
+         "L'archivio e' danneggiato: il controllo del database ha trovato pagine rovinate. Dettagli: ", "1"},
+        {"operatori senza FlgMaster", senzaFlgMaster, "Nella tabella OP manca il campo 'FlgMaster'", "1"},
         {"non un database", QByteArray("questo non e' un database").repeated(300), "non e' un archivio", "1"},
         {"bloccato", sano, "bloccat", "1"},
         // A sound file whose opening fails: the counter has no tables in it.
@@ -279,6 +306,10 @@ TEST_F(Avvio, ADatabaseThatCannotBeOpenedIsNamedAndLeftAsItWas)
         ASSERT_EQ(dom.asked.size(), 1) << c.nome;
         EXPECT_TRUE(dom.asked[0].startsWith("IMPOSSIBILE APRIRE L'ARCHIVIO " + db + "!")) << c.nome;
         EXPECT_TRUE(dom.asked[0].contains(c.motivo, Qt::CaseInsensitive)) << dom.asked[0].toStdString();
+        if (QByteArray(c.nome) == "pagine rovinate") {
+            EXPECT_GT(dom.asked[0].indexOf("btreeInitPage"), dom.asked[0].indexOf("Dettagli: "))
+                << dom.asked[0].toStdString();
+        }
         EXPECT_EQ(qz::Archivio.OP, nullptr) << c.nome;
         EXPECT_EQ(qz::Archivio.DB, nullptr) << c.nome;   // the file is released
         EXPECT_EQ(pf.read("ARCHIVIO.MDB"), c.contenuto) << c.nome;
@@ -322,14 +353,19 @@ TEST_F(Avvio, AnotherOrANewDatabaseIsOfferedInPlaceOfOneThatCannotBeOpened)
     dom.asked.clear();
     dom.answer(1);
     dom.answerFile(pf.file("ALTRO.MDB"));
+    dom.answer(1);   // the refusal of ALTRO.MDB
     dom.answer(2);
     dom.answerFile(pf.file("TERZO.MDB"));
     ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
     const QStringList impossibili = dom.asked.filter("IMPOSSIBILE APRIRE");
     ASSERT_EQ(impossibili.size(), 2) << dom.asked.join("|").toStdString();
-    EXPECT_TRUE(impossibili[0].startsWith("IMPOSSIBILE APRIRE L'ARCHIVIO " + pf.file("NUOVO.MDB") + "!"));
-    EXPECT_TRUE(impossibili[1].startsWith("IMPOSSIBILE APRIRE L'ARCHIVIO " + pf.file("ALTRO.MDB") + "!"));
-    EXPECT_TRUE(impossibili[1].contains("PLU_005")) << impossibili[1].toStdString();
+    for (const QString& m : impossibili)
+        EXPECT_TRUE(m.startsWith("IMPOSSIBILE APRIRE L'ARCHIVIO " + pf.file("NUOVO.MDB") + "!")) << m.toStdString();
+    // The chosen file that cannot be opened is refused by name; the settings never named it.
+    const QStringList rifiutati = dom.asked.filter("IMPOSSIBILE USARE");
+    ASSERT_EQ(rifiutati.size(), 1) << dom.asked.join("|").toStdString();
+    EXPECT_TRUE(rifiutati[0].startsWith("IMPOSSIBILE USARE L'ARCHIVIO " + pf.file("ALTRO.MDB") + "!"));
+    EXPECT_TRUE(rifiutati[0].contains("PLU_005")) << rifiutati[0].toStdString();
     EXPECT_EQ(qz::StatoProgramma.ATTUALEDB, pf.file("TERZO.MDB"));
     EXPECT_EQ(qz::StatoProgramma.BANCO, 1);
     EXPECT_TRUE(righeIni().contains("BANCO=1"));

@@ -4,11 +4,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include "database.h"
 #include "db.h"
+#include "ini.h"
 #include "schema.h"
 #include "state.h"
 #include "testsupport.h"
@@ -113,7 +115,7 @@ TEST_F(Files, SaveCopyOntoItselfOrCancelled)
         SALVA_DATABASE();
         ASSERT_EQ(ask.asked.size(), 1);
         EXPECT_FALSE(ask.asked[0].isEmpty());
-        EXPECT_EQ(logLines("ERRORE"), QStringList{"ERRORE |" + ask.asked[0] + "|"});
+        EXPECT_EQ(logLines("ERRORE"), QStringList{"ERRORE |" + QString(ask.asked[0]).replace("\n", ": ") + "|"});
         ASSERT_TRUE(Archivio.OP);
         EXPECT_EQ(Archivio.OP->recordCount(), 3);
     }
@@ -232,7 +234,7 @@ TEST_F(Files, FailedBackupCreatesNoNewDatabase)
     ask.answerFile(pf.file("NonFatto.MDB"));
     CREA_NUOVO_ARCHIVIO();
     ASSERT_EQ(ask.asked.size(), 2);
-    EXPECT_EQ(logLines("ERRORE"), QStringList{"ERRORE |" + ask.asked[1] + "|"});
+    EXPECT_EQ(logLines("ERRORE"), QStringList{"ERRORE |" + QString(ask.asked[1]).replace("\n", ": ") + "|"});
     EXPECT_FALSE(QFileInfo::exists(pf.file("NonFatto.MDB")));
     EXPECT_EQ(ask.fileRequests.size(), 1);
     EXPECT_FALSE(Archivio.DB);
@@ -262,7 +264,8 @@ TEST_F(Files, ChoosingADatabase)
         ask.answerFile(bad);
         SELEZIONA_DATABASE();
         ASSERT_EQ(ask.asked.size(), 1);
-        EXPECT_TRUE(ask.asked[0].contains("NON E' UN ARCHIVIO")) << ask.asked[0].toStdString();
+        EXPECT_TRUE(ask.asked[0].startsWith("IMPOSSIBILE USARE L'ARCHIVIO " + bad + "!\n")) << ask.asked[0].toStdString();
+        EXPECT_TRUE(ask.asked[0].contains("non e' un archivio di QZ")) << ask.asked[0].toStdString();
         EXPECT_EQ(logLines("ERRORE").size(), 1);
         EXPECT_EQ(StatoProgramma.ATTUALEDB, dbPath);
         EXPECT_TRUE(Archivio.OP) << "nothing changed";
@@ -383,4 +386,268 @@ TEST_F(Files, CounterDescription)
     EXPECT_EQ(LEGGI_DESCRIZIONE_BANCO(1), "");
     CHIUDE_DB();
     EXPECT_EQ(LEGGI_DESCRIZIONE_BANCO(1), "");
+}
+
+namespace {
+
+// What a second program holds on the database file while an entry runs.
+enum class Blocco { Lettura, Riservato, Esclusivo, PagineScritte };
+
+const char* nomeBlocco(Blocco b)
+{
+    switch (b) {
+    case Blocco::Lettura: return "lettura";
+    case Blocco::Riservato: return "riservato";
+    case Blocco::Esclusivo: return "esclusivo";
+    case Blocco::PagineScritte: return "pagine scritte";
+    }
+    return "";
+}
+
+// A second connection of the test process in an open transaction; its
+// change is committed by the caller once the entry has run.
+std::unique_ptr<db::Database> blocca(const QString& path, Blocco b)
+{
+    auto d = db::Database::open(path);
+    switch (b) {
+    case Blocco::Lettura:
+        d->execute("BEGIN");
+        d->scalar("SELECT COUNT(*) FROM PLU_001");
+        break;
+    case Blocco::Riservato:
+        d->execute("BEGIN IMMEDIATE");
+        d->execute("UPDATE BANCHI SET Descrizione = 'ALTRO PROGRAMMA' WHERE IdBanco = 1");
+        break;
+    case Blocco::Esclusivo:
+        d->execute("BEGIN EXCLUSIVE");
+        d->execute("UPDATE BANCHI SET Descrizione = 'ALTRO PROGRAMMA' WHERE IdBanco = 1");
+        break;
+    case Blocco::PagineScritte: {
+        // A cache too small for the change: pages go to the file before the commit.
+        auto contenuto = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray prima = contenuto();
+        d->execute("PRAGMA cache_size = 10");
+        d->execute("BEGIN");
+        d->execute("UPDATE BANCHI SET Descrizione = 'ALTRO PROGRAMMA' WHERE IdBanco = 1");
+        d->execute("CREATE TABLE ZAVORRA (x BLOB)");
+        d->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                   "INSERT INTO ZAVORRA SELECT randomblob(900) FROM n");
+        d->execute("UPDATE PLU_001 SET Descrizione1 = 'CAMBIATO DALL''ALTRO'");
+        EXPECT_NE(contenuto(), prima) << "the pages are in the file";
+        break;
+    }
+    }
+    return d;
+}
+
+bool bloccaScrittori(Blocco b) { return b != Blocco::Lettura; }
+
+QString integrita(const QString& path)
+{
+    try {
+        return db::Database::open(path)->scalar("PRAGMA integrity_check").toString();
+    } catch (const db::Error& e) {
+        return e.testo();
+    }
+}
+
+} // namespace
+
+// Each entry that copies or replaces the file, with another program holding
+// each kind of lock: a copy made is whole and sound, or there is none and the
+// user was told why; afterwards the database is open on the same file, takes
+// a new article, and the other program's change is not lost.
+TEST_F(Files, EntriesUnderAnotherProgramsLock)
+{
+    addPlus(200);
+    CHIUDE_DB();
+    SCRIVI_INI(QStringLiteral("ATTUALEDB"), dbPath);
+    APRE_DB();
+    const QByteArray ini = pf.read("ORBCFG.INI");
+
+    enum class Voce { Salva, NuovoConCopia, Compatta };
+    struct Caso {
+        Voce voce;
+        Blocco blocco;
+        bool riesce;
+    };
+    const Caso casi[] = {
+        {Voce::Salva, Blocco::Lettura, true},
+        {Voce::Salva, Blocco::Riservato, true},
+        {Voce::Salva, Blocco::Esclusivo, false},
+        {Voce::Salva, Blocco::PagineScritte, false},
+        {Voce::NuovoConCopia, Blocco::Riservato, true},
+        {Voce::NuovoConCopia, Blocco::PagineScritte, false},
+        {Voce::Compatta, Blocco::Lettura, true},
+        {Voce::Compatta, Blocco::Riservato, false},
+        {Voce::Compatta, Blocco::PagineScritte, false},
+    };
+    int n = 0;
+    for (const Caso& c : casi) {
+        ++n;
+        const QString copia = pf.file(QString("COPIA%1.MDB").arg(n));
+        const QString nuovo = pf.file(QString("NUOVO%1.MDB").arg(n));
+        SCOPED_TRACE(std::to_string(n) + " " + nomeBlocco(c.blocco));
+        pf.write("ORBCFG.INI", ini);
+        qztest::ScriptedDomande ask;
+        auto altro = blocca(dbPath, c.blocco);
+        QString motivo;
+        bool compattato = false;
+        switch (c.voce) {
+        case Voce::Salva:
+            ask.answerFile(copia);
+            SALVA_DATABASE();
+            break;
+        case Voce::NuovoConCopia:
+            ask.answer(vbYes);
+            ask.answerFile(copia);
+            ask.answerFile(nuovo);
+            CREA_NUOVO_ARCHIVIO();
+            break;
+        case Voce::Compatta:
+            compattato = COMPATTA_DB(&motivo);
+            break;
+        }
+        altro->execute("COMMIT");
+        altro.reset();
+
+        if (c.voce == Voce::Compatta) {
+            EXPECT_EQ(compattato, c.riesce) << motivo.toStdString();
+            if (!c.riesce) {
+                EXPECT_TRUE(motivo.contains("bloccato")) << motivo.toStdString();
+            }
+        } else if (c.riesce) {
+            EXPECT_EQ(ask.asked.filter("ERRORE").size() + ask.asked.filter("IMPOSSIBILE").size(), 0)
+                << ask.asked.join("|").toStdString();
+            EXPECT_EQ(integrita(copia), "ok");
+            EXPECT_EQ(count(copia, "PLU_001"), 200);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(copia)) << "no copy under the chosen name";
+            const QString detto = ask.asked.isEmpty() ? QString() : ask.asked.last();
+            EXPECT_TRUE(detto.startsWith("IMPOSSIBILE SALVARE LA COPIA")) << detto.toStdString();
+            EXPECT_TRUE(detto.contains("bloccato da un altro utente")) << detto.toStdString();
+        }
+        // Nothing beside the database and the copies stays behind.
+        for (const QString& f : QDir(pf.path()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(f.startsWith(".") || f.endsWith("-journal")) << f.toStdString();
+
+        if (c.voce == Voce::NuovoConCopia) {
+            if (c.riesce) {
+                EXPECT_EQ(StatoProgramma.ATTUALEDB, nuovo);
+                // Back to the database of the other cases, as a restart on it would.
+                CHIUDE_DB();
+                StatoProgramma.ATTUALEDB = dbPath;
+                APRE_DB();
+                continue;
+            }
+            // A failed backup creates nothing; the restart opens the same file.
+            EXPECT_FALSE(QFileInfo::exists(nuovo));
+            EXPECT_EQ(ask.fileRequests.size(), 1);
+            APRE_DB();
+        }
+        EXPECT_EQ(pf.read("ORBCFG.INI"), ini) << "the settings stay";
+        EXPECT_TRUE(Archivio.DB) << "the database is open again";
+        EXPECT_EQ(StatoProgramma.ATTUALEDB, dbPath);
+        if (!Archivio.DB) {
+            // On to the next case.
+            StatoProgramma.ATTUALEDB = dbPath;
+            APRE_DB();
+        }
+        ASSERT_TRUE(Archivio.PLU);
+        EXPECT_EQ(Archivio.DB->path(), QFileInfo(dbPath).absoluteFilePath());
+        Archivio.PLU->addNew();
+        Archivio.PLU->set("Cod", 1000 + n);
+        Archivio.PLU->set("Descrizione1", "NUOVO");
+        Archivio.PLU->update();
+        auto d = db::Database::open(dbPath);
+        EXPECT_EQ(d->scalar("SELECT COUNT(*) FROM PLU_001 WHERE Cod = ?", {1000 + n}).toInt(), 1);
+        if (bloccaScrittori(c.blocco)) {
+            EXPECT_EQ(d->scalar("SELECT Descrizione FROM BANCHI WHERE IdBanco = 1").toString(), "ALTRO PROGRAMMA")
+                << "the other program's change is in the file";
+        }
+        EXPECT_EQ(integrita(dbPath), "ok");
+        d.reset();
+        Archivio.DB->execute("DELETE FROM PLU_001 WHERE Cod > 200");
+        Archivio.DB->execute("UPDATE PLU_001 SET Descrizione1 = 'ARTICOLO'");
+        Archivio.DB->execute("DROP TABLE IF EXISTS ZAVORRA");
+        Archivio.DB->execute("UPDATE BANCHI SET Descrizione = 'BANCO N.1' WHERE IdBanco = 1");
+    }
+}
+
+// A file that cannot serve is refused before it is chosen: the settings and
+// the open database stay, and the message names the file and the reason.
+TEST_F(Files, ChoosingAFileThatCannotServe)
+{
+    addPlus(50);
+    CHIUDE_DB();
+    SCRIVI_INI(QStringLiteral("ATTUALEDB"), dbPath);
+    APRE_DB();
+    const QByteArray ini = pf.read("ORBCFG.INI");
+
+    // Damaged pages behind a sound header: the root page of the articles.
+    const QString rotto = pf.file("ROTTO.MDB");
+    ASSERT_TRUE(QFile::copy(dbPath, rotto));
+    {
+        qint64 pagina = 0;
+        qint64 dimensione = 0;
+        {
+            auto d = db::Database::open(rotto);
+            pagina = d->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'PLU_001'").toLongLong();
+            dimensione = d->scalar("PRAGMA page_size").toLongLong();
+        }
+        ASSERT_GT(pagina, 1);
+        QFile f(rotto);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek((pagina - 1) * dimensione));
+        f.write(QByteArray(64, '\x5a'));
+    }
+    // The operators' table without a column the login reads.
+    const QString senzaColonna = pf.file("SENZAFLG.MDB");
+    ASSERT_TRUE(QFile::copy(dbPath, senzaColonna));
+    db::Database::open(senzaColonna)->execute("ALTER TABLE OP DROP COLUMN FlgMaster");
+
+    // A sound file that another program holds while it writes.
+    const QString occupato = pf.file("OCCUPATO.MDB");
+    ASSERT_TRUE(QFile::copy(dbPath, occupato));
+
+    struct Caso {
+        QString file;
+        QStringList motivo;   // in the message, in this order
+    };
+    const Caso casi[] = {
+        {rotto, {"L'archivio e' danneggiato: il controllo del database ha trovato pagine rovinate.", "btreeInitPage"}},
+        {senzaColonna, {"Nella tabella OP manca il campo 'FlgMaster'"}},
+        {occupato, {"Il database e' bloccato da un altro utente."}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QByteArray contenuto = pf.read(QFileInfo(c.file).fileName());
+        std::unique_ptr<db::Database> altro;
+        if (c.file == occupato) {
+            altro = db::Database::open(occupato);
+            altro->execute("BEGIN EXCLUSIVE");
+        }
+        qztest::ScriptedDomande ask;
+        ask.answerFile(c.file);
+        SELEZIONA_DATABASE();
+        altro.reset();
+        ASSERT_EQ(ask.asked.size(), 1);
+        const QString m = ask.asked[0];
+        EXPECT_TRUE(m.startsWith("IMPOSSIBILE USARE L'ARCHIVIO " + c.file + "!\n")) << m.toStdString();
+        qsizetype dove = 0;
+        for (const QString& parte : c.motivo) {
+            const qsizetype i = m.indexOf(parte, dove);
+            EXPECT_GE(i, dove) << parte.toStdString() << " in " << m.toStdString();
+            dove = std::max(dove, i);
+        }
+        EXPECT_EQ(pf.read("ORBCFG.INI"), ini);
+        EXPECT_EQ(StatoProgramma.ATTUALEDB, dbPath);
+        ASSERT_TRUE(Archivio.PLU);
+        EXPECT_EQ(Archivio.DB->path(), QFileInfo(dbPath).absoluteFilePath());
+        EXPECT_EQ(Archivio.PLU->recordCount(), 50);
+        EXPECT_EQ(pf.read(QFileInfo(c.file).fileName()), contenuto) << "the refused file is left as it was";
+    }
 }

@@ -265,4 +265,12 @@ TEST_F(CheckDb, UnreadableDatabaseIsReportedAndLogged)
     EXPECT_TRUE(pf_.read("LOG_TX.TXT").startsWith("ERRORE |"));
 }
 
+// With no database named the window says so; it never names an empty file.
+TEST_F(CheckDb, NoDatabaseNamedIsSaidSo)
+{
+    qz::StatoProgramma.ATTUALEDB.clear();
+    EXPECT_EQ(verifica(), 0);
+    EXPECT_EQ(messaggio_, "ERRORE: Nessun archivio aperto.\nErrori trovati = 0");
+}
+
 } // namespace

@@ -246,6 +246,8 @@ void FrmCHECKDB::esegui()
     QString errore;
     try {
         // A connection of its own: the shared Archivio stays as it is.
+        if (StatoProgramma.ATTUALEDB.isEmpty())
+            throw db::Error(db::ErrNotFound, QStringLiteral("Nessun archivio aperto."));
         auto db = db::Database::open(StatoProgramma.ATTUALEDB);
         const QStringList tabelle = db->tables();
         for (const QString& t : tabelle) {
