@@ -39,8 +39,21 @@ qint64 sommaColonna(const QTreeWidget* lista, int c)
     return s;
 }
 
-QString euro(qint64 centesimi) { return qz::Format(static_cast<double>(centesimi) / 100.0, QStringLiteral("#0.00")); }
-QString kg(qint64 grammi) { return qz::Format(static_cast<double>(grammi) / 1000.0, QStringLiteral("#0.000")); }
+// The figure of a footer line ("TOTALE   EURO      34,75" -> "34,75").
+std::string cifraPiede(int rigo)
+{
+    return qz::PiedeStampa.Rigo[rigo].split(u' ', Qt::SkipEmptyParts).last().toStdString();
+}
+
+std::string euro(qint64 centesimi)
+{
+    return qz::Format(static_cast<double>(centesimi) / 100.0, QStringLiteral("#0.00")).toStdString();
+}
+std::string kg(qint64 grammi)
+{
+    return qz::Format(static_cast<double>(grammi) / 1000.0, QStringLiteral("#0.000")).toStdString();
+}
+std::string unita(qint64 n) { return std::to_string(n); }
 
 class SommeLunghe : public ::testing::Test {
 protected:
@@ -84,20 +97,13 @@ TEST_F(SommeLunghe, StoredTotalsMatchTheRowsToTheCentAndTheGram)
         ASSERT_EQ(w->LISTA()->topLevelItemCount(), kRighe);
         const bool plu = vista == qz::VISTA_PLU;
         const qint64 netto = sommaColonna(w->LISTA(), plu ? 5 : 4);
-        EXPECT_EQ(w->LBL_TOTG()->text(), euro(netto)) << vista;
+        EXPECT_EQ(w->LBL_TOTG()->text().toStdString(), euro(netto)) << vista;
         w->BT(1)->click();
-        EXPECT_EQ(qz::PiedeStampa.Rigo[1].split(u' ', Qt::SkipEmptyParts).last(), euro(netto)) << vista;
-        if (plu) {
-            EXPECT_EQ(qz::PiedeStampa.Rigo[0].split(u' ', Qt::SkipEmptyParts).last(),
-                      kg(sommaColonna(w->LISTA(), 3)));
-        } else {
-            EXPECT_EQ(qz::PiedeStampa.Rigo[0].split(u' ', Qt::SkipEmptyParts).last(),
-                      QString::number(sommaColonna(w->LISTA(), 3)));
-        }
-        EXPECT_EQ(qz::PiedeStampa.Rigo[2].split(u' ', Qt::SkipEmptyParts).last(),
-                  euro(sommaColonna(w->LISTA(), plu ? 7 : 8)));
-        EXPECT_EQ(qz::PiedeStampa.Rigo[3].split(u' ', Qt::SkipEmptyParts).last(),
-                  euro(sommaColonna(w->LISTA(), plu ? 9 : 10)));
+        EXPECT_EQ(cifraPiede(1), euro(netto)) << vista;
+        const qint64 primo = sommaColonna(w->LISTA(), 3);   // kg or operations
+        EXPECT_EQ(cifraPiede(0), plu ? kg(primo) : unita(primo));
+        EXPECT_EQ(cifraPiede(2), euro(sommaColonna(w->LISTA(), plu ? 7 : 8)));
+        EXPECT_EQ(cifraPiede(3), euro(sommaColonna(w->LISTA(), plu ? 9 : 10)));
     }
 }
 
@@ -110,16 +116,12 @@ TEST_F(SommeLunghe, PartialTotalsMatchTheRowsToTheCentAndTheGram)
         const QTreeWidget* l = w->LISTA(pagina);
         ASSERT_EQ(l->topLevelItemCount(), kRighe);
         const bool plu = pagina == 0;
-        EXPECT_EQ(w->LBL_TOTG(pagina)->text(), euro(sommaColonna(l, plu ? 4 : 3)));
+        EXPECT_EQ(w->LBL_TOTG(pagina)->text().toStdString(), euro(sommaColonna(l, plu ? 4 : 3)));
         w->SSTab1()->setCurrentIndex(pagina);
         w->BT(0)->click();
-        EXPECT_EQ(qz::PiedeStampa.Rigo[0].split(u' ', Qt::SkipEmptyParts).last(),
-                  plu ? kg(sommaColonna(l, 2)) : QString::number(sommaColonna(l, 2)));
-        EXPECT_EQ(qz::PiedeStampa.Rigo[1].split(u' ', Qt::SkipEmptyParts).last(),
-                  euro(sommaColonna(l, plu ? 4 : 3)));
-        EXPECT_EQ(qz::PiedeStampa.Rigo[2].split(u' ', Qt::SkipEmptyParts).last(),
-                  euro(sommaColonna(l, plu ? 6 : 7)));
-        EXPECT_EQ(qz::PiedeStampa.Rigo[3].split(u' ', Qt::SkipEmptyParts).last(),
-                  euro(sommaColonna(l, plu ? 8 : 9)));
+        EXPECT_EQ(cifraPiede(0), plu ? kg(sommaColonna(l, 2)) : unita(sommaColonna(l, 2)));
+        EXPECT_EQ(cifraPiede(1), euro(sommaColonna(l, plu ? 4 : 3)));
+        EXPECT_EQ(cifraPiede(2), euro(sommaColonna(l, plu ? 6 : 7)));
+        EXPECT_EQ(cifraPiede(3), euro(sommaColonna(l, plu ? 8 : 9)));
     }
 }
