@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QVariant>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "cp1252.h"
@@ -198,7 +199,12 @@ void leggiRiga(QList<Pendente>& lista, const QByteArray& testo, const QByteArray
     const auto tipo = static_cast<uint8_t>(t.at(0));
     const auto sub = static_cast<uint8_t>(t.at(1));
     const QByteArray chiaveTesto = t.mid(2, 6);
-    const auto chiave = static_cast<qint64>(Val(QString::fromLatin1(chiaveTesto)));
+    const double numero = Val(QString::fromLatin1(chiaveTesto));
+    // A key no message of ours carries ("9E+99"): the queue is damaged. The
+    // scale's settings rows carry no key.
+    if (!(std::fabs(numero) < 9.2e18) && tipo != MESS_INTESTAZIONE && tipo != MESS_OPZIONI)
+        throw db::Error(db::ErrRange, QStringLiteral("Il valore del campo 'Testo' e' fuori dall'intervallo consentito."));
+    const auto chiave = std::fabs(numero) < 9.2e18 ? static_cast<qint64>(numero) : 0;
 
     switch (tipo) {
     case MESS_PLU:

@@ -101,6 +101,10 @@ bool BANCHI::CAMBIA_BANCO(int16_t n)
         MsgBox(QStringLiteral("IMPOSSIBILE SELEZIONARE UN BANCO SENZA BILANCE!"), vbOKOnly, QStringLiteral("QZ"), 1);
         return false;
     }
+    // The editors' records belong to the counter being left: with saving
+    // required, each open editor is asked first, as for a change of database.
+    if (MENUPRINCIPALE* m = MENUPRINCIPALE::istanza(); m && !m->editorLiberi())
+        return false;
     // The database is closed and reopened: not under a job that uses the
     // queues and the cursors.
     LinkJob job;

@@ -296,6 +296,15 @@ bool F_OPERATORI::salva()
     }
 }
 
+bool F_OPERATORI::ultimoAmministratore(int n)
+{
+    if (!Archivio.DB)
+        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
+    const QList<QVariantList> r =
+        Archivio.DB->select(QStringLiteral("SELECT IdOp FROM OP WHERE FlgMaster = 1 LIMIT 2"));
+    return r.size() == 1 && r.first().value(0).toInt() == n;
+}
+
 int16_t F_OPERATORI::primoLibero()
 {
     for (int n = 1; n <= 30000; ++n) {
@@ -318,12 +327,22 @@ void F_OPERATORI::premuto(int indice)
         record_.Nome = txt_[1]->text();
         record_.FlgMaster = chk_->isChecked() ? 1 : 0;
         const int n = numeroValido();
+        // Unticking the last administrator is refused; the window keeps its values.
+        const auto tolgoUltimoAmministratore = [this](int numero) {
+            if (nuovo_ || record_.FlgMaster == 1 || !ultimoAmministratore(numero))
+                return false;
+            messaggio(QStringLiteral("Ultimo amministratore: il diritto non può essere tolto!"),
+                      QStringLiteral("AVVISO"));
+            return true;
+        };
         switch (indice) {
         case 0:
             if (n <= 0) {
                 messaggio(QStringLiteral("Codice non inserito!"));
                 break;
             }
+            if (tolgoUltimoAmministratore(n))
+                break;
             // A failed save keeps everything shown for the user to correct.
             if (!salva())
                 break;
@@ -335,7 +354,7 @@ void F_OPERATORI::premuto(int indice)
                 messaggio(QStringLiteral("Codice non inserito!"));
                 break;
             }
-            if (!salva())
+            if (tolgoUltimoAmministratore(n) || !salva())
                 break;
             CONTA_OPERATORI();
             // The copy keeps the name; the next "Salva" stores it. It gets
@@ -364,6 +383,8 @@ void F_OPERATORI::premuto(int indice)
                 messaggio(QStringLiteral("Questo operatore non può essere cancellato!"), QStringLiteral("AVVISO"));
             } else if (nuovo_) {
                 messaggio(QStringLiteral("Impossibile ora. Nuova scheda!"));
+            } else if (ultimoAmministratore(n)) {
+                messaggio(QStringLiteral("Ultimo amministratore: non può essere cancellato!"), QStringLiteral("AVVISO"));
             } else {
                 if (Archivio.OP && Archivio.OP->seek(n))
                     Archivio.OP->remove();

@@ -66,6 +66,9 @@ private:
     void modoOperatore();
     void svuota();
     bool salva();
+    // Operator n is the only one left with the administrator right: without
+    // one nobody could open this editor or the database menu again.
+    bool ultimoAmministratore(int n);
     int16_t primoLibero();
     void apriLista();
     void chiudiLista();

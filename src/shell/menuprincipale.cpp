@@ -580,6 +580,23 @@ bool MENUPRINCIPALE::riavvia()
     return true;
 }
 
+bool MENUPRINCIPALE::editorLiberi()
+{
+    const Finestra editor[] = {Finestra::Plu, Finestra::FBIL, Finestra::F_RICETTE, Finestra::F_TRACCIABILITA,
+                               Finestra::F_NUTRIZIONALI};
+    for (Finestra f : editor) {
+        QPointer<QMdiSubWindow> s = figlie_.value(static_cast<int>(f));
+        if (!s || s->isHidden() || !s->widget())
+            continue;
+        // The close request goes to the editor alone: accepted, it closes nothing.
+        QCloseEvent domanda;
+        QCoreApplication::sendEvent(s->widget(), &domanda);
+        if (!domanda.isAccepted())
+            return false;
+    }
+    return true;
+}
+
 bool MENUPRINCIPALE::chiudiFiglie()
 {
     // The editors that may hold an unsaved record first, in this order, then

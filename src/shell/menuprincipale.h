@@ -84,6 +84,11 @@ public:
     void menuPlu(int indice);
     void visualizzaTotali(int16_t tipo);
 
+    // Asks each open editor that may hold an unsaved record whether it lets
+    // it go, by its own close guard, the window left open; false at the
+    // first that refuses (it has told the user why).
+    bool editorLiberi();
+
     // Restart: the main window closes and, when it did, the restart window
     // shows the login again. False when a child window refused to close.
     bool riavvia();

@@ -1063,9 +1063,30 @@ qint64 Cursor::number(const QString& column) const
     const QVariant v = value(column);
     if (!v.isValid() || v.isNull())
         return 0;
-    if (v.metaType().id() == QMetaType::Double)
-        return qint64(std::nearbyint(v.toDouble()));
-    return v.toLongLong();
+    // A value beyond the column's declared range (a file written elsewhere,
+    // or damaged) is refused: callers narrow it to the column's width.
+    double lo = -9223372036854775808.0, hi = 9223372036854775807.0;
+    switch (cols_.at(columnIndex(column)).type) {
+    case Type::Int: lo = -2147483648.0; hi = 2147483647.0; break;
+    case Type::Integer: lo = -32768; hi = 32767; break;
+    case Type::Byte: lo = 0; hi = 255; break;
+    default: break;
+    }
+    const auto fuori = [&] {
+        return Error(ErrRange, QStringLiteral("Il valore del campo '%1' e' fuori dall'intervallo consentito.")
+                                   .arg(column));
+    };
+    if (v.metaType().id() == QMetaType::Double) {
+        const double d = std::nearbyint(v.toDouble());
+        // NaN fails both comparisons; 2^63 itself is beyond qint64.
+        if (!(d >= lo && d <= hi) || d >= 9223372036854775808.0)
+            throw fuori();
+        return qint64(d);
+    }
+    const qint64 n = v.toLongLong();
+    if (double(n) < lo || double(n) > hi)
+        throw fuori();
+    return n;
 }
 
 double Cursor::real(const QString& column) const

@@ -64,6 +64,33 @@ bool hasBreakingChar(const QString& s)
     return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0));
 }
 
+// The settings key a damaged line starts with (the longest that fits), or
+// "" when it starts with none.
+QString chiaveIniziale(const QString& riga)
+{
+    static const char* const chiavi[] = {
+        "ATTUALEDB",     "BANCO",        "ATTUALEBIL",    "NUM_RICETTE",  "FLG_OBBLIGA_SAVE",
+        "FLG_DISABLE_CHECKIP", "NUM_CLIENTE", "NOME_PUBBLICITA", "LASTPASSWORD", "CODICE_SETTING",
+        "PASSWORD_FTP",  "PASSWORD_OP99", "PASSWORD_OP1", "PASSWORD_OP1_CLIENTE"};
+    const QString testo = riga.trimmed();
+    QString trovata;
+    for (const char* k : chiavi) {
+        const QLatin1String chiave(k);
+        if (chiave.size() > trovata.size() && testo.startsWith(chiave, Qt::CaseInsensitive))
+            trovata = chiave;
+    }
+    return trovata;
+}
+
+// A value as a log line quotes it: a long one is cut, with its length.
+QString citato(const QString& valore)
+{
+    constexpr qsizetype kMassimo = 200;
+    if (valore.size() <= kMassimo)
+        return valore;
+    return valore.left(kMassimo) + QStringLiteral("... (%1 caratteri)").arg(valore.size());
+}
+
 } // namespace
 
 bool INI_LEGGIBILE(QString* errore)
@@ -77,16 +104,17 @@ bool INI_LEGGIBILE(QString* errore)
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (isBlank(lines.at(i)) || lines.at(i).contains(u'='))
                 continue;
-            // The log gets the place only: a damaged line may hold a secret.
+            // The place and the key only, on screen and in the log: a
+            // damaged line may hold a secret ("PASSWORD_FTP" and its value).
             motivo = QStringLiteral("Il file delle impostazioni %1 ha alla riga %2 un testo senza \"=\"")
                          .arg(path)
                          .arg(i + 1);
+            const QString chiave = chiaveIniziale(lines.at(i));
+            if (!chiave.isEmpty())
+                motivo += QStringLiteral(" (chiave %1)").arg(chiave);
             SCRIVI_LOG_TX(QLatin1String(ERRORE), motivo);
-            QString riga = lines.at(i);
-            if (riga.size() > 60)
-                riga = riga.left(60) + QStringLiteral("...");
             if (errore)
-                *errore = motivo + QStringLiteral(": \"") + riga + QStringLiteral("\"");
+                *errore = motivo;
             return false;
         }
     }
@@ -133,16 +161,16 @@ QString LEGGI_INI(const QString& chiave)
         }
     }
     if (!isNeverLoggedKey(chiave))
-        SCRIVI_LOG_OPERAZIONI(QStringLiteral("Get by ini, Chiave=") + chiave +
-                              QStringLiteral(", Valore=") + result);
+        SCRIVI_LOG_OPERAZIONI(QStringLiteral("Get by ini, Chiave=") + citato(chiave) +
+                              QStringLiteral(", Valore=") + citato(result));
     return result;
 }
 
 bool SCRIVI_INI(const QString& chiave, const QString& valore)
 {
     if (!isNeverLoggedKey(chiave))
-        SCRIVI_LOG_OPERAZIONI(QStringLiteral("Put in ini, Chiave=") + chiave +
-                              QStringLiteral(", Valore=") + valore);
+        SCRIVI_LOG_OPERAZIONI(QStringLiteral("Put in ini, Chiave=") + citato(chiave) +
+                              QStringLiteral(", Valore=") + citato(valore));
 
     // The user learns that the value was not kept; the value itself may be
     // a secret and is never shown.

@@ -10,7 +10,8 @@ QString LEGGI_INI(const QString& chiave);
 bool SCRIVI_INI(const QString& chiave, const QString& valore);
 
 // True when the settings file is missing or reads whole. False, with the
-// reason (the file and, for a malformed line, its number and text) in
+// reason (the file and, for a malformed line, its number and the settings
+// key it starts with; never its text, which may hold a secret) in
 // *errore, when it is not a readable file or a non-blank line has no "=".
 bool INI_LEGGIBILE(QString* errore = nullptr);
 

@@ -259,10 +259,10 @@ bool F_PARZIALI::carica(int i, const QString& ordine)
               << formatoSingolo(qta, n3) << formatoSingolo(numOP, n0) << formatoSingolo(netto, n2)
               << formatoSingolo(singoloDi(r.at(5)), n0) << formatoSingolo(totST, n2)
               << formatoSingolo(singoloDi(r.at(7)), n0) << formatoSingolo(totSC, n2);
-            s.quantita += qta;
-            s.netto += netto;
-            s.storni += totST;
-            s.sconti += totSC;
+            s.quantita = sommaMostrata(s.quantita, qta, 3);
+            s.netto = sommaMostrata(s.netto, netto, 2);
+            s.storni = sommaMostrata(s.storni, totST, 2);
+            s.sconti = sommaMostrata(s.sconti, totSC, 2);
         } else {
             const float numOP = singoloDi(r.at(2)), totOP = singoloDi(r.at(3)), totRE = singoloDi(r.at(5)),
                         totST = singoloDi(r.at(7)), totSC = singoloDi(r.at(9));
@@ -271,10 +271,10 @@ bool F_PARZIALI::carica(int i, const QString& ordine)
               << formatoSingolo(netto, n2) << formatoSingolo(singoloDi(r.at(4)), n0) << formatoSingolo(totRE, n2)
               << formatoSingolo(singoloDi(r.at(6)), n0) << formatoSingolo(totST, n2)
               << formatoSingolo(singoloDi(r.at(8)), n0) << formatoSingolo(totSC, n2);
-            s.operazioni += numOP;
-            s.netto += netto;
-            s.storni += totST;
-            s.sconti += totSC;
+            s.operazioni = sommaMostrata(s.operazioni, numOP, 0);
+            s.netto = sommaMostrata(s.netto, netto, 2);
+            s.storni = sommaMostrata(s.storni, totST, 2);
+            s.sconti = sommaMostrata(s.sconti, totSC, 2);
         }
         auto* it = new QTreeWidgetItem(l, t);
         for (int c = 0; c < t.size(); ++c)
@@ -285,7 +285,7 @@ bool F_PARZIALI::carica(int i, const QString& ordine)
     }
     somme_[static_cast<size_t>(i)] = s;
     QLabel* g = lblTotg_[static_cast<size_t>(i)];
-    g->setText(formatoSingolo(s.netto, n2));
+    g->setText(Format(s.netto, n2));
     g->adjustSize();
     l->show();
     ++caricamenti_;

@@ -40,9 +40,10 @@ public:
     // Says how the last refresh ended.
     QStatusBar* StatusBar1() const { return status_; }
 
-    // The sums of a list, computed at its last load.
+    // The sums of a list, computed at its last load (of the figures as the
+    // rows show them).
     struct Somme {
-        float quantita = 0, operazioni = 0, netto = 0, storni = 0, sconti = 0;
+        double quantita = 0, operazioni = 0, netto = 0, storni = 0, sconti = 0;
     };
     const Somme& somme(int i) const { return somme_.at(static_cast<size_t>(i)); }
 

@@ -339,10 +339,10 @@ bool F_TOTALI::riempi(const QList<QVariantList>& righe)
               << formatoSingolo(qta, n3) << formatoSingolo(singoloDi(r.at(5)), n0) << formatoSingolo(netto, n2)
               << formatoSingolo(singoloDi(r.at(7)), n0) << formatoSingolo(totST, n2)
               << formatoSingolo(singoloDi(r.at(9)), n0) << formatoSingolo(totSC, n2);
-            somme_.netto += netto;
-            somme_.qta += qta;
-            somme_.storni += totST;
-            somme_.sconti += totSC;
+            somme_.netto = sommaMostrata(somme_.netto, netto, 2);
+            somme_.qta = sommaMostrata(somme_.qta, qta, 3);
+            somme_.storni = sommaMostrata(somme_.storni, totST, 2);
+            somme_.sconti = sommaMostrata(somme_.sconti, totSC, 2);
         } else {
             const float numOP = singoloDi(r.at(3)), totOP = singoloDi(r.at(4)), totRE = singoloDi(r.at(6)),
                         totST = singoloDi(r.at(8)), totSC = singoloDi(r.at(10));
@@ -351,10 +351,10 @@ bool F_TOTALI::riempi(const QList<QVariantList>& righe)
               << formatoSingolo(numOP, n0) << formatoSingolo(netto, n2) << formatoSingolo(singoloDi(r.at(5)), n0)
               << formatoSingolo(totRE, n2) << formatoSingolo(singoloDi(r.at(7)), n0) << formatoSingolo(totST, n2)
               << formatoSingolo(singoloDi(r.at(9)), n0) << formatoSingolo(totSC, n2);
-            somme_.netto += netto;
-            somme_.operazioni += numOP;
-            somme_.storni += totST;
-            somme_.sconti += totSC;
+            somme_.netto = sommaMostrata(somme_.netto, netto, 2);
+            somme_.operazioni = sommaMostrata(somme_.operazioni, numOP, 0);
+            somme_.storni = sommaMostrata(somme_.storni, totST, 2);
+            somme_.sconti = sommaMostrata(somme_.sconti, totSC, 2);
         }
         auto* it = new QTreeWidgetItem(lista_, t);
         for (int c = 0; c < t.size(); ++c) {
@@ -364,7 +364,7 @@ bool F_TOTALI::riempi(const QList<QVariantList>& righe)
         if (!cediVivo(io))
             return false;
     }
-    lblTotg_->setText(formatoSingolo(somme_.netto, n2));
+    lblTotg_->setText(Format(somme_.netto, n2));
     lblTotg_->adjustSize();
     lista_->show();
     return true;

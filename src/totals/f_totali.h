@@ -34,9 +34,9 @@ public:
     QLabel* LBL_TOTG() const { return lblTotg_; }
     QTabWidget* SSTab1() const { return tab_; }
 
-    // The running sums of the last query.
+    // The running sums of the last query (of the figures as the rows show them).
     struct Somme {
-        float netto = 0, qta = 0, storni = 0, sconti = 0, operazioni = 0;
+        double netto = 0, qta = 0, storni = 0, sconti = 0, operazioni = 0;
     };
     const Somme& somme() const { return somme_; }
 

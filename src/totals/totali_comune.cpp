@@ -1,6 +1,7 @@
 #include "totali_comune.h"
 
 #include <QCoreApplication>
+#include <cmath>
 #include <QDesktopServices>
 #include <QFile>
 #include <QEvent>
@@ -57,6 +58,21 @@ QString formatoSingolo(float v, const QString& maschera)
     // beyond seven digits keeps all of them.
     const double breve = QString::number(static_cast<double>(v), 'g', 7).toDouble();
     return Format(static_cast<float>(breve) == v ? breve : static_cast<double>(v), maschera);
+}
+
+double sommaMostrata(double somma, float v, int decimali)
+{
+    const double scala = std::pow(10.0, decimali);
+    const QString maschera = decimali > 0 ? QStringLiteral("0.") + QString(decimali, u'0') : QStringLiteral("0");
+    // The row's own text, read back as whole units: the same rounding as shown.
+    QString cifre;
+    for (const QChar c : formatoSingolo(v, maschera))
+        if (c.isDigit())
+            cifre += c;
+    double unita = cifre.toDouble();
+    if (v < 0)
+        unita = -unita;
+    return (std::round(somma * scala) + unita) / scala;
 }
 
 QString campoSinistro(const QString& testo, int larghezza)
@@ -124,20 +140,20 @@ QString intestazioneStampaOperatori()
                       {"Resi", 11}, {"N.St.", 8}, {"Storni", 11}, {"N.Sc.", 8}, {"Sconti", 14}});
 }
 
-std::array<QString, 4> piediStampaPlu(float qta, float netto, float storni, float sconti)
+std::array<QString, 4> piediStampaPlu(double qta, double netto, double storni, double sconti)
 {
-    return {QStringLiteral("TOTALE    KG. ") + campoDestro(formatoSingolo(qta, QStringLiteral("#0.000")), 10),
-            QStringLiteral("TOTALE   EURO ") + campoDestro(formatoSingolo(netto, QStringLiteral("#0.00")), 10),
-            QStringLiteral("TOTALE STORNI ") + campoDestro(formatoSingolo(storni, QStringLiteral("#0.00")), 10),
-            QStringLiteral("TOTALE SCONTI ") + campoDestro(formatoSingolo(sconti, QStringLiteral("#0.00")), 10)};
+    return {QStringLiteral("TOTALE    KG. ") + campoDestro(Format(qta, QStringLiteral("#0.000")), 10),
+            QStringLiteral("TOTALE   EURO ") + campoDestro(Format(netto, QStringLiteral("#0.00")), 10),
+            QStringLiteral("TOTALE STORNI ") + campoDestro(Format(storni, QStringLiteral("#0.00")), 10),
+            QStringLiteral("TOTALE SCONTI ") + campoDestro(Format(sconti, QStringLiteral("#0.00")), 10)};
 }
 
-std::array<QString, 4> piediStampaOperatori(float operazioni, float netto, float storni, float sconti)
+std::array<QString, 4> piediStampaOperatori(double operazioni, double netto, double storni, double sconti)
 {
-    return {QStringLiteral("TOTALE SCONTR. ") + campoDestro(formatoSingolo(operazioni, QStringLiteral("#0")), 10),
-            QStringLiteral("TOTALE    EURO ") + campoDestro(formatoSingolo(netto, QStringLiteral("#0.00")), 10),
-            QStringLiteral("TOTALE  STORNI ") + campoDestro(formatoSingolo(storni, QStringLiteral("#0.00")), 10),
-            QStringLiteral("TOTALE  SCONTI ") + campoDestro(formatoSingolo(sconti, QStringLiteral("#0.00")), 10)};
+    return {QStringLiteral("TOTALE SCONTR. ") + campoDestro(Format(operazioni, QStringLiteral("#0")), 10),
+            QStringLiteral("TOTALE    EURO ") + campoDestro(Format(netto, QStringLiteral("#0.00")), 10),
+            QStringLiteral("TOTALE  STORNI ") + campoDestro(Format(storni, QStringLiteral("#0.00")), 10),
+            QStringLiteral("TOTALE  SCONTI ") + campoDestro(Format(sconti, QStringLiteral("#0.00")), 10)};
 }
 
 void stampaTotali(const QString& titolo, const QString& intestazione, const QStringList& righe,

@@ -23,6 +23,10 @@ namespace qz {
 // A single-precision figure as it reads in the list: formatted from its own
 // seven significant digits ("#0", "#0.00", "#0.000"), the locale's separator.
 QString formatoSingolo(float v, const QString& maschera);
+// A column sum: `somma` plus `v` as its row shows it (rounded to `decimali`
+// places), added in whole hundredths, grams or units so that over thousands
+// of rows the footer still matches the rows printed.
+double sommaMostrata(double somma, float v, int decimali);
 
 // A left field: the text followed by blanks, cut to `larghezza`.
 QString campoSinistro(const QString& testo, int larghezza);
@@ -53,8 +57,8 @@ QString intestazioneStampaPlu();
 QString intestazioneStampaOperatori();
 // The four footer lines: PLU (kg, net, voids, discounts), operators
 // (operations, net, voids, discounts).
-std::array<QString, 4> piediStampaPlu(float qta, float netto, float storni, float sconti);
-std::array<QString, 4> piediStampaOperatori(float operazioni, float netto, float storni, float sconti);
+std::array<QString, 4> piediStampaPlu(double qta, double netto, double storni, double sconti);
+std::array<QString, 4> piediStampaOperatori(double operazioni, double netto, double storni, double sconti);
 
 // Empties STAMPE, writes the lines (all-or-nothing), sets PiedeStampa.Rigo
 // 0 to 3 and calls STAMPA_REPORT. A failure is written to the trace log

@@ -520,3 +520,30 @@ TEST_F(ScalaProgrammata, MissingCurrentScaleChangesNothing)
     EXPECT_EQ(Archivio.DB->scalar("SELECT COUNT(*) FROM BILANCE").toInt(), 1);
     EXPECT_EQ(righeErrore(), 0);
 }
+
+namespace {
+
+// A queue row whose key no request of ours carries (a damaged file): the
+// reading fails as any database failure and nothing is written.
+TEST(CodaDanneggiata, AKeyBeyondAnyNumberIsRefusedAndNothingIsStored)
+{
+    qztest::ArchivioProva a;
+    ASSERT_TRUE(a.ok());
+    const QString tabella = a.tabellaBanco("PLU_");
+    const int prima = Archivio.DB->scalar("SELECT COUNT(*) FROM " + tabella).toInt();
+    for (const QByteArray chiave : {QByteArray("9E+99 "), QByteArray("9D9999")}) {
+        SCOPED_TRACE(chiave.toStdString());
+        SVUOTA_MESSAGGI();
+        ACCODA_MESSRX(QByteArray("\x05\x01") + chiave + "R\r\n", "00150");
+        int numero = 0;
+        try {
+            ELABORA_ELEMENTO({}, {});
+        } catch (const db::Error& e) {
+            numero = e.numero();
+        }
+        EXPECT_EQ(numero, db::ErrRange);
+        EXPECT_EQ(Archivio.DB->scalar("SELECT COUNT(*) FROM " + tabella).toInt(), prima);
+    }
+}
+
+} // namespace

@@ -402,6 +402,64 @@ TEST_F(Operatori, AFailedSaveKeepsEveryValueShown)
     }
 }
 
+TEST_F(Operatori, TheLastAdministratorKeepsTheRight)
+{
+    qz::Archivio.DB->execute("UPDATE OP SET FlgMaster = 0 WHERE IdOp <> 1");
+    const QString tolto = "Ultimo amministratore: il diritto non può essere tolto!";
+    const QString cancellato = "Ultimo amministratore: non può essere cancellato!";
+    apri();
+    // Unticked and saved, unticked and duplicated, deleted: refused, the
+    // row as it was and the window still showing the operator.
+    struct Caso {
+        int bottone;
+        bool spunta;
+        QString messaggio;
+    } casi[] = {{0, false, tolto}, {1, false, tolto}, {3, true, cancellato}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.bottone);
+        numero("1");
+        w->TXT(1)->setText("CAPO");
+        w->CHK()->setChecked(c.spunta);
+        pulisci();
+        w->BT(c.bottone)->click();
+        EXPECT_EQ(dom.asked, QStringList{c.messaggio});
+        EXPECT_EQ(dom.titoli, QStringList{"AVVISO"});
+        EXPECT_EQ(riga(1).value(3).toInt(), 1);
+        EXPECT_NE(riga(1).value(1).toString(), "CAPO");
+        EXPECT_EQ(conta(), 3);
+        EXPECT_TRUE(w->operatoreMostrato());
+        EXPECT_EQ(w->TXT(1)->text(), "CAPO");
+        EXPECT_EQ(w->CHK()->isChecked(), c.spunta);
+        w->BT(2)->click();
+    }
+
+    // Kept ticked, the last administrator saves as any operator.
+    numero("1");
+    w->TXT(1)->setText("CAPO");
+    pulisci();
+    w->BT(0)->click();
+    EXPECT_TRUE(dom.asked.isEmpty());
+    EXPECT_EQ(riga(1).value(1).toString(), "CAPO");
+
+    // With a second administrator the first may lose the right; the second
+    // is then the last one.
+    operatore(5, "CINQUE", "CINQUE", 1);
+    numero("1");
+    w->CHK()->setChecked(false);
+    pulisci();
+    w->BT(0)->click();
+    EXPECT_TRUE(dom.asked.isEmpty());
+    EXPECT_EQ(riga(1).value(3).toInt(), 0);
+    numero("5");
+    w->BT(3)->click();
+    EXPECT_EQ(dom.asked, QStringList{cancellato});
+    EXPECT_EQ(conta(), 4);
+    w->BT(2)->click();
+    numero("1");
+    w->BT(3)->click();
+    EXPECT_EQ(conta(), 3);
+}
+
 TEST_F(Operatori, TheList)
 {
     operatore(5, "CINQUE");

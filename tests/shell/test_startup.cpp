@@ -377,13 +377,16 @@ TEST_F(Avvio, AnotherOrANewDatabaseIsOfferedInPlaceOfOneThatCannotBeOpened)
 TEST_F(Avvio, ASettingsFileThatDoesNotReadWholeStopsTheStart)
 {
     pf.write("INDEX.INI", "");
-    pf.write("ORBCFG.INI", "SPAZZATURA\r\n" + kSegreti);
+    // A secret that lost its "=": the box names the line and the key only.
+    const QByteArray danno = "PASSWORD_FTPSegreto.9\r\n";
+    pf.write("ORBCFG.INI", danno + kSegreti);
     EXPECT_FALSE(qz::AVVIO_PROGRAMMA());
     ASSERT_EQ(dom.asked.size(), 1);
     EXPECT_TRUE(dom.asked[0].contains(pf.file("ORBCFG.INI")));
     EXPECT_TRUE(dom.asked[0].contains("riga 1"));
-    EXPECT_TRUE(dom.asked[0].contains("SPAZZATURA"));
-    EXPECT_EQ(pf.read("ORBCFG.INI"), "SPAZZATURA\r\n" + kSegreti);
+    EXPECT_TRUE(dom.asked[0].contains("(chiave PASSWORD_FTP)"));
+    EXPECT_FALSE(dom.asked[0].contains("Segreto")) << dom.asked[0].toStdString();
+    EXPECT_EQ(pf.read("ORBCFG.INI"), danno + kSegreti);
     EXPECT_TRUE(QFileInfo::exists(pf.file("INDEX.INI")));
     EXPECT_TRUE(dom.fileRequests.isEmpty());
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "db.h"
 
@@ -525,3 +526,52 @@ TEST(DbFile, CopyReplacesTheTargetWhole)
     EXPECT_EQ(errorOf([&] { copyFile(src, dir.filePath("no/dir/x.mdb")); }), ErrNotFound);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.mdb", "b.mdb"}));
 }
+
+namespace {
+
+// A number beyond its column's declared width, as a file written by another
+// program or damaged holds it: the cursor refuses it instead of wrapping.
+TEST(DbNumeri, ValuesBeyondTheColumnsWidthAreRefusedAsDamage)
+{
+    QTemporaryDir dir;
+    auto db = Database::create(dir.filePath("danni.mdb"));
+    // No range checks: the table as a foreign writer made it.
+    db->execute("CREATE TABLE D (Cod INT PRIMARY KEY, N INT, S INTEGER, B BYTE, P SINGLE)");
+    struct Caso {
+        const char* colonna;
+        const char* valore;   // SQL literal
+        qint64 atteso;        // when accepted
+        bool rifiutato;
+    } casi[] = {
+        {"N", "1e300", 0, true},
+        {"N", "-1e300", 0, true},
+        {"N", "9e999", 0, true},            // infinity
+        {"N", "2147483648", 0, true},
+        {"N", "2147483647", 2147483647, false},
+        {"N", "-2147483648.0", -2147483648LL, false},
+        {"S", "32768", 0, true},
+        {"S", "-32768", -32768, false},
+        {"S", "40000.0", 0, true},
+        {"B", "256", 0, true},
+        {"B", "-1", 0, true},
+        {"B", "255.0", 255, false},
+        {"P", "1e300", 0, true},
+        {"P", "9223372036854775808.0", 0, true},
+        {"P", "-9223372036854775808.0", std::numeric_limits<qint64>::min(), false},
+        {"P", "16777216.0", 16777216, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string(c.colonna) + "=" + c.valore);
+        db->execute("DELETE FROM D");
+        db->execute(QStringLiteral("INSERT INTO D (Cod, %1) VALUES (1, %2)").arg(c.colonna, c.valore));
+        Cursor cur(*db, "D");
+        ASSERT_FALSE(cur.eof());
+        if (c.rifiutato) {
+            EXPECT_EQ(errorOf([&] { cur.number(c.colonna); }), ErrRange);
+        } else {
+            EXPECT_EQ(cur.number(c.colonna), c.atteso);
+        }
+    }
+}
+
+} // namespace

@@ -200,17 +200,61 @@ TEST(Ini, AFileThatDoesNotReadWholeIsNamedWithItsLine)
     pf.write(INI, "A=1\r\n\r\n  \r\nB=2\r\n");  // blank lines are allowed
     EXPECT_TRUE(qz::INI_LEGGIBILE(&motivo));
 
-    pf.write(INI, "A=1\r\n\r\nSPAZZATURA\r\nB=2\r\n");
-    EXPECT_FALSE(qz::INI_LEGGIBILE(&motivo));
-    EXPECT_TRUE(motivo.contains(pf.file(INI)));
-    EXPECT_TRUE(motivo.contains("riga 3"));
-    EXPECT_TRUE(motivo.contains("SPAZZATURA"));
-    EXPECT_TRUE(pf.read("LOG_TX.TXT").contains("riga 3"));
-    EXPECT_FALSE(pf.read("LOG_TX.TXT").contains("SPAZZATURA")); // the line may hold a secret
+    // The line's number and the key it starts with; never its text, which
+    // may be a secret that lost its "=".
+    struct Caso {
+        QByteArray riga;
+        QString chiave;    // "" : none named
+        QString segreto;
+    } casi[] = {
+        {"SPAZZATURA", "", "SPAZZATURA"},
+        {"PASSWORD_FTPSegreto.9", "PASSWORD_FTP", "Segreto.9"},
+        {"password_op1_cliente Cliente1", "PASSWORD_OP1_CLIENTE", "Cliente1"},
+        {"  PASSWORD_OP1 Admin1", "PASSWORD_OP1", "Admin1"},
+        {"CODICE_SETTING:4321", "CODICE_SETTING", "4321"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.riga.toStdString());
+        QFile::remove(pf.file("LOG_TX.TXT"));
+        pf.write(INI, "A=1\r\n\r\n" + c.riga + "\r\nB=2\r\n");
+        EXPECT_FALSE(qz::INI_LEGGIBILE(&motivo));
+        EXPECT_TRUE(motivo.contains(pf.file(INI)));
+        EXPECT_TRUE(motivo.contains("riga 3"));
+        EXPECT_EQ(motivo.contains("(chiave " + c.chiave + ")"), !c.chiave.isEmpty()) << motivo.toStdString();
+        EXPECT_FALSE(motivo.contains(c.segreto)) << motivo.toStdString();
+        EXPECT_TRUE(pf.read("LOG_TX.TXT").contains("riga 3"));
+        EXPECT_FALSE(pf.read("LOG_TX.TXT").contains(c.segreto.toLatin1()));
+    }
 
     QFile::remove(pf.file(INI));
     ASSERT_TRUE(QDir(pf.path()).mkdir(INI));
     EXPECT_FALSE(qz::INI_LEGGIBILE(&motivo));
     EXPECT_TRUE(motivo.contains(pf.file(INI)));
     EXPECT_TRUE(motivo.contains("cartella"));
+}
+
+// A huge value is written whole to the file but quoted only in part by the
+// operations log.
+TEST(Ini, TheOperationsLogQuotesAHugeValueOnlyInPart)
+{
+    qztest::ProgramFolder pf;
+    const QString valore = QString(100000, u'X') + QStringLiteral("FINE");
+    ASSERT_TRUE(SCRIVI_INI("NOME_PUBBLICITA", valore));
+    EXPECT_EQ(LEGGI_INI("NOME_PUBBLICITA"), valore);
+    const QByteArray log = pf.read("LOG_OPERAZIONI.TXT");
+    const QList<QByteArray> righe = log.split('\n');
+    int citazioni = 0;
+    for (const QByteArray& r : righe) {
+        if (!r.contains("NOME_PUBBLICITA"))
+            continue;
+        ++citazioni;
+        EXPECT_LT(r.size(), 400);
+        EXPECT_TRUE(r.contains("XXXXXXXXXX"));
+        EXPECT_TRUE(r.contains("(100004 caratteri)"));
+        EXPECT_FALSE(r.contains("FINE"));
+    }
+    EXPECT_EQ(citazioni, 2);   // the write and the read
+    // A short value stays whole.
+    ASSERT_TRUE(SCRIVI_INI("BANCO", "7"));
+    EXPECT_TRUE(pf.read("LOG_OPERAZIONI.TXT").contains("Put in ini, Chiave=BANCO, Valore=7"));
 }

@@ -273,7 +273,8 @@ TEST_F(TotaliMemorizzati, AWideQuantityIsPrintedWhole)
     const QString pdf = QString::fromLatin1(testo.readAllStandardOutput()).simplified();
     EXPECT_TRUE(pdf.contains("PROSCIUTTO 1234,500 Kg. 4 90,00 E")) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains("FARINA 12345678,000 Kg. 6 55,00 E")) << pdf.toStdString();
-    EXPECT_TRUE(pdf.contains("TOTALE KG. 12346912,000")) << pdf.toStdString();
+    // The footer is the sum of the two rows as printed.
+    EXPECT_TRUE(pdf.contains("TOTALE KG. 12346912,500")) << pdf.toStdString();
 }
 
 TEST_F(TotaliMemorizzati, OperatorPrintAndAnEmptyListPrintsNothing)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -88,6 +89,12 @@ FRX::FRX(QWidget* proprietario) : FinestraLink(proprietario, QStringLiteral("FRX
     radice()->addLayout(pannelli);
 
     completa(Qt::CoarseTimer);
+    // The long captions keep a margin on either side instead of running to
+    // the button's edges; the font is the final one here.
+    for (QPushButton* b : tot_) {
+        const QFontMetrics fm = b->fontMetrics();
+        b->setMinimumWidth(fm.horizontalAdvance(b->text()) + 2 * fm.horizontalAdvance(QStringLiteral("MM")));
+    }
     // Looked at before each item: the item in progress is finished.
     connect(btStop_, &QPushButton::clicked, this, [this] { stop_ = true; });
     connect(btLog_, &QPushButton::clicked, this, [] { apriLog(apriLogFn()); });

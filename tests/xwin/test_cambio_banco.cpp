@@ -1,0 +1,105 @@
+// The change of counter as a user gives it on an X display, with saving
+// required: an editor that holds an article is asked first and its refusal
+// leaves the counter, the settings and the editor as they were.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "database.h"
+#include "db.h"
+#include "helper_xwin.h"
+#include "ini.h"
+#include "menuprincipale.h"
+#include "state.h"
+
+using qz::Finestra;
+
+namespace {
+
+class CambioBanco : public xwin::ConPrincipale<> {
+protected:
+    void TearDown() override
+    {
+        qz::Setting.FLG_OBBLIGA_SAVE = false;
+        xwin::ConPrincipale<>::TearDown();
+    }
+};
+
+// Runs a step; the messages it shows are noted and answered with Enter (the
+// first button: "Yes" for a question).
+QStringList passo(const std::function<void()>& azione)
+{
+    QStringList messaggi;
+    const auto rispondi = [&](QWidget* m) {
+        messaggi << xwin::testoModale(m);
+        xwin::tasto(m, Qt::Key_Return);
+    };
+    xwin::conModali(azione, {rispondi, rispondi, rispondi});
+    return messaggi;
+}
+
+TEST_F(CambioBanco, AnEditorHoldingAnArticleIsAskedFirstAndItsRefusalChangesNothing)
+{
+    qz::Archivio.DB->execute("INSERT INTO BANCHI (IdBanco, Descrizione, IDBIL01) VALUES (2, 'FORNO', 9)");
+    qz::CREA_TABELLE_BANCO(2);
+    qz::Archivio.DB->execute("INSERT INTO BILANCE (ID, NBanco, Modello, Porta, IP) VALUES (9, 2, 1, 1001, '10.0.0.9')");
+    qz::Setting.FLG_OBBLIGA_SAVE = true;
+    const QString bancoPrima = qz::LEGGI_INI("BANCO");
+
+    // An article loaded in the PLU editor.
+    xwin::clicToolbar(principale, "ARTICOLI");
+    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::Plu) != nullptr; }));
+    QWidget* plu = principale->finestra(Finestra::Plu);
+    xwin::attendiDisegno(plu);
+    auto* codice = plu->findChild<QLineEdit*>(QStringLiteral("TXT0"));
+    ASSERT_NE(codice, nullptr);
+    EXPECT_EQ(passo([&] {
+                  xwin::scrivi(codice, "12");
+                  xwin::tasto(codice, Qt::Key_Return);
+              }),
+              QStringList{"ARTICOLO NUOVO!"});
+
+    // Counter 2 chosen in the counters editor and made current.
+    xwin::clicToolbar(principale, "GESTBANCHI");
+    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::BANCHI) != nullptr; }));
+    QWidget* banchi = principale->finestra(Finestra::BANCHI);
+    xwin::attendiDisegno(banchi);
+    auto* lista = banchi->findChild<QTreeWidget*>(QStringLiteral("LISTA"));
+    ASSERT_NE(lista, nullptr);
+    ASSERT_EQ(lista->topLevelItemCount(), 2);
+    QTreeWidgetItem* forno = lista->topLevelItem(1);
+    xwin::clic(lista->viewport(), lista->visualItemRect(forno).center());
+    auto* seleziona = banchi->findChild<QAbstractButton*>(QStringLiteral("BT31"));
+    ASSERT_NE(seleziona, nullptr);
+
+    QStringList messaggi = passo([&] { xwin::clic(seleziona); });
+    ASSERT_EQ(messaggi.size(), 2) << messaggi.join("|").toStdString();
+    EXPECT_TRUE(messaggi[0].startsWith("PASSO DAL BANCO")) << messaggi[0].toStdString();
+    EXPECT_EQ(messaggi[1], "SALVA o ANNULLA prima di uscire!");
+    EXPECT_EQ(qz::StatoProgramma.BANCO, 1);
+    EXPECT_EQ(qz::LEGGI_INI("BANCO"), bancoPrima);
+    ASSERT_TRUE(qz::Archivio.PLU);
+    EXPECT_EQ(qz::Archivio.PLU->table(), "PLU_001");
+    // The editor is still open, its article still shown.
+    EXPECT_EQ(principale->finestra(Finestra::Plu), plu);
+    EXPECT_TRUE(plu->isVisible());
+    EXPECT_EQ(codice->text(), "12");
+
+    // Once the article is let go (the editor brought to the front from the
+    // toolbar) the change goes through.
+    xwin::clicToolbar(principale, "ARTICOLI");
+    xwin::attendiDisegno(plu);
+    passo([&] { xwin::clic(xwin::pulsante(plu, "Annulla")); });
+    EXPECT_TRUE(codice->text().isEmpty());
+    xwin::clicToolbar(principale, "GESTBANCHI");
+    xwin::attendiDisegno(banchi);
+    messaggi = passo([&] { xwin::clic(seleziona); });
+    ASSERT_EQ(messaggi.size(), 1) << messaggi.join("|").toStdString();
+    EXPECT_EQ(qz::StatoProgramma.BANCO, 2);
+    EXPECT_EQ(qz::LEGGI_INI("BANCO"), "2");
+    EXPECT_EQ(qz::Archivio.PLU->table(), "PLU_002");
+}
+
+} // namespace
