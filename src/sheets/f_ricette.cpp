@@ -20,6 +20,7 @@
 #include "ask.h"
 #include "comune_schede.h"
 #include "log.h"
+#include "rilascio.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
@@ -332,8 +333,7 @@ bool F_RICETTE::stessoBanco()
 {
     // The recipe shown belongs to the other counter: nothing of it is kept.
     return STESSO_BANCO(banco_, [this] {
-        delete lista_;
-        lista_ = nullptr;
+        rilasciaVista(lista_);
         pulisci();
         aggiornaFinestra();
         contaRicette();
@@ -461,8 +461,7 @@ void F_RICETTE::clickElimina()
 void F_RICETTE::clickLista()
 {
     if (lista_) {
-        delete lista_;
-        lista_ = nullptr;
+        rilasciaVista(lista_);
         txt0_->setFocus();
         return;
     }
@@ -507,8 +506,9 @@ void F_RICETTE::clickLista()
             lista->addTopLevelItem(new QTreeWidgetItem(
                 QStringList{QString::number(cur->number(QStringLiteral("IdRicetta"))), descr}));
             QCoreApplication::processEvents();
-            if (!lista)
-                return; // closed meanwhile
+            // Closed meanwhile: a released list lives on until its event ends.
+            if (!lista || lista != lista_)
+                return;
         }
     } catch (const db::Error& e) {
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
@@ -522,8 +522,8 @@ void F_RICETTE::sceltaLista(int riga)
         return;
     txt0_->setText(lista_->topLevelItem(riga)->text(0));
     flgCodiceDigitato_ = true;
-    delete lista_;
-    lista_ = nullptr;
+    // Called from the list's own double click: Qt still uses it afterwards.
+    rilasciaVista(lista_);
     invioCodice();
 }
 

@@ -18,6 +18,7 @@
 #include "comune_schede.h"
 #include "log.h"
 #include "db.h"
+#include "rilascio.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
@@ -402,8 +403,7 @@ bool F_SCHEDA::stessoBanco()
 {
     // The rows shown belong to the other counter: nothing of it is kept.
     return STESSO_BANCO(banco_, [this] {
-        delete lista_;
-        lista_ = nullptr;
+        rilasciaVista(lista_);
         pulisci();
         aggiornaFinestra();
         contaSchede();
@@ -519,8 +519,7 @@ void F_SCHEDA::clickElimina()
 void F_SCHEDA::clickLista()
 {
     if (lista_) {
-        delete lista_;
-        lista_ = nullptr;
+        rilasciaVista(lista_);
         txt0_->setFocus();
         return;
     }
@@ -566,7 +565,8 @@ void F_SCHEDA::clickLista()
             it->setData(Qt::UserRole, id);
             lista->addItem(it);
             QCoreApplication::processEvents();
-            if (!lista)
+            // Closed meanwhile: a released list lives on until its event ends.
+            if (!lista || lista != lista_)
                 return;
         }
     } catch (const db::Error& e) {
@@ -580,8 +580,8 @@ void F_SCHEDA::sceltaLista(int riga)
         return;
     const QVariant dato = lista_->item(riga)->data(Qt::UserRole);
     txt0_->setText(QString::number(dato.isValid() ? dato.toLongLong() : 0));
-    delete lista_;
-    lista_ = nullptr;
+    // Called from the list's own double click: Qt still uses it afterwards.
+    rilasciaVista(lista_);
     invioCodice();
 }
 
