@@ -208,6 +208,8 @@ void F_RICETTE::aggiornaFinestra()
     barra_->setValue(1);
     sco_->move(1, 1);
     if (stato_ == InAttesa) {
+        // What is hidden holds nothing a later action could read.
+        txt51_->clear();
         txt0_->clear();
         txt0_->setFocus();
         return;
@@ -377,8 +379,18 @@ bool F_RICETTE::salvaERiparti()
     return true;
 }
 
+bool F_RICETTE::ricettaMostrata()
+{
+    if (stato_ == Mostrata)
+        return true;
+    schede::codiceDaConfermare(txt0_, QStringLiteral("la ricetta"), QStringLiteral("Ricetta non inserita!"));
+    return false;
+}
+
 void F_RICETTE::clickSalva()
 {
+    if (!ricettaMostrata())
+        return;
     if (!leggiOLog())
         return;
     // A failed save keeps the window open with what the user typed.
@@ -388,6 +400,8 @@ void F_RICETTE::clickSalva()
 
 void F_RICETTE::clickDuplica()
 {
+    if (!ricettaMostrata())
+        return;
     if (!leggiOLog())
         return;
     if (mancaCodice())

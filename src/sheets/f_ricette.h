@@ -84,6 +84,8 @@ private:
     void clickLista();
     void clickTrasmetti();
     void erroreFocus(const QString& testo);
+    bool ricettaMostrata();   // otherwise says which code to confirm
+    void ripresa();           // the window is active again
 
     ricette::RicettaT& r_;
     ClsDigit2Txt codice_;

@@ -257,6 +257,10 @@ void F_SCHEDA::aggiornaFinestra()
     if (avviso_)
         avviso_->hide();
     if (stato_ == InAttesa) {
+        // What is hidden holds nothing a later action could read.
+        txt1_->clear();
+        for (int k = 1; k <= 10; ++k)
+            righe_[static_cast<size_t>(k)]->clear();
         txt0_->clear();
         txt0_->setFocus();
         return;
@@ -449,8 +453,18 @@ bool F_SCHEDA::salvaERiparti()
     return true;
 }
 
+bool F_SCHEDA::schedaMostrata()
+{
+    if (stato_ == Mostrata)
+        return true;
+    schede::codiceDaConfermare(txt0_, QStringLiteral("la scheda"), QStringLiteral("Numero scheda non inserito!"));
+    return false;
+}
+
 void F_SCHEDA::clickSalva()
 {
+    if (!schedaMostrata())
+        return;
     if (!schede::senzaErrori([this] { leggiScheda(); }))
         return;
     // A failed save keeps the window open with what the user typed.
@@ -460,6 +474,8 @@ void F_SCHEDA::clickSalva()
 
 void F_SCHEDA::clickDuplica()
 {
+    if (!schedaMostrata())
+        return;
     if (!schede::senzaErrori([this] { leggiScheda(); }))
         return;
     if (mancaCodice())

@@ -74,6 +74,12 @@ private:
     bool stessoBanco();
     void larghezza(int k);
     int limiteRiga() const;
+    // Typing and pasting stop at the row width; a longer row kept by the
+    // user (answered No to the cut) may only get shorter.
+    void limitaRiga(QLineEdit* riga);
+    void mettiRiga(QLineEdit* riga, const QString& testo);
+    bool schedaMostrata();   // otherwise says which code to confirm
+    void ripresa();          // the window is active again
     void clickSalva();
     void clickDuplica();
     void clickAnnulla();
