@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "ask.h"
@@ -147,8 +149,11 @@ void F_SCHEDA::creaControlli()
     }
     for (int k = 1; k <= 10; ++k) {
         lbl_[static_cast<size_t>(30 + k)] = etichetta(testi[static_cast<size_t>(k)], 10, 93 + 29 * (k - 1), 250, 25);
-        righe_[static_cast<size_t>(k)] =
+        QLineEdit* riga =
             casella(QStringLiteral("TXT%1").arg(40 + k), 270, 90 + 29 * (k - 1), nutrizione_ ? 400 : 200);
+        righe_[static_cast<size_t>(k)] = riga;
+        connect(riga, &QLineEdit::textChanged, this, [this, riga] { limitaRiga(riga); });
+        limitaRiga(riga);
     }
 
     if (nutrizione_) {
@@ -220,9 +225,9 @@ void F_SCHEDA::carica(int codice)
 
 void F_SCHEDA::mostraScheda()
 {
-    txt1_->setText(s_.Descrizione);
+    txt1_->setText(schede::descrizioneMostrata(s_.Descrizione));
     for (int k = 1; k <= 10; ++k)
-        righe_[static_cast<size_t>(k)]->setText(s_.D[static_cast<size_t>(k)]);
+        mettiRiga(righe_[static_cast<size_t>(k)], s_.D[static_cast<size_t>(k)]);
     if (nutrizione_) {
         if (s_.LenRigo == 40) {
             opz_[1]->setChecked(true);
@@ -287,15 +292,32 @@ void F_SCHEDA::erroreFocus(const QString& testo)
 
 int F_SCHEDA::limiteRiga() const { return nutrizione_ && s_.LenRigo == 40 ? 40 : 10; }
 
+void F_SCHEDA::limitaRiga(QLineEdit* riga)
+{
+    riga->setMaxLength(std::max(limiteRiga(), static_cast<int>(riga->text().size())));
+}
+
+void F_SCHEDA::mettiRiga(QLineEdit* riga, const QString& testo)
+{
+    // A stored row may be longer than the width: shown whole, not cut.
+    riga->setMaxLength(32767);
+    riga->setText(testo);
+    limitaRiga(riga);
+}
+
 void F_SCHEDA::larghezza(int k)
 {
     if (k == 1) {
         s_.LenRigo = 40;
         avviso_->show();
+        for (int r = 1; r <= 10; ++r)
+            limitaRiga(righe_[static_cast<size_t>(r)]);
         return;
     }
     s_.LenRigo = 10;
     avviso_->hide();
+    for (int r = 1; r <= 10; ++r)
+        limitaRiga(righe_[static_cast<size_t>(r)]);
     for (int r = 1; r <= 10; ++r) {
         if (righe_[static_cast<size_t>(r)]->text().size() <= 10)
             continue;
