@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -479,6 +480,9 @@ void F_RICETTE::clickLista()
         txt0_->setFocus();
         return;
     }
+    // The count of the current counter, not the one shown since the last
+    // action: the counter may have changed meanwhile.
+    contaRicette();
     if (numeroRicette_ == 0) {
         erroreFocus(QStringLiteral("Nessuna ricetta inserita!"));
         return;
@@ -576,6 +580,24 @@ void F_RICETTE::clickTrasmetti()
 void F_RICETTE::closeEvent(QCloseEvent* e)
 {
     schede::chiusura(e, occupato_ > 0, flgCaricata_);
+}
+
+void F_RICETTE::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!inCornice_) {
+        inCornice_ = true;
+        schede::allaRipresa(this, [this] { ripresa(); });
+    }
+}
+
+void F_RICETTE::ripresa()
+{
+    // The count shown is the current counter's, whatever changed while
+    // another window was in front; a shown recipe stays as it is (its save
+    // checks its counter).
+    if (occupato_ == 0)
+        contaRicette();
 }
 
 } // namespace qz

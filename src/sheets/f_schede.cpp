@@ -561,6 +561,9 @@ void F_SCHEDA::clickLista()
         txt0_->setFocus();
         return;
     }
+    // The count of the current counter, not the one shown since the last
+    // action: the counter may have changed meanwhile.
+    contaSchede();
     if (numeroSchede_ == 0) {
         erroreFocus(QStringLiteral("Nessuna scheda inserita!"));
         return;
@@ -654,6 +657,24 @@ void F_SCHEDA::clickTrasmetti()
 void F_SCHEDA::closeEvent(QCloseEvent* e)
 {
     schede::chiusura(e, occupato(), flgCaricata_);
+}
+
+void F_SCHEDA::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!inCornice_) {
+        inCornice_ = true;
+        schede::allaRipresa(this, [this] { ripresa(); });
+    }
+}
+
+void F_SCHEDA::ripresa()
+{
+    // The count shown is the current counter's, whatever changed while
+    // another window was in front; a shown sheet stays as it is (its save
+    // checks its counter).
+    if (!occupato())
+        contaSchede();
 }
 
 } // namespace qz
