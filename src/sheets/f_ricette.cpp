@@ -181,7 +181,7 @@ void F_RICETTE::pulisci()
 void F_RICETTE::mostraRicetta()
 {
     box_->setCurrentIndex(r_.TipoFNT >= 0 && r_.TipoFNT <= 2 ? r_.TipoFNT : -1);
-    txt51_->setText(r_.Descrizione);
+    txt51_->setText(schede::descrizioneMostrata(r_.Descrizione));
     sco_->ridisegna(0);
     flgCaricata_ = true;
 }
@@ -190,7 +190,7 @@ void F_RICETTE::leggiRicetta()
 {
     // A code too large for 16 bits throws: the caller's action ends.
     r_.IdRicetta = CInt(std::trunc(Val(txt0_->text())));
-    r_.Descrizione = txt51_->text();
+    r_.Descrizione = schede::descrizioneLetta(txt51_->text());
     const int i = box_->findText(box_->currentText());
     if (i >= 0)
         r_.TipoFNT = static_cast<int16_t>(i);
@@ -315,7 +315,7 @@ void F_RICETTE::carica(int codice)
         pulisci();
         flgNuova_ = true;
     }
-    txt51_->setText(r_.Descrizione);
+    txt51_->setText(schede::descrizioneMostrata(r_.Descrizione));
 }
 
 void F_RICETTE::VISUALIZZA_RICETTA(int16_t NScheda, const QString& NomeScheda)
@@ -327,7 +327,7 @@ void F_RICETTE::VISUALIZZA_RICETTA(int16_t NScheda, const QString& NomeScheda)
     mostraRicetta();
     flgCodiceDigitato_ = false;
     if (flgNuova_)
-        txt51_->setText(NomeScheda);
+        txt51_->setText(schede::descrizioneMostrata(NomeScheda));
     stato_ = Mostrata;
     aggiornaFinestra();
 }

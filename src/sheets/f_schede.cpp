@@ -243,7 +243,7 @@ void F_SCHEDA::mostraScheda()
 void F_SCHEDA::leggiScheda()
 {
     s_.Id = CLng(std::trunc(Val(txt0_->text())));
-    s_.Descrizione = txt1_->text();
+    s_.Descrizione = schede::descrizioneLetta(txt1_->text());
     for (int k = 1; k <= 10; ++k)
         s_.D[static_cast<size_t>(k)] = righe_[static_cast<size_t>(k)]->text();
     if (nutrizione_)
@@ -416,7 +416,7 @@ void F_SCHEDA::VISUALIZZA_NUTRIZIONALI(int16_t NScheda, const QString& NomeSched
         return;
     mostraScheda();
     if (flgNuova_)
-        txt1_->setText(NomeScheda);
+        txt1_->setText(schede::descrizioneMostrata(NomeScheda));
     stato_ = Mostrata;
     aggiornaFinestra();
     QTimer::singleShot(300, this, [this] {

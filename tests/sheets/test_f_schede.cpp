@@ -231,7 +231,8 @@ TEST_F(FSchede, EliminaEListaConRigheVuote)
         w->sceltaLista(1);
         EXPECT_EQ(w->LISTA(), nullptr);
         EXPECT_EQ(w->stato(), F_SCHEDA::Mostrata);
-        EXPECT_EQ(w->TXT(1)->text(), QStringLiteral(" "));
+        // No description: the box is empty, with nothing before the caret.
+        EXPECT_EQ(w->TXT(1)->text(), QString());
         w->BT(3)->click();
         EXPECT_TRUE(valore(t, 8, "Id").isNull());
         EXPECT_EQ(w->numeroSchede(), 1);
