@@ -199,4 +199,32 @@ bool codiceSalvabile(qint64 codice, int massimo)
     return false;
 }
 
+void codiceDaConfermare(QLineEdit* codice, const QString& cosa, const QString& nessuno)
+{
+    const QString t = codice->text().trimmed();
+    const bool numero = IsNumeric(t) && Val(t) != 0;
+    MsgBox(numero ? QStringLiteral("Confermare con INVIO %1 n. %2 prima di salvare!").arg(cosa, t) : nessuno,
+           vbOKOnly, QStringLiteral("ERRORE"), 3);
+    codice->setFocus();
+}
+
+QString descrizioneMostrata(const QString& descrizione)
+{
+    for (const QChar c : descrizione)
+        if (c != u' ')
+            return descrizione;
+    return QString();
+}
+
+QString descrizioneLetta(const QString& testo)
+{
+    return testo.isEmpty() ? QStringLiteral(" ") : testo;
+}
+
+void allaRipresa(QWidget* finestra, std::function<void()> azione)
+{
+    if (auto* s = qobject_cast<QMdiSubWindow*>(finestra->parentWidget()))
+        QObject::connect(s, &QMdiSubWindow::aboutToActivate, finestra, std::move(azione));
+}
+
 } // namespace qz::schede

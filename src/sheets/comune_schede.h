@@ -83,6 +83,22 @@ void chiusura(QCloseEvent* e, bool occupato, bool caricata);
 // `massimo` it says "CODICE TROPPO GRANDE!" and gives false.
 bool codiceSalvabile(qint64 codice, int massimo);
 
+// "Salva" with no record shown (a code typed without Enter, or none):
+// nothing is stored; says which code to confirm with Enter (`cosa` names
+// the record, "la scheda"), or `nessuno` when no code was typed.
+void codiceDaConfermare(QLineEdit* codice, const QString& cosa, const QString& nessuno);
+
+// A record's empty description is one blank: its box shows it empty, so
+// that typed text does not start after a blank; an empty box reads back
+// as that blank.
+QString descrizioneMostrata(const QString& descrizione);
+QString descrizioneLetta(const QString& testo);
+
+// Runs `azione` whenever the window's MDI frame becomes the active one
+// (the user comes back to it, maybe after a change of counter). Call it
+// once the window sits in its frame (from its first show).
+void allaRipresa(QWidget* finestra, std::function<void()> azione);
+
 // Keeps a counter up while a step yields to the event loop.
 struct Occupato {
     explicit Occupato(int& n) : n_(n) { ++n_; }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -20,6 +21,7 @@
 #include "ask.h"
 #include "comune_schede.h"
 #include "log.h"
+#include "rilascio.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
@@ -179,7 +181,7 @@ void F_RICETTE::pulisci()
 void F_RICETTE::mostraRicetta()
 {
     box_->setCurrentIndex(r_.TipoFNT >= 0 && r_.TipoFNT <= 2 ? r_.TipoFNT : -1);
-    txt51_->setText(r_.Descrizione);
+    txt51_->setText(schede::descrizioneMostrata(r_.Descrizione));
     sco_->ridisegna(0);
     flgCaricata_ = true;
 }
@@ -188,7 +190,7 @@ void F_RICETTE::leggiRicetta()
 {
     // A code too large for 16 bits throws: the caller's action ends.
     r_.IdRicetta = CInt(std::trunc(Val(txt0_->text())));
-    r_.Descrizione = txt51_->text();
+    r_.Descrizione = schede::descrizioneLetta(txt51_->text());
     const int i = box_->findText(box_->currentText());
     if (i >= 0)
         r_.TipoFNT = static_cast<int16_t>(i);
@@ -207,6 +209,8 @@ void F_RICETTE::aggiornaFinestra()
     barra_->setValue(1);
     sco_->move(1, 1);
     if (stato_ == InAttesa) {
+        // What is hidden holds nothing a later action could read.
+        txt51_->clear();
         txt0_->clear();
         txt0_->setFocus();
         return;
@@ -314,7 +318,7 @@ void F_RICETTE::carica(int codice)
         pulisci();
         flgNuova_ = true;
     }
-    txt51_->setText(r_.Descrizione);
+    txt51_->setText(schede::descrizioneMostrata(r_.Descrizione));
 }
 
 void F_RICETTE::VISUALIZZA_RICETTA(int16_t NScheda, const QString& NomeScheda)
@@ -326,7 +330,7 @@ void F_RICETTE::VISUALIZZA_RICETTA(int16_t NScheda, const QString& NomeScheda)
     mostraRicetta();
     flgCodiceDigitato_ = false;
     if (flgNuova_)
-        txt51_->setText(NomeScheda);
+        txt51_->setText(schede::descrizioneMostrata(NomeScheda));
     stato_ = Mostrata;
     aggiornaFinestra();
 }
@@ -335,8 +339,7 @@ bool F_RICETTE::stessoBanco()
 {
     // The recipe shown belongs to the other counter: nothing of it is kept.
     return STESSO_BANCO(banco_, [this] {
-        delete lista_;
-        lista_ = nullptr;
+        rilasciaVista(lista_);
         pulisci();
         aggiornaFinestra();
         contaRicette();
@@ -380,8 +383,18 @@ bool F_RICETTE::salvaERiparti()
     return true;
 }
 
+bool F_RICETTE::ricettaMostrata()
+{
+    if (stato_ == Mostrata)
+        return true;
+    schede::codiceDaConfermare(txt0_, QStringLiteral("la ricetta"), QStringLiteral("Ricetta non inserita!"));
+    return false;
+}
+
 void F_RICETTE::clickSalva()
 {
+    if (!ricettaMostrata())
+        return;
     if (!leggiOLog())
         return;
     // A failed save keeps the window open with what the user typed.
@@ -391,6 +404,8 @@ void F_RICETTE::clickSalva()
 
 void F_RICETTE::clickDuplica()
 {
+    if (!ricettaMostrata())
+        return;
     if (!leggiOLog())
         return;
     if (mancaCodice())
@@ -464,11 +479,13 @@ void F_RICETTE::clickElimina()
 void F_RICETTE::clickLista()
 {
     if (lista_) {
-        delete lista_;
-        lista_ = nullptr;
+        rilasciaVista(lista_);
         txt0_->setFocus();
         return;
     }
+    // The count of the current counter, not the one shown since the last
+    // action: the counter may have changed meanwhile.
+    contaRicette();
     if (numeroRicette_ == 0) {
         erroreFocus(QStringLiteral("Nessuna ricetta inserita!"));
         return;
@@ -510,8 +527,9 @@ void F_RICETTE::clickLista()
             lista->addTopLevelItem(new QTreeWidgetItem(
                 QStringList{QString::number(cur->number(QStringLiteral("IdRicetta"))), descr}));
             QCoreApplication::processEvents();
-            if (!lista)
-                return; // closed meanwhile
+            // Closed meanwhile: a released list lives on until its event ends.
+            if (!lista || lista != lista_)
+                return;
         }
     } catch (const db::Error& e) {
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
@@ -525,8 +543,8 @@ void F_RICETTE::sceltaLista(int riga)
         return;
     txt0_->setText(lista_->topLevelItem(riga)->text(0));
     flgCodiceDigitato_ = true;
-    delete lista_;
-    lista_ = nullptr;
+    // Called from the list's own double click: Qt still uses it afterwards.
+    rilasciaVista(lista_);
     invioCodice();
 }
 
@@ -565,6 +583,24 @@ void F_RICETTE::clickTrasmetti()
 void F_RICETTE::closeEvent(QCloseEvent* e)
 {
     schede::chiusura(e, occupato_ > 0, flgCaricata_);
+}
+
+void F_RICETTE::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!inCornice_) {
+        inCornice_ = true;
+        schede::allaRipresa(this, [this] { ripresa(); });
+    }
+}
+
+void F_RICETTE::ripresa()
+{
+    // The count shown is the current counter's, whatever changed while
+    // another window was in front; a shown recipe stays as it is (its save
+    // checks its counter).
+    if (occupato_ == 0)
+        contaRicette();
 }
 
 } // namespace qz

@@ -58,6 +58,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -84,6 +85,8 @@ private:
     void clickLista();
     void clickTrasmetti();
     void erroreFocus(const QString& testo);
+    bool ricettaMostrata();   // otherwise says which code to confirm
+    void ripresa();           // the window is active again
 
     ricette::RicettaT& r_;
     ClsDigit2Txt codice_;
@@ -97,6 +100,7 @@ private:
     int16_t banco_ = 0;        // the counter the window's rows come from
     int occupato_ = 0;         // yielding inside a search or the list fill
     FuocoFinestra fuoco_;      // the text boxes' focus mark
+    bool inCornice_ = false;   // the MDI frame's activation is followed
 
     QLabel* lbl0_ = nullptr;
     QLabel* lbl2_ = nullptr;

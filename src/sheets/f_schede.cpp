@@ -10,14 +10,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "ask.h"
 #include "comune_schede.h"
 #include "log.h"
 #include "db.h"
+#include "rilascio.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
@@ -146,8 +149,11 @@ void F_SCHEDA::creaControlli()
     }
     for (int k = 1; k <= 10; ++k) {
         lbl_[static_cast<size_t>(30 + k)] = etichetta(testi[static_cast<size_t>(k)], 10, 93 + 29 * (k - 1), 250, 25);
-        righe_[static_cast<size_t>(k)] =
+        QLineEdit* riga =
             casella(QStringLiteral("TXT%1").arg(40 + k), 270, 90 + 29 * (k - 1), nutrizione_ ? 400 : 200);
+        righe_[static_cast<size_t>(k)] = riga;
+        connect(riga, &QLineEdit::textChanged, this, [this, riga] { limitaRiga(riga); });
+        limitaRiga(riga);
     }
 
     if (nutrizione_) {
@@ -219,9 +225,9 @@ void F_SCHEDA::carica(int codice)
 
 void F_SCHEDA::mostraScheda()
 {
-    txt1_->setText(s_.Descrizione);
+    txt1_->setText(schede::descrizioneMostrata(s_.Descrizione));
     for (int k = 1; k <= 10; ++k)
-        righe_[static_cast<size_t>(k)]->setText(s_.D[static_cast<size_t>(k)]);
+        mettiRiga(righe_[static_cast<size_t>(k)], s_.D[static_cast<size_t>(k)]);
     if (nutrizione_) {
         if (s_.LenRigo == 40) {
             opz_[1]->setChecked(true);
@@ -237,7 +243,7 @@ void F_SCHEDA::mostraScheda()
 void F_SCHEDA::leggiScheda()
 {
     s_.Id = CLng(std::trunc(Val(txt0_->text())));
-    s_.Descrizione = txt1_->text();
+    s_.Descrizione = schede::descrizioneLetta(txt1_->text());
     for (int k = 1; k <= 10; ++k)
         s_.D[static_cast<size_t>(k)] = righe_[static_cast<size_t>(k)]->text();
     if (nutrizione_)
@@ -256,6 +262,10 @@ void F_SCHEDA::aggiornaFinestra()
     if (avviso_)
         avviso_->hide();
     if (stato_ == InAttesa) {
+        // What is hidden holds nothing a later action could read.
+        txt1_->clear();
+        for (int k = 1; k <= 10; ++k)
+            righe_[static_cast<size_t>(k)]->clear();
         txt0_->clear();
         txt0_->setFocus();
         return;
@@ -282,15 +292,32 @@ void F_SCHEDA::erroreFocus(const QString& testo)
 
 int F_SCHEDA::limiteRiga() const { return nutrizione_ && s_.LenRigo == 40 ? 40 : 10; }
 
+void F_SCHEDA::limitaRiga(QLineEdit* riga)
+{
+    riga->setMaxLength(std::max(limiteRiga(), static_cast<int>(riga->text().size())));
+}
+
+void F_SCHEDA::mettiRiga(QLineEdit* riga, const QString& testo)
+{
+    // A stored row may be longer than the width: shown whole, not cut.
+    riga->setMaxLength(32767);
+    riga->setText(testo);
+    limitaRiga(riga);
+}
+
 void F_SCHEDA::larghezza(int k)
 {
     if (k == 1) {
         s_.LenRigo = 40;
         avviso_->show();
+        for (int r = 1; r <= 10; ++r)
+            limitaRiga(righe_[static_cast<size_t>(r)]);
         return;
     }
     s_.LenRigo = 10;
     avviso_->hide();
+    for (int r = 1; r <= 10; ++r)
+        limitaRiga(righe_[static_cast<size_t>(r)]);
     for (int r = 1; r <= 10; ++r) {
         if (righe_[static_cast<size_t>(r)]->text().size() <= 10)
             continue;
@@ -392,7 +419,7 @@ void F_SCHEDA::VISUALIZZA_NUTRIZIONALI(int16_t NScheda, const QString& NomeSched
         return;
     mostraScheda();
     if (flgNuova_)
-        txt1_->setText(NomeScheda);
+        txt1_->setText(schede::descrizioneMostrata(NomeScheda));
     stato_ = Mostrata;
     aggiornaFinestra();
     QTimer::singleShot(300, this, [this] {
@@ -405,8 +432,7 @@ bool F_SCHEDA::stessoBanco()
 {
     // The rows shown belong to the other counter: nothing of it is kept.
     return STESSO_BANCO(banco_, [this] {
-        delete lista_;
-        lista_ = nullptr;
+        rilasciaVista(lista_);
         pulisci();
         aggiornaFinestra();
         contaSchede();
@@ -452,8 +478,18 @@ bool F_SCHEDA::salvaERiparti()
     return true;
 }
 
+bool F_SCHEDA::schedaMostrata()
+{
+    if (stato_ == Mostrata)
+        return true;
+    schede::codiceDaConfermare(txt0_, QStringLiteral("la scheda"), QStringLiteral("Numero scheda non inserito!"));
+    return false;
+}
+
 void F_SCHEDA::clickSalva()
 {
+    if (!schedaMostrata())
+        return;
     if (!schede::senzaErrori([this] { leggiScheda(); }))
         return;
     // A failed save keeps the window open with what the user typed.
@@ -463,6 +499,8 @@ void F_SCHEDA::clickSalva()
 
 void F_SCHEDA::clickDuplica()
 {
+    if (!schedaMostrata())
+        return;
     if (!schede::senzaErrori([this] { leggiScheda(); }))
         return;
     if (mancaCodice())
@@ -522,11 +560,13 @@ void F_SCHEDA::clickElimina()
 void F_SCHEDA::clickLista()
 {
     if (lista_) {
-        delete lista_;
-        lista_ = nullptr;
+        rilasciaVista(lista_);
         txt0_->setFocus();
         return;
     }
+    // The count of the current counter, not the one shown since the last
+    // action: the counter may have changed meanwhile.
+    contaSchede();
     if (numeroSchede_ == 0) {
         erroreFocus(QStringLiteral("Nessuna scheda inserita!"));
         return;
@@ -569,7 +609,8 @@ void F_SCHEDA::clickLista()
             it->setData(Qt::UserRole, id);
             lista->addItem(it);
             QCoreApplication::processEvents();
-            if (!lista)
+            // Closed meanwhile: a released list lives on until its event ends.
+            if (!lista || lista != lista_)
                 return;
         }
     } catch (const db::Error& e) {
@@ -583,8 +624,8 @@ void F_SCHEDA::sceltaLista(int riga)
         return;
     const QVariant dato = lista_->item(riga)->data(Qt::UserRole);
     txt0_->setText(QString::number(dato.isValid() ? dato.toLongLong() : 0));
-    delete lista_;
-    lista_ = nullptr;
+    // Called from the list's own double click: Qt still uses it afterwards.
+    rilasciaVista(lista_);
     invioCodice();
 }
 
@@ -619,6 +660,24 @@ void F_SCHEDA::clickTrasmetti()
 void F_SCHEDA::closeEvent(QCloseEvent* e)
 {
     schede::chiusura(e, occupato(), flgCaricata_);
+}
+
+void F_SCHEDA::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!inCornice_) {
+        inCornice_ = true;
+        schede::allaRipresa(this, [this] { ripresa(); });
+    }
+}
+
+void F_SCHEDA::ripresa()
+{
+    // The count shown is the current counter's, whatever changed while
+    // another window was in front; a shown sheet stays as it is (its save
+    // checks its counter).
+    if (!occupato())
+        contaSchede();
 }
 
 } // namespace qz

@@ -54,6 +54,7 @@ public:
 protected:
     F_SCHEDA(bool nutrizione, QWidget* parent);
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -74,6 +75,12 @@ private:
     bool stessoBanco();
     void larghezza(int k);
     int limiteRiga() const;
+    // Typing and pasting stop at the row width; a longer row kept by the
+    // user (answered No to the cut) may only get shorter.
+    void limitaRiga(QLineEdit* riga);
+    void mettiRiga(QLineEdit* riga, const QString& testo);
+    bool schedaMostrata();   // otherwise says which code to confirm
+    void ripresa();          // the window is active again
     void clickSalva();
     void clickDuplica();
     void clickAnnulla();
@@ -95,6 +102,7 @@ private:
     int16_t banco_ = 0;   // the counter the window's rows come from
     int occupato_ = 0;   // yielding inside a search or the list fill
     FuocoFinestra fuoco_;   // the text boxes' focus mark
+    bool inCornice_ = false;   // the MDI frame's activation is followed
 
     std::array<QLabel*, 41> lbl_{};
     QLineEdit* txt0_ = nullptr;

@@ -231,7 +231,8 @@ TEST_F(FSchede, EliminaEListaConRigheVuote)
         w->sceltaLista(1);
         EXPECT_EQ(w->LISTA(), nullptr);
         EXPECT_EQ(w->stato(), F_SCHEDA::Mostrata);
-        EXPECT_EQ(w->TXT(1)->text(), QStringLiteral(" "));
+        // No description: the box is empty, with nothing before the caret.
+        EXPECT_EQ(w->TXT(1)->text(), QString());
         w->BT(3)->click();
         EXPECT_TRUE(valore(t, 8, "Id").isNull());
         EXPECT_EQ(w->numeroSchede(), 1);
@@ -253,19 +254,18 @@ TEST_F(FSchede, SalvataggioFallitoTieneLaScheda)
             const char* nome;
             const char* errore;
             bool daPlu;
-        } casi[] = {{"codice esistente", "|ERR N.3022|3", false}, {"riga troppo lunga", "|ERR N.3163|3", true}};
+        } casi[] = {{"codice esistente", "|ERR N.3022|3", false}, {"dal PLU, codice esistente", "|ERR N.3022|3", true}};
         for (const Caso& c : casi) {
             SCOPED_TRACE(std::string(t.nome()) + c.nome);
             auto w = t.crea();
             w->show();
-            if (c.daPlu) {
+            if (c.daPlu)
                 w->VISUALIZZA_NUTRIZIONALI(5, QStringLiteral("PLU"));
-                w->TXT(42)->setText(QString(60, u'x'));   // pasted past the box's limit
-            } else {
+            else
                 codice(*w, QStringLiteral("5"));
-                QTest::keyClick(w->TXT(0), Qt::Key_Delete);
-                codice(*w, QStringLiteral("6"), false);
-            }
+            // Renumbered onto a code that exists.
+            QTest::keyClick(w->TXT(0), Qt::Key_Delete);
+            codice(*w, QStringLiteral("6"), false);
             w->TXT(1)->setText(QStringLiteral("Mia"));
             w->TXT(41)->setText(QStringLiteral("nuovo"));
             d.dettagli.clear();
@@ -277,17 +277,13 @@ TEST_F(FSchede, SalvataggioFallitoTieneLaScheda)
             EXPECT_EQ(w->stato(), F_SCHEDA::Mostrata);
             EXPECT_TRUE(w->flgCaricata());
             EXPECT_TRUE(w->isVisible());
-            EXPECT_EQ(w->TXT(0)->text(), QString::fromLatin1(c.daPlu ? "5" : "6"));
+            EXPECT_EQ(w->TXT(0)->text(), QStringLiteral("6"));
             EXPECT_EQ(w->TXT(1)->text(), QStringLiteral("Mia"));
             EXPECT_EQ(w->TXT(41)->text(), QStringLiteral("nuovo"));
 
             // Corrected, the same window saves.
-            if (c.daPlu) {
-                w->TXT(42)->setText(QStringLiteral("corto"));
-            } else {
-                QTest::keyClick(w->TXT(0), Qt::Key_Delete);
-                codice(*w, QStringLiteral("5"), false);
-            }
+            QTest::keyClick(w->TXT(0), Qt::Key_Delete);
+            codice(*w, QStringLiteral("5"), false);
             w->BT(0)->click();
             EXPECT_EQ(valore(t, 5, "D1").toString(), QStringLiteral("nuovo"));
             EXPECT_EQ(valore(t, 5, "Descrizione").toString(), QStringLiteral("Mia"));
