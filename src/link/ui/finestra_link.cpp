@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "geometria_dialoghi.h"
+#include "apri_report.h"
 #include "ask.h"
 #include "cprogbar.h"
 #include "database.h"
@@ -331,7 +332,7 @@ void FinestraLink::apriLog(const ApriFile& apri)
     if (apri)
         apri(percorso);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(percorso));
+        APRI_FILE(percorso);
 }
 
 void FinestraLink::cancellaLog()
