@@ -1,5 +1,6 @@
 #include "errore.h"
 
+#include <QCoreApplication>
 #include <QFileDevice>
 #include <cerrno>
 #include <cstring>
@@ -58,6 +59,17 @@ QString motivoFile(const QFileDevice& file)
     for (int n : noti) {
         if (tecnico.contains(QString::fromLocal8Bit(std::strerror(n)), Qt::CaseInsensitive))
             return motivoErrno(n);
+    }
+    // Qt words a few of them itself, in the translation it has loaded.
+    static const struct {
+        int numero;
+        const char* testo;
+    } diQt[] = {{ENOENT, "No such file or directory"},
+                {EACCES, "Permission denied"},
+                {ENOSPC, "No space left on device"}};
+    for (const auto& q : diQt) {
+        if (tecnico.contains(QCoreApplication::translate("QIODevice", q.testo), Qt::CaseInsensitive))
+            return motivoErrno(q.numero);
     }
     // A short write (a size limit reached) leaves no system text worth showing.
     const bool muto = tecnico.isEmpty() || tecnico.compare(QLatin1String("Unknown error"), Qt::CaseInsensitive) == 0;
