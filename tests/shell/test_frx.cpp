@@ -524,6 +524,7 @@ TEST_F(Ricezione, LogButtons)
     QFile::remove(log);
     w->BT_LOG()->click();
     EXPECT_TRUE(aperti.isEmpty());
+    ASSERT_FALSE(db.domande.asked.isEmpty());
     EXPECT_EQ(db.domande.asked.last(), "Il file di log non esiste ancora:\n" + log);
     db.cartella.write("LOG_TX.TXT", "X |riga|\r\n");
     w->BT_LOG()->click();
