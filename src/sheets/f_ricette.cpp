@@ -19,6 +19,7 @@
 
 #include "ask.h"
 #include "comune_schede.h"
+#include "errore.h"
 #include "log.h"
 #include "state.h"
 #include "util.h"
@@ -511,7 +512,7 @@ void F_RICETTE::clickLista()
                 return; // closed meanwhile
         }
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        MOSTRA_ERRORE(QStringLiteral("LISTA NON CARICATA"), e.testo());
     }
     lista_->show();
 }

@@ -18,6 +18,7 @@
 #include "comune_schede.h"
 #include "log.h"
 #include "db.h"
+#include "errore.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
@@ -570,7 +571,7 @@ void F_SCHEDA::clickLista()
                 return;
         }
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        MOSTRA_ERRORE(QStringLiteral("LISTA NON CARICATA"), e.testo());
     }
 }
 
