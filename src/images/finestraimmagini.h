@@ -29,6 +29,8 @@ class UcListaImmaggini;
 class FinestraImmagini : public QWidget {
     Q_OBJECT
 public:
+    // A job that yields is under way: the main window asks before it closes anything.
+    Q_INVOKABLE bool lavoroInCorso() const { return lavori_ > 0; }
     ~FinestraImmagini() override;
 
     // Loads BILANCE row `codice` into BilanciaCorrente and its address into

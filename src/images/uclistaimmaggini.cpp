@@ -1,6 +1,7 @@
 #include "uclistaimmaggini.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -14,6 +15,7 @@
 
 #include "database.h"
 #include "db.h"
+#include "errore.h"
 #include "log.h"
 #include "paths.h"
 #include "seleziona_file.h"
@@ -381,8 +383,10 @@ void UcListaImmaggini::doppioClicCella(int k)
     if (scelto.isEmpty() || !QFileInfo(scelto).isFile())
         return;
     const QImage figura = leggiFigura(scelto);
-    if (figura.isNull())
+    if (figura.isNull()) {
+        MOSTRA_ERRORE(QStringLiteral("IMMAGINE NON LEGGIBILE"), QDir::toNativeSeparators(scelto));
         return;
+    }
     const QSize misura = pubblicita_ ? QSize(LarghezzaPubblicita, AltezzaPubblicita)
                                      : QSize(LarghezzaPlu, AltezzaPlu);
     QImage tela(misura, QImage::Format_RGB32);
@@ -395,13 +399,13 @@ void UcListaImmaggini::doppioClicCella(int k)
     const QString file = fileCella(k);
     CREA_CARTELLA(cartellaLavoro());
     if (!tela.save(file, "BMP")) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Impossibile scrivere ") + file);
+        MOSTRA_ERRORE(QStringLiteral("IMMAGINE NON SALVATA"), QStringLiteral("Impossibile scrivere ") + file);
         return;
     }
     try {
         SALVA_IMMAGINE_DB(codiceCella(k, pubblicita_), file, false);
     } catch (const db::Error& e) {
-        registraErrore(e);
+        MOSTRA_ERRORE(QStringLiteral("IMMAGINE NON SALVATA"), e.testo());
         return;
     }
     CARICA(k);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "errore.h"
 #include "cp1252.h"
 #include "ini.h"
 #include "link.h"
@@ -68,23 +69,38 @@ size_t leggiFile(char* p, size_t n, size_t m, void* ud)
     return r < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(r);
 }
 
-// A failed command in the program's words.
-QString descriviCurl(CURLcode rc)
+QString descriviCurl(CURLcode rc) { return motivoCurl(static_cast<int>(rc)); }
+
+} // namespace
+
+QString motivoCurl(int codice)
 {
-    switch (rc) {
+    // The common failures in the program's words; any other keeps libcurl's
+    // text after an Italian lead-in.
+    switch (static_cast<CURLcode>(codice)) {
     case CURLE_OK: return {};
     case CURLE_LOGIN_DENIED: return QStringLiteral("Accesso FTP rifiutato (utente o password)");
     case CURLE_COULDNT_CONNECT: return QStringLiteral("Server FTP non raggiungibile");
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("Indirizzo del server FTP sconosciuto");
     case CURLE_URL_MALFORMAT: return QStringLiteral("Indirizzo o nome FTP non valido");
     case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("Tempo di attesa FTP scaduto");
     case CURLE_REMOTE_ACCESS_DENIED:
     case CURLE_UPLOAD_FAILED: return QStringLiteral("Il server FTP ha rifiutato il file");
+    case CURLE_REMOTE_FILE_NOT_FOUND: return QStringLiteral("File non trovato sul server FTP");
+    case CURLE_REMOTE_DISK_FULL: return QStringLiteral("Spazio insufficiente sul server FTP");
+    case CURLE_WRITE_ERROR: return QStringLiteral("Impossibile scrivere il file ricevuto");
+    case CURLE_READ_ERROR: return QStringLiteral("Impossibile leggere il file da inviare");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return QStringLiteral("Connessione FTP interrotta");
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT: return QStringLiteral("Risposta del server FTP non valida");
     case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("Comando FTP annullato");
-    default: return QStringLiteral("Errore FTP: ") + QString::fromLatin1(curl_easy_strerror(rc));
+    default: return QStringLiteral("Errore FTP: ") + QString::fromLatin1(curl_easy_strerror(static_cast<CURLcode>(codice)));
     }
 }
-
-} // namespace
 
 struct FtpClient::Impl {
     CURL* curl = nullptr;
@@ -323,8 +339,12 @@ bool FtpClient::ricevi(const QString& locale, const QString& remoto)
         return false;
     // The local file is replaced only by a complete download.
     QSaveFile f(locale);
-    if (!f.open(QIODevice::WriteOnly))
+    auto nonScritto = [&] {
+        d->errore = QStringLiteral("Impossibile scrivere il file %1: %2").arg(locale, motivoFile(f));
         return false;
+    };
+    if (!f.open(QIODevice::WriteOnly))
+        return nonScritto();
     const CURLcode rc = d->esegui(url, [&](CURL* h) {
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &scriviFile);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &f);
@@ -333,7 +353,7 @@ bool FtpClient::ricevi(const QString& locale, const QString& remoto)
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return f.commit() || nonScritto();
 }
 
 bool FtpClient::invia(const QString& locale, const QString& remoto)

@@ -24,6 +24,9 @@ namespace qz {
 // The FTP client: one control connection per log-on, the current remote
 // folder kept here, transfers through files. Each command runs on a worker
 // thread while the caller's thread keeps its event loop turning.
+// Why a libcurl command failed (its CURLcode), in the program's words.
+QString motivoCurl(int codice);
+
 class FtpClient {
 public:
     FtpClient();

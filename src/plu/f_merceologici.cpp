@@ -11,6 +11,7 @@
 
 #include "ask.h"
 #include "db.h"
+#include "errore.h"
 #include "log.h"
 #include "state.h"
 #include "util.h"
@@ -207,7 +208,7 @@ void F_MERCEOLIGICI::confermaCodice()
                 Scheda.D[size_t(i)].clear();
         }
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(kErrore, e.testo());
+        MOSTRA_ERRORE(QStringLiteral("SCHEDA NON CARICATA"), e.testo());
         return;
     }
     caricato_ = Scheda.Id;
@@ -313,7 +314,8 @@ void F_MERCEOLIGICI::elimina()
         if (c && Scheda.Id > 0 && Scheda.Id <= 32767 && c->seek(Scheda.Id))
             c->remove();
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(kErrore, e.testo());
+        MOSTRA_ERRORE(QStringLiteral("SCHEDA NON ELIMINATA"), e.testo());
+        return;
     }
     contaCategorie();
     pulisci();
@@ -410,7 +412,7 @@ void F_MERCEOLIGICI::lista()
         righe = Archivio.DB->select(QStringLiteral("SELECT \"Id\", \"Descrizione\" FROM \"%1\" ORDER BY \"Id\"")
                                         .arg(Archivio.CATEGORIE->table()));
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(kErrore, e.testo());
+        MOSTRA_ERRORE(QStringLiteral("LISTA NON CARICATA"), e.testo());
         return;
     }
     occupato_ = true;

@@ -9,6 +9,7 @@
 
 #include "ask.h"
 #include "db.h"
+#include "errore.h"
 #include "ftx.h"
 #include "log.h"
 #include "menuprincipale.h"
@@ -115,7 +116,7 @@ void F_VELOCE::CARICA_LISTA()
                                "ORDER BY \"Cod\"")
                     .arg(tabellaPlu()));
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(kErrore, e.testo());
+        MOSTRA_ERRORE(QStringLiteral("LISTA NON CARICATA"), e.testo());
     }
 
     t->setRowCount(1 + int(righe.size()));
@@ -206,7 +207,7 @@ void F_VELOCE::notaVariato(int riga)
                                                     "\"Valore1\", \"Valore2\") VALUES (?, ' ', ' ', 0, 0)"),
                                      {codice});
         } catch (const db::Error& e) {
-            SCRIVI_LOG_TX(kErrore, e.testo());
+            MOSTRA_ERRORE(QStringLiteral("VARIAZIONE NON REGISTRATA"), e.testo());
         }
     }
     for (int c = 1; c <= 3; ++c)

@@ -66,6 +66,8 @@ void avvisaErrore(const db::Error& e);
 class FinestraPluBase : public QWidget {
     Q_OBJECT
 public:
+    // A job that yields is under way: the main window asks before it closes anything.
+    Q_INVOKABLE bool lavoroInCorso() const { return occupato_; }
     ~FinestraPluBase() override;
 
     QStatusBar* StatusBar1() const { return statusBar_; }

@@ -26,6 +26,7 @@
 
 #include "ask.h"
 #include "db.h"
+#include "errore.h"
 #include "finestra_plu_base.h"
 #include "ftx.h"
 #include "fuoco.h"
@@ -715,10 +716,8 @@ void Plu::esegui(const std::function<void()>& azione)
     QPointer<Plu> io(this);
     try {
         azione();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
     } catch (const std::exception& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QString::fromLocal8Bit(e.what()));
+        MOSTRA_ERRORE(QStringLiteral("OPERAZIONE NON RIUSCITA"), motivoEccezione(e));
     }
     if (io)
         record_ = DatiPlu;
@@ -805,7 +804,18 @@ bool Plu::salvaMostrato()
     }
     if (!stessoBanco() || !controllaMaschera())
         return false;
-    SALVA_PLU(flgNuovo_);
+    try {
+        SALVA_PLU(flgNuovo_);
+    } catch (const db::Error& e) {
+        // The window keeps what was typed, so the code can be changed and
+        // the article saved again.
+        const QString motivo = flgNuovo_ && e.numero() == db::ErrDuplicate
+                                   ? QStringLiteral("Il codice %1 e' gia' usato da un altro PLU.").arg(DatiPlu.Cod)
+                                   : e.testo();
+        MOSTRA_ERRORE(QStringLiteral("PLU n. %1 NON SALVATO").arg(DatiPlu.Cod), motivo);
+        TXT(0)->setFocus();
+        return false;
+    }
     CONTA_PLU();
     return true;
 }

@@ -32,6 +32,8 @@ class FuocoFinestra;
 class Plu : public QWidget {
     Q_OBJECT
 public:
+    // A job that yields is under way: the main window asks before it closes anything.
+    Q_INVOKABLE bool lavoroInCorso() const { return occupato_; }
     explicit Plu(QWidget* parent = nullptr);
     ~Plu() override;
 

@@ -22,6 +22,7 @@
 #include "clsdigit2txt.h"
 #include "fuoco.h"
 #include "log.h"
+#include "errore.h"
 #include "menuprincipale.h"
 #include "util.h"
 #include "vb.h"
@@ -431,10 +432,8 @@ void BANCHI::esegui(F&& f)
     ++occupato_;
     try {
         f();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
     } catch (const std::exception& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QString::fromLocal8Bit(e.what()));
+        MOSTRA_ERRORE(QStringLiteral("OPERAZIONE NON RIUSCITA"), motivoEccezione(e));
     }
     --occupato_;
 }

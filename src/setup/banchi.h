@@ -34,6 +34,8 @@ class FuocoFinestra;
 class BANCHI : public QWidget {
     Q_OBJECT
 public:
+    // A job that yields is under way: the main window asks before it closes anything.
+    Q_INVOKABLE bool lavoroInCorso() const { return occupato_ > 0; }
     explicit BANCHI(QWidget* parent = nullptr);
     ~BANCHI() override;
 

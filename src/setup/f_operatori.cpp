@@ -15,6 +15,7 @@
 #include "clsdigit2txt.h"
 #include "fuoco.h"
 #include "db.h"
+#include "errore.h"
 #include "log.h"
 #include "secret.h"
 #include "util.h"
@@ -407,7 +408,7 @@ void F_OPERATORI::premuto(int indice)
             break;
         }
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        MOSTRA_ERRORE(QStringLiteral("OPERAZIONE NON RIUSCITA"), e.testo());
     }
     occupato_ = false;
 }

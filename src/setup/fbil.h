@@ -51,6 +51,8 @@ private:
 class FBIL : public QWidget {
     Q_OBJECT
 public:
+    // A job that yields is under way: the main window asks before it closes anything.
+    Q_INVOKABLE bool lavoroInCorso() const { return occupata_; }
     explicit FBIL(QWidget* parent = nullptr);
     ~FBIL() override;
 

@@ -12,6 +12,7 @@
 #include "ask.h"
 #include "clsdigit2txt.h"
 #include "db.h"
+#include "errore.h"
 #include "ftx.h"
 #include "ini.h"
 #include "link.h"
@@ -140,7 +141,7 @@ bool senzaErrori(const std::function<void()>& passo)
         passo();
         return true;
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        MOSTRA_ERRORE(QStringLiteral("OPERAZIONE NON RIUSCITA"), e.testo());
         return false;
     }
 }

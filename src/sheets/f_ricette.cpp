@@ -20,6 +20,7 @@
 
 #include "ask.h"
 #include "comune_schede.h"
+#include "errore.h"
 #include "log.h"
 #include "rilascio.h"
 #include "state.h"
@@ -532,7 +533,7 @@ void F_RICETTE::clickLista()
                 return;
         }
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        MOSTRA_ERRORE(QStringLiteral("LISTA NON CARICATA"), e.testo());
     }
     lista_->show();
 }

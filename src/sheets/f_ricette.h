@@ -24,6 +24,8 @@ namespace qz {
 class F_RICETTE : public QWidget {
     Q_OBJECT
 public:
+    // A job that yields is under way: the main window asks before it closes anything.
+    Q_INVOKABLE bool lavoroInCorso() const { return occupato_ > 0; }
     enum Stato { InAttesa = -1, Mostrata = 1 };
 
     explicit F_RICETTE(QWidget* parent = nullptr);

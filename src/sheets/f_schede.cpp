@@ -20,6 +20,7 @@
 #include "comune_schede.h"
 #include "log.h"
 #include "db.h"
+#include "errore.h"
 #include "rilascio.h"
 #include "state.h"
 #include "util.h"
@@ -614,7 +615,7 @@ void F_SCHEDA::clickLista()
                 return;
         }
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        MOSTRA_ERRORE(QStringLiteral("LISTA NON CARICATA"), e.testo());
     }
 }
 

@@ -23,6 +23,8 @@ namespace qz {
 class F_SCHEDA : public QWidget {
     Q_OBJECT
 public:
+    // A job that yields is under way: the main window asks before it closes anything.
+    Q_INVOKABLE bool lavoroInCorso() const { return occupato_ > 0; }
     enum Stato { InAttesa, Mostrata };
 
     // Shows sheet NScheda (a new one is described as NomeScheda); "Salva"

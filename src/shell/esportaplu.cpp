@@ -7,6 +7,7 @@
 #include "ask.h"
 #include "cp1252.h"
 #include "db.h"
+#include "errore.h"
 #include "log.h"
 #include "paths.h"
 #include "state.h"
@@ -104,14 +105,6 @@ QByteArray rigaPlu(const QVariantList& riga)
 
 QString nomeTabellaPlu(int banco) { return QStringLiteral("PLU_") + suffissoBanco(banco); }
 
-void registraErrore(const std::exception& e)
-{
-    if (auto* d = dynamic_cast<const db::Error*>(&e))
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), d->testo());
-    else
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QString::fromLocal8Bit(e.what()));
-}
-
 } // namespace
 
 QByteArray intestazioneEsportaPlu()
@@ -137,13 +130,14 @@ int scriviEsportaPlu(db::Database& db, int banco, const QString& path)
         return 0;
 
     QFile f(path);
+    auto errore = [&] {
+        return db::Error(db::ErrGeneric, QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, motivoFile(f)));
+    };
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw db::Error(db::ErrGeneric,
-                        QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, f.errorString()));
+        throw errore();
     auto scrivi = [&](const QByteArray& b) {
         if (f.write(b) != b.size())
-            throw db::Error(db::ErrGeneric,
-                            QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, f.errorString()));
+            throw errore();
     };
     scrivi(intestazioneEsportaPlu() + "\r\n");
     for (const QVariantList& r : righe) {
@@ -153,8 +147,7 @@ int scriviEsportaPlu(db::Database& db, int banco, const QString& path)
     }
     f.close();
     if (f.error() != QFileDevice::NoError)
-        throw db::Error(db::ErrGeneric,
-                        QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, f.errorString()));
+        throw errore();
     return static_cast<int>(righe.size());
 }
 
@@ -175,7 +168,7 @@ void ESPORTA_PLU(QWidget*)
             throw db::Error(db::ErrGeneric, QStringLiteral("Database non aperto"));
         scriviEsportaPlu(*Archivio.DB, StatoProgramma.BANCO, path);
     } catch (const std::exception& e) {
-        registraErrore(e);
+        MOSTRA_ERRORE(QStringLiteral("ESPORTAZIONE PLU NON RIUSCITA"), motivoEccezione(e));
         return;
     }
     MsgBox(QStringLiteral("FINITO!"), vbOKCancel, QStringLiteral("AVVISO"), 1);
@@ -194,7 +187,7 @@ void SEGNA_TUTTI_PLU_VARIATI(QWidget*)
                              {QString(30, QLatin1Char('0'))});
         t.commit();
     } catch (const std::exception& e) {
-        registraErrore(e);
+        MOSTRA_ERRORE(QStringLiteral("PLU NON SEGNATI"), motivoEccezione(e));
         return;
     }
     MsgBox(QStringLiteral("COMPLETATO!"), vbOKOnly, QStringLiteral("AVVISO"), 1);

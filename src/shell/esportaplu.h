@@ -11,7 +11,7 @@ namespace qz {
 namespace db { class Database; }
 
 // MnPLU(9) "ESPORTA PLU SU FILE": asks for the file name, writes the current
-// counter's PLUs, shows "FINITO!". A failure is logged under "ERRORE".
+// counter's PLUs, shows "FINITO!". A failure is shown and logged under "ERRORE".
 void ESPORTA_PLU(QWidget* main);
 // MnPLU(10) "SEGNA TUTTI I PLU VARIATI": after "Confermi tutti i PLU
 // modificati?" sets every CampiModificati of the current counter to thirty

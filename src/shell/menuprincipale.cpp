@@ -520,7 +520,7 @@ void MENUPRINCIPALE::avviaSimbal()
 void MENUPRINCIPALE::nuovoDatabase()
 {
     // An editor that refuses to close keeps everything as it is.
-    if (!master_ || !chiudiFiglie())
+    if (!master_ || !chiudiFiglie(QStringLiteral("DATABASE NON CAMBIATO")))
         return;
     MENU_NUOVO_DATABASE(this);
     riavvia();
@@ -541,7 +541,7 @@ void MENUPRINCIPALE::menuDatabase(int indice)
         return;
     // A change of database first closes every child window: one that refuses
     // leaves settings, database and info bar as they are.
-    if ((indice == 0 || indice == 1) && !chiudiFiglie())
+    if ((indice == 0 || indice == 1) && !chiudiFiglie(QStringLiteral("DATABASE NON CAMBIATO")))
         return;
     switch (MENU_DB(indice, this)) {
     case DopoMenuDb::Riavvia:
@@ -597,8 +597,29 @@ bool MENUPRINCIPALE::editorLiberi()
     return true;
 }
 
-bool MENUPRINCIPALE::chiudiFiglie()
+bool MENUPRINCIPALE::chiudiFiglie(const QString& perche)
 {
+    // Every window is asked first: one whose job is still running keeps all
+    // of them open, rather than leaving the user with half of them closed
+    // and no word.
+    QStringList occupate;
+    for (QMdiSubWindow* s : area_->subWindowList()) {
+        QWidget* f = s->widget();
+        bool inCorso = false;
+        if (s->isHidden() || !f || f->metaObject()->indexOfMethod("lavoroInCorso()") < 0)
+            continue;
+        if (QMetaObject::invokeMethod(f, "lavoroInCorso", Qt::DirectConnection, Q_RETURN_ARG(bool, inCorso)) &&
+            inCorso)
+            occupate << QLatin1Char('"') + s->windowTitle().trimmed() + QLatin1Char('"');
+    }
+    if (!occupate.isEmpty()) {
+        const QString chi = occupate.size() == 1
+                                ? QStringLiteral("la finestra %1 ha un lavoro in corso.").arg(occupate.first())
+                                : QStringLiteral("le finestre %1 hanno un lavoro in corso.").arg(occupate.join(QStringLiteral(", ")));
+        MsgBox(perche + QStringLiteral(": ") + chi + QStringLiteral("\nAttenderne la fine o interromperlo, poi riprovare."),
+               vbOKOnly, QStringLiteral("AVVISO"), 3);
+        return false;
+    }
     // The editors that may hold an unsaved record first, in this order, then
     // any other child window. One closed already (its deletion pending) is
     // not asked again.
@@ -624,7 +645,7 @@ void MENUPRINCIPALE::closeEvent(QCloseEvent* e)
 {
     // A child window that refuses to close (a record not saved) keeps the
     // main window and the database open.
-    if (!chiudiFiglie()) {
+    if (!chiudiFiglie(riavvio_ ? QStringLiteral("QZ NON SI RIAVVIA") : QStringLiteral("QZ NON SI CHIUDE"))) {
         e->ignore();
         return;
     }

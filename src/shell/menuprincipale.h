@@ -104,7 +104,9 @@ private:
     // Seeks a scale in BILANCE and loads its address into Connessione and
     // the request kind into Richiesta; false when it is missing.
     bool preparaRichiesta(int16_t idBilancia, int16_t tipo);
-    bool chiudiFiglie();
+    // Closes every child window; none when one has a job running (the user
+    // is told, perche leading the message).
+    bool chiudiFiglie(const QString& perche);
     void riempiFinestre();
 
     QMdiArea* area_ = nullptr;

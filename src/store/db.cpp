@@ -1,4 +1,5 @@
 #include "db.h"
+#include "errore.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +123,7 @@ Error translate(int rc, const QString& msg)
     default:
         break;
     }
-    return Error(ErrGeneric, QStringLiteral("Errore del database: ") + msg);
+    return Error(ErrGeneric, motivoSqlite(msg));
 }
 
 [[noreturn]] void fail(sqlite3* h, int rc)

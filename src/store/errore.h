@@ -25,5 +25,9 @@ QString motivoErrno(int numero);
 // The reason carried by an exception: a database error's own (Italian) text,
 // otherwise an Italian lead-in before the library's words.
 QString motivoEccezione(const std::exception& e);
+// A raw SQLite message (English) in Italian for the common cases
+// (constraints, disk full, read-only, locked, damaged file); any other keeps
+// SQLite's words after an Italian lead-in.
+QString motivoSqlite(const QString& messaggio);
 
 } // namespace qz

@@ -6,6 +6,7 @@
 
 #include <hpdf.h>
 
+#include "ask.h"
 #include "cp1252.h"
 #include "db.h"
 #include "paths.h"
@@ -199,7 +200,12 @@ bool STAMPA_REPORT(const QString& titolo, const QString& intestazione, int32_t o
 
     const QString percorso = reportPath();
     const bool stampato = scriviReportPdf(titolo, intestazione, orientamento, righe, percorso);
-    if (stampato && apriReport)
+    if (!stampato) {
+        // Nothing opens on an empty list: say so, or the print looks lost.
+        MsgBox(QStringLiteral("NESSUNA RIGA DA STAMPARE!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+        return false;
+    }
+    if (apriReport)
         apriReport(percorso);
     return stampato;
 }

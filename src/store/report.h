@@ -21,8 +21,9 @@ constexpr int REPORT_RIGHE_PAGINA = 40;   // report lines per page
 
 // Prints STAMPE (ascending Id) of Archivio.DB. orientamento 1 turns the
 // pages by 90 degrees. Throws qz::db::Error on any failure (database not
-// open, STAMPE missing, file not writable); the caller logs it. Returns
-// true when something was printed (and the opener was called).
+// open, STAMPE missing, file not writable); the caller tells it. Returns
+// true when something was printed (and the opener was called); an empty
+// STAMPE says "NESSUNA RIGA DA STAMPARE!".
 bool STAMPA_REPORT(const QString& titolo, const QString& intestazione,
                    int32_t orientamento = 0);
 

@@ -14,6 +14,7 @@
 #include "ask.h"
 #include "database.h"
 #include "db.h"
+#include "errore.h"
 #include "link.h"
 #include "log.h"
 #include "parziali.h"
@@ -630,8 +631,8 @@ void F_PARZIALI::fallito(const QString& testo)
 {
     // A stage that fails ends the refresh: the socket is closed and the
     // lists show what the tables hold.
-    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
-    esito(QStringLiteral("Aggiornamento interrotto da un errore (vedi LOG_TX.TXT)."), false);
+    REGISTRA_ERRORE(QStringLiteral("Aggiornamento interrotto da un errore"), testo);
+    esito(QStringLiteral("Aggiornamento interrotto da un errore: ") + testo, true);
     CHIUDE_CONNESSIONE();
     fine();
 }

@@ -28,6 +28,8 @@ class LinkJob;
 class F_PARZIALI : public QWidget {
     Q_OBJECT
 public:
+    // A job that yields is under way: the main window asks before it closes anything.
+    Q_INVOKABLE bool lavoroInCorso() const { return inCorso_; }
     explicit F_PARZIALI(QWidget* parent = nullptr);
     ~F_PARZIALI() override;
 

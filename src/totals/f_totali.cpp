@@ -285,7 +285,7 @@ void F_TOTALI::CALCOLA_TOTALI()
             throw db::Error(db::ErrGeneric, QStringLiteral("Database non aperto"));
         righe = Archivio.DB->select(sql, valori);
     } catch (const db::Error& e) {
-        registraErroreTotali(e.testo());
+        mostraErroreTotali(QStringLiteral("LETTURA DEI TOTALI NON RIUSCITA"), e.testo());
         return;
     }
     if (!riempi(righe))
@@ -394,7 +394,7 @@ void F_TOTALI::STAMPA_TOTALI_PLU()
                 banco = QLatin1Char('[') + testoDi(r.first().value(0)) + QLatin1Char(']');
         }
     } catch (const db::Error& e) {
-        registraErroreTotali(e.testo());
+        mostraErroreTotali(QStringLiteral("STAMPA NON RIUSCITA"), e.testo());
         return;
     }
     stampaTotali(QStringLiteral("TOTALI BANCO ") + banco, intestazioneStampaPlu(), righe,
@@ -466,7 +466,7 @@ void F_TOTALI::cancellaVenduto()
                                                  : QStringLiteral("DELETE FROM VENDOP"));
         t.commit();
     } catch (const db::Error& e) {
-        registraErroreTotali(e.testo());
+        mostraErroreTotali(QStringLiteral("TOTALI NON AZZERATI"), e.testo());
         return;
     }
     azzeraFiltri();

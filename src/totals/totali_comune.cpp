@@ -11,10 +11,12 @@
 #include <QUrl>
 #include <QVariant>
 
+#include "apri_report.h"
 #include "ask.h"
 #include "clsfileopensave.h"
 #include "cp1252.h"
 #include "db.h"
+#include "errore.h"
 #include "log.h"
 #include "paths.h"
 #include "report.h"
@@ -174,7 +176,7 @@ void stampaTotali(const QString& titolo, const QString& intestazione, const QStr
         }
         STAMPA_REPORT(titolo, intestazione, 0);
     } catch (const db::Error& e) {
-        registraErroreTotali(e.testo());
+        mostraErroreTotali(QStringLiteral("STAMPA NON RIUSCITA"), e.testo());
     }
 }
 
@@ -225,7 +227,7 @@ void scriviCsvTotali(const QString& percorso, const QList<ColonnaCsv>& colonne,
     QFile f(percorso);
     auto errore = [&] {
         return db::Error(db::ErrGeneric,
-                         QStringLiteral("Impossibile scrivere il file %1: %2").arg(percorso, f.errorString()));
+                         QStringLiteral("Impossibile scrivere il file %1: %2").arg(percorso, motivoFile(f)));
     };
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw errore();
@@ -272,7 +274,7 @@ void offriApertura(const QString& percorso)
     if (apriFn())
         apriFn()(percorso);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(percorso));
+        APRI_FILE(percorso);
 }
 
 void setApriFileTotali(ApriFileTotali apri) { apriFn() = std::move(apri); }
@@ -298,7 +300,9 @@ void chiudiFinestraFiglia(QWidget* w)
         w->close();
 }
 
-void registraErroreTotali(const QString& testo) { SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo); }
+void registraErroreTotali(const QString& testo) { REGISTRA_ERRORE(testo); }
+
+void mostraErroreTotali(const QString& azione, const QString& motivo) { MOSTRA_ERRORE(azione, motivo); }
 
 namespace {
 
@@ -372,7 +376,7 @@ void esportaCsvTotali(QObject* finestra, const QString& percorso, const QList<Co
     try {
         scriviCsvTotali(percorso, colonne, righe, [&] { return cediVivo(io); });
     } catch (const db::Error& e) {
-        registraErroreTotali(e.testo());
+        mostraErroreTotali(QStringLiteral("ESPORTAZIONE NON RIUSCITA"), e.testo());
         return;
     }
     if (io)

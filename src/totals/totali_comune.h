@@ -134,7 +134,9 @@ QString testoDi(const QVariant& v);
 // Lets pending events run; false when `io` went away meanwhile.
 bool cediVivo(const QPointer<QObject>& io);
 
-// The logged failure of a user's action.
+// The logged failure of a step the caller tells in its own words.
 void registraErroreTotali(const QString& testo);
+// The failure of a user's action: shown ("ERRORE") and logged.
+void mostraErroreTotali(const QString& azione, const QString& motivo);
 
 } // namespace qz

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMutex>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -202,6 +204,44 @@ TEST_F(FinestraPlu, StopDuringTheTransferStillLogsOffAndSendsS)
     EXPECT_EQ(scala.messaggi(), QList<QByteArray>({"r", "s"}));
     // Not every file went: no word of success.
     EXPECT_EQ(w->LINFO()->text(), "UPLOAD INTERROTTO: INVIATI 1 FILE SU 2");
+}
+
+// "USCITA" during an upload: every window is asked first, none is closed,
+// and the user reads why QZ stays open.
+TEST_F(FinestraPlu, ExitDuringTheUploadClosesNoWindowAndSaysWhy)
+{
+    ASSERT_TRUE(avviaFtp()) << ftp.errore().toStdString();
+    salvaImmagine(db, 1, figura(tinta(8, 8, Qt::white)));
+    salvaImmagine(db, 2, figura(tinta(8, 8, Qt::white)));
+    qz::REGISTRA_IMMAGINI();
+    qz::MENUPRINCIPALE m;
+    m.show();
+    // The advertising window first: the main window meets it before the busy one.
+    QPointer<QWidget> pubblicita = m.mostra(qz::Finestra::F_PUBBLICITA);
+    ASSERT_NE(pubblicita, nullptr);
+    auto* w = qobject_cast<F_IMMAGINI*>(m.mostra(qz::Finestra::F_IMMAGINI));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(caricata(*w));
+    seleziona(*w, {1, 2});
+    bool chiusa = true;
+    QStringList detti;
+    QObject::connect(w, &qz::FinestraImmagini::statoCambiato, w, [&](const QString& s) {
+        if (s == QStringLiteral("UPLOAD IMMAGINE ANI001.BIN")) {
+            const qsizetype prima = db.domande.asked.size();
+            chiusa = m.close();
+            detti = db.domande.asked.mid(prima);
+            QTimer::singleShot(0, w->CmdStop(), &QPushButton::click);
+        }
+    });
+    db.domande.answer(qz::vbYes);
+    w->Cmd(5)->click();
+    EXPECT_FALSE(chiusa);
+    EXPECT_EQ(detti, QStringList{"QZ NON SI CHIUDE: la finestra \"GESTIONE IMMAGINI VESTRA\" ha un lavoro in corso.\n"
+                                 "Attenderne la fine o interromperlo, poi riprovare."});
+    EXPECT_TRUE(pubblicita && pubblicita->isVisible());
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_EQ(m.area()->subWindowList().size(), 2);
+    EXPECT_TRUE(qz::Archivio.DB != nullptr);
 }
 
 TEST_F(FinestraPlu, StopDuringTheExportEndsWithoutTouchingTheScale)

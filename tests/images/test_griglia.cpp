@@ -12,7 +12,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
+#include "db.h"
 #include "helper_immagini.h"
+#include "state.h"
 #include "uclistaimmaggini.h"
 
 using namespace imgtest;
@@ -208,14 +210,28 @@ TEST_F(Griglia, ADoubleClickStoresTheChosenPictureStretched)
         EXPECT_EQ(r.initDir, db.cartella.file(QStringLiteral("IMMAGINI")));
     }
 
-    // A file the loader cannot read and a cancelled dialog change nothing.
+    // A file the loader cannot read and a cancelled dialog change nothing;
+    // the unreadable file is named to the user.
     UcListaImmaggini g;
     g.DISEGNA(true);
     const QByteArray prima = immagine(7);
     db.cartella.write(QStringLiteral("rotta.bmp"), "BM non un'immagine");
     db.domande.answerFile(db.cartella.file(QStringLiteral("rotta.bmp")));
+    db.domande.asked.clear();
     g.doppioClicCella(7);
     g.doppioClicCella(7);
+    EXPECT_EQ(db.domande.asked, QStringList{"IMMAGINE NON LEGGIBILE\n" + db.cartella.file(QStringLiteral("rotta.bmp"))});
     EXPECT_EQ(immagine(7), prima);
     EXPECT_FALSE(esisteImmagine(8));
+
+    // The picture store refuses the row: said, and the cell keeps its picture.
+    db.cartella.write(QStringLiteral("scelta.png"), figura(tinta(30, 20, Qt::blue), "PNG"));
+    qz::Archivio.DB->execute(QStringLiteral("CREATE TRIGGER FERMO BEFORE UPDATE ON %1 "
+                                            "BEGIN SELECT RAISE(ABORT, 'bloccato'); END")
+                                 .arg(QStringLiteral("IMGART_") + qz::suffissoBanco(qz::StatoProgramma.BANCO)));
+    db.domande.answerFile(db.cartella.file(QStringLiteral("scelta.png")));
+    db.domande.asked.clear();
+    g.doppioClicCella(7);
+    EXPECT_EQ(db.domande.asked, QStringList{"IMMAGINE NON SALVATA\nErrore del database: bloccato"});
+    EXPECT_EQ(immagine(7), prima);
 }

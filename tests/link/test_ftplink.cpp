@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
+#include <curl/curl.h>
+#include <functional>
 
 #include "database.h"
 #include "helper_archivio.h"
@@ -219,4 +221,53 @@ TEST(FtpLink, WholeSettingsRunUploadsInPlaceOfThePictureRows)
     EXPECT_TRUE(log.contains("TX |[20][3]W0504[0][0][13][10]|"));
     EXPECT_TRUE(log.contains("TX |p|"));
     EXPECT_TRUE(log.contains("TX |r|"));
+}
+
+// What a failed command tells the user: the common failures in Italian,
+// seen on a real server; any other keeps libcurl's words after "Errore FTP: ".
+TEST(FtpLink, FailuresAreToldInItalian)
+{
+    qztest::ProgramFolder pf;
+    qztest::FtpServer srv;
+    ASSERT_TRUE(srv.avvia()) << srv.errore().toStdString();
+    srv.configuraLink();
+    srv.scrivi("THMT/ANI001.BIN", "x");
+    struct Caso {
+        const char* nome;
+        const char* password; // nullptr: the right one
+        std::function<void()> comando;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {"wrong password", "sbagliata", [] { CAMBIA_CARTELLA_FTP(QStringLiteral("THMT")); },
+         "Accesso FTP rifiutato (utente o password)"},
+        {"missing file", nullptr,
+         [&pf] { RICEVI_FILE_FTP(pf.file("manca.bin"), QStringLiteral("MANCA.BIN")); },
+         "File non trovato sul server FTP"},
+        {"received file not writable", nullptr,
+         [&pf] { RICEVI_FILE_FTP(pf.file("NESSUNA/ani.bin"), QStringLiteral("ANI001.BIN")); },
+         "Impossibile scrivere il file " + pf.file("NESSUNA/ani.bin") + ": File o cartella inesistente"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SCRIVI_INI(QStringLiteral("PASSWORD_FTP"), c.password ? QString::fromLatin1(c.password) : srv.password());
+        Connessione = ConnessioneT{};
+        APRE_FTP(srv.host());
+        if (!c.password)
+            CAMBIA_CARTELLA_FTP(QStringLiteral("THMT"));
+        c.comando();
+        EXPECT_EQ(ScaleLink::corrente().ftp().errore().toStdString(), c.atteso.toStdString());
+        CHIUDE_FTP();
+    }
+    // Nothing listens: refused.
+    srv.ferma();
+    SCRIVI_INI(QStringLiteral("PASSWORD_FTP"), srv.password());
+    APRE_FTP(srv.host());
+    CAMBIA_CARTELLA_FTP(QStringLiteral("THMT"));
+    EXPECT_EQ(ScaleLink::corrente().ftp().errore(), QStringLiteral("Server FTP non raggiungibile"));
+    CHIUDE_FTP();
+
+    // The rest: libcurl's words behind an Italian lead-in.
+    EXPECT_EQ(motivoCurl(CURLE_SSL_CONNECT_ERROR).left(11), QStringLiteral("Errore FTP:"));
+    EXPECT_EQ(motivoCurl(CURLE_OK), QString());
 }

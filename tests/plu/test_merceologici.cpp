@@ -301,6 +301,24 @@ TEST_F(Merceologici, TheListOpensClosesAndLoadsALine)
     EXPECT_EQ(u->LISTA()->rowCount(), 0);
 }
 
+// A delete the database refuses: the user reads why, the category stays
+// and is still shown.
+TEST_F(Merceologici, AFailingDeleteIsShownAndKeepsTheCategory)
+{
+    categoria(6, "BEVANDE");
+    auto w = apri();
+    conferma(*w, "6");
+    qz::Archivio.DB->execute(QStringLiteral("CREATE TRIGGER blocca BEFORE DELETE ON %1 "
+                                            "BEGIN SELECT RAISE(ABORT, 'bloccato'); END")
+                                 .arg(db.tabellaBanco("CATEGORIE_")));
+    db.domande.asked.clear();
+    w->BT(3)->click();
+    EXPECT_EQ(db.domande.asked, QStringList{"SCHEDA NON ELIMINATA\nErrore del database: bloccato"});
+    EXPECT_EQ(righe(), 1);
+    EXPECT_EQ(w->TXT(2)->text(), "BEVANDE");
+    EXPECT_TRUE(db.righeLogTx().join('\n').contains("ERRORE |SCHEDA NON ELIMINATA: Errore del database: bloccato|"));
+}
+
 TEST_F(Merceologici, AFailingSaveShowsTheEngineError)
 {
     auto w = apri();

@@ -464,15 +464,27 @@ TEST_F(FinestraPlu, SaveAndDuplicateProposesTheNextFreeCode)
     EXPECT_EQ(righe(), 2);
     EXPECT_EQ(p.PaginaCorrente(), -1);
 
-    // A code that already has a row: the next "Salva" fails and changes nothing.
+    // A code that already has a row: "Salva" and "Salva && Duplica" on the
+    // copy fail, say why, change nothing and keep the copy in the window.
     carica(10);
     p.TXT(1)->setText("ALTRO");
     db.domande.answerKeypad(11, 1);
     p.BT(4)->click();
-    p.BT(3)->click();
-    EXPECT_EQ(colonna(11, "Descrizione1").toString(), "MELE GOLDEN");
-    EXPECT_TRUE(p.FlgCaricato());
-    EXPECT_TRUE(db.cartella.read("LOG_TX.TXT").contains("ERRORE |"));
+    for (int bottone : {3, 4}) {
+        SCOPED_TRACE(bottone);
+        chiesti().clear();
+        QFile::remove(db.cartella.file("LOG_TX.TXT"));
+        p.BT(bottone)->click();
+        EXPECT_EQ(chiesti(), QStringList{"PLU n. 11 NON SALVATO\nIl codice 11 e' gia' usato da un altro PLU."});
+        EXPECT_TRUE(db.cartella.read("LOG_TX.TXT").contains(
+            "ERRORE |PLU n. 11 NON SALVATO: Il codice 11 e' gia' usato da un altro PLU.|"));
+        EXPECT_EQ(colonna(11, "Descrizione1").toString(), "MELE GOLDEN");
+        EXPECT_EQ(righe(), 2);
+        EXPECT_TRUE(p.FlgCaricato());
+        EXPECT_TRUE(p.FlgNuovo());
+        EXPECT_EQ(p.TXT(0)->text(), "11");
+        EXPECT_EQ(p.TXT(1)->text(), "ALTRO");
+    }
 
     // Article 2000: the first free code is above 2000.
     p.BT(5)->click();

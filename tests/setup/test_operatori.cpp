@@ -303,6 +303,21 @@ TEST_F(Operatori, DeleteRules)
     EXPECT_EQ(w->StatusBar1()->currentMessage(), "  Operatori presenti : 1");
 }
 
+// A delete the database refuses: the user reads why, the operator stays.
+TEST_F(Operatori, ADeleteTheDatabaseRefusesIsShown)
+{
+    operatore(5, "CINQUE");
+    qz::Archivio.DB->execute("CREATE TRIGGER FERMO BEFORE DELETE ON OP BEGIN SELECT RAISE(ABORT, 'bloccato'); END");
+    apri();
+    numero("5");
+    pulisci();
+    w->BT(3)->click();
+    EXPECT_EQ(dom.asked, QStringList{"OPERAZIONE NON RIUSCITA\nErrore del database: bloccato"});
+    EXPECT_EQ(dom.titoli, QStringList{"ERRORE"});
+    EXPECT_EQ(riga(5).value(1).toString(), "CINQUE");
+    EXPECT_TRUE(pf.read("LOG_TX.TXT").contains("ERRORE |OPERAZIONE NON RIUSCITA: Errore del database: bloccato|"));
+}
+
 TEST_F(Operatori, ANumberNotConfirmedIsNeverWritten)
 {
     operatore(5, "CINQUE", "CINQUE");

@@ -250,6 +250,25 @@ TEST_F(FRicette, EliminaEListaDoppia)
     EXPECT_EQ(d.dettagli.takeLast(), QStringLiteral("Nessuna ricetta inserita!|ERRORE|3"));
 }
 
+// A delete the database refuses: the user reads why, the recipe stays.
+TEST_F(FRicette, EliminaRifiutataDalDatabase)
+{
+    ASSERT_TRUE(amb.archivio.ok());
+    ricetta(12, QStringLiteral("DODICI"), QStringLiteral("Dodici"));
+    qz::Archivio.DB->execute(QStringLiteral("CREATE TRIGGER FERMO BEFORE DELETE ON %1 "
+                                            "BEGIN SELECT RAISE(ABORT, 'bloccato'); END").arg(tabella()));
+    F_RICETTE w;
+    w.show();
+    codice(w, QStringLiteral("12"));
+    d.dettagli.clear();
+    w.BT(3)->click();
+    EXPECT_EQ(d.dettagli, QStringList{QStringLiteral("OPERAZIONE NON RIUSCITA\nErrore del database: bloccato|ERRORE|3")});
+    EXPECT_EQ(campo(12, "IdRicetta").toInt(), 12);
+    EXPECT_EQ(w.numeroRicette(), 1);
+    EXPECT_TRUE(amb.archivio.cartella.read("LOG_TX.TXT").contains(
+        "ERRORE |OPERAZIONE NON RIUSCITA: Errore del database: bloccato|"));
+}
+
 TEST_F(FRicette, ChiusuraConObbligoDiSalvare)
 {
     ASSERT_TRUE(amb.archivio.ok());

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <optional>
 
 #include "cp1252.h"
 #include "db.h"
@@ -156,13 +158,41 @@ TEST_F(EsportaPlu, CancelledDialogDoesNothing)
     EXPECT_TRUE(domande_.asked.isEmpty());
 }
 
-TEST_F(EsportaPlu, UnwritableFileIsLoggedWithoutFinito)
+// A file that cannot be written: the user is told why, the log keeps the
+// same line, no "FINITO!".
+TEST_F(EsportaPlu, UnwritableFileIsShownWithItsReasonAndLogged)
 {
     plu({1, "A", "", 1, 0, 0, 0, 0, 0, "0", 0, 0, 0, 0, 0, "", 0, 0, 0, 0, "0", 0, 0, 0});
-    domande_.answerFile(pf_.file("MANCANTE/EXPPLU.CSV"));
-    qz::ESPORTA_PLU(nullptr);
-    EXPECT_TRUE(domande_.asked.isEmpty());
-    EXPECT_TRUE(pf_.read("LOG_TX.TXT").startsWith("ERRORE |")) << pf_.read("LOG_TX.TXT").constData();
+    QDir(pf_.path()).mkdir("CARTELLA.CSV");
+    const struct {
+        QString percorso;
+        const char* motivo;
+        rlim_t limite; // 0: none
+    } casi[] = {
+        {pf_.file("CARTELLA.CSV"), "Al posto del file c'e' una cartella", 0},
+        {pf_.file("MANCANTE/EXPPLU.CSV"), "File o cartella inesistente", 0},
+        {"/dev/full", "Spazio su disco insufficiente", 0},
+        {pf_.file("LIMITE.CSV"), "Scrittura non riuscita", 100},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.percorso.toStdString());
+        domande_.asked.clear();
+        QFile::remove(pf_.file("LOG_TX.TXT"));
+        domande_.answerFile(c.percorso);
+        {
+            std::optional<qztest::FileSizeLimit> limite;
+            if (c.limite)
+                limite.emplace(c.limite);
+            qz::ESPORTA_PLU(nullptr);
+        }
+        ASSERT_EQ(domande_.asked.size(), 1);
+        EXPECT_EQ(domande_.asked[0].toStdString(), ("ESPORTAZIONE PLU NON RIUSCITA\nImpossibile scrivere il file " + c.percorso +
+                                         ": " + c.motivo).toStdString());
+        const QByteArray log = pf_.read("LOG_TX.TXT");
+        EXPECT_TRUE(log.startsWith("ERRORE |ESPORTAZIONE PLU NON RIUSCITA: Impossibile scrivere il file"))
+            << log.constData();
+    }
+    EXPECT_TRUE(QFileInfo(pf_.file("CARTELLA.CSV")).isDir());
 }
 
 TEST_F(EsportaPlu, MaskResetAskedFirstAndAllOrNothing)
@@ -195,8 +225,9 @@ TEST_F(EsportaPlu, MaskResetOnAMissingTableIsLogged)
     qz::StatoProgramma.BANCO = 9;
     domande_.answer(qz::vbYes);
     qz::SEGNA_TUTTI_PLU_VARIATI(nullptr);
-    EXPECT_EQ(domande_.asked, QStringList{"Confermi tutti i PLU modificati?"});
-    EXPECT_TRUE(pf_.read("LOG_TX.TXT").startsWith("ERRORE |"));
+    EXPECT_EQ(domande_.asked, QStringList({"Confermi tutti i PLU modificati?",
+                                           "PLU NON SEGNATI\nImpossibile trovare la tabella 'PLU_009'."}));
+    EXPECT_TRUE(pf_.read("LOG_TX.TXT").startsWith("ERRORE |PLU NON SEGNATI: "));
 }
 
 } // namespace

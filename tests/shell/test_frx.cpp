@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMap>
 #include <QMutex>
@@ -523,9 +524,24 @@ TEST_F(Ricezione, LogButtons)
     QFile::remove(log);
     w->BT_LOG()->click();
     EXPECT_TRUE(aperti.isEmpty());
+    ASSERT_FALSE(db.domande.asked.isEmpty());
+    EXPECT_EQ(db.domande.asked.last(), "Il file di log non esiste ancora:\n" + log);
     db.cartella.write("LOG_TX.TXT", "X |riga|\r\n");
     w->BT_LOG()->click();
     EXPECT_EQ(aperti, QStringList{log});
+    // The desktop's own opener, with no program for the file: the user is
+    // told where the file is.
+    {
+        FRX::setApriLog({});
+        QTemporaryDir vuota;
+        const QByteArray percorso = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(vuota.path()));
+        w->BT_LOG()->click();
+        qputenv("PATH", percorso);
+        EXPECT_EQ(db.domande.asked.last(), "Nessun programma per aprire il file.\nIl file e' in: " + log);
+        QFile::remove(log);
+        db.cartella.write("LOG_TX.TXT", "X |riga|\r\n");
+    }
 
     const struct { int risposta; bool resta; } casi[] = {{qz::vbNo, true}, {qz::vbYes, false}};
     for (const auto& c : casi) {
@@ -536,6 +552,7 @@ TEST_F(Ricezione, LogButtons)
     }
     db.domande.answer(qz::vbYes);
     w->BT_DEL()->click();
+    EXPECT_EQ(db.domande.asked.last(), "File non trovato");
     EXPECT_EQ(db.righeLogTx(), QList<QByteArray>({"ERRORE |File non trovato|"}));
 }
 

@@ -130,7 +130,10 @@ TEST_F(Report, FileIsPdf13OnA4WithTitleAndCourierBold)
 TEST_F(Report, EmptyTableWritesFileWithoutPagesAndOpensNothing)
 {
     qz::PiedeStampa.Rigo[0] = "PIEDE";
+    qztest::ScriptedDomande domande;
     EXPECT_FALSE(qz::STAMPA_REPORT("VUOTO", "", 0));
+    // The user is told why nothing opens.
+    EXPECT_EQ(domande.asked, QStringList{"NESSUNA RIGA DA STAMPARE!"});
     ASSERT_TRUE(QFile::exists(pdf()));
     // poppler refuses to report on a document without pages, so the page
     // tree is read from the (uncompressed) file itself.

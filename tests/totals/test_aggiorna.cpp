@@ -304,13 +304,18 @@ TEST_F(Aggiorna, AFailingStageIsLoggedAndLosesNoTotals)
     // A table the refresh cannot empty at the first answer: the old totals
     // stay, all of them, and nothing more is asked.
     qz::Archivio.DB->execute("DROP TABLE VENDOPTEMP");
+    db.domande.asked.clear();
     ASSERT_TRUE(aggiorna(*w));
     EXPECT_EQ(tabella("SELECT Cod FROM VENDPLUTEMP"), QStringList{"99"});
     EXPECT_EQ(scala.messaggi().size(), 1);
     bool errore = false;
     for (const QByteArray& r : db.righeLogTx())
-        errore = errore || r.startsWith("ERRORE |");
+        errore = errore || r.startsWith("ERRORE |Aggiornamento interrotto da un errore: ");
     EXPECT_TRUE(errore);
+    // The user reads why, not only a pointer to the log.
+    ASSERT_FALSE(db.domande.asked.isEmpty());
+    EXPECT_TRUE(db.domande.asked.last().startsWith("Aggiornamento interrotto da un errore: "))
+        << db.domande.asked.last().toStdString();
     EXPECT_FALSE(w->SSTab1()->isHidden());
     EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList{"0099"});
     EXPECT_TRUE(linkLibero());

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -463,5 +464,65 @@ TEST_F(TotaliMemorizzati, WritersGivenNoNameWriteTotaliFilesInTheProgramFolder)
         EXPECT_EQ(db.domande.asked, QStringList{"APRO IL FILE ESPORTATO?"});
         ASSERT_EQ(aperti.size(), 1);
         EXPECT_EQ(QDir::cleanPath(aperti.first()), QDir::cleanPath(db.cartella.file(c.file)));
+    }
+}
+
+// Each command made to fail: the user reads what failed and why, the log
+// keeps the same line, no question of success and nothing else changes.
+TEST_F(TotaliMemorizzati, FailedCommandsAreShownAndLogged)
+{
+    QDir(db.cartella.path()).mkdir("CARTELLA.CSV");
+    const QString cartella = db.cartella.file("CARTELLA.CSV");
+    struct Caso {
+        const char* nome;
+        std::function<void(F_TOTALI&)> fai;
+        QString atteso;
+    } casi[] = {
+        {"export to a full disk",
+         [&](F_TOTALI& w) {
+             db.domande.answerFile("/dev/full");
+             w.BT(4)->click();
+         },
+         "ESPORTAZIONE NON RIUSCITA\nImpossibile scrivere il file /dev/full: Spazio su disco insufficiente"},
+        {"export onto a folder",
+         [&](F_TOTALI& w) {
+             db.domande.answerFile(cartella);
+             w.BT(4)->click();
+         },
+         "ESPORTAZIONE NON RIUSCITA\nImpossibile scrivere il file " + cartella +
+             ": Al posto del file c'e' una cartella"},
+        {"print without its table",
+         [&](F_TOTALI& w) {
+             qz::Archivio.DB->execute("ALTER TABLE STAMPE RENAME TO STAMPE_VIA");
+             w.BT(1)->click();
+             qz::Archivio.DB->execute("ALTER TABLE STAMPE_VIA RENAME TO STAMPE");
+         },
+         "STAMPA NON RIUSCITA\nImpossibile trovare la tabella 'STAMPE'."},
+        {"sales that cannot be deleted",
+         [&](F_TOTALI& w) {
+             qz::Archivio.DB->execute("CREATE TRIGGER FERMO BEFORE DELETE ON VENDPLU "
+                                      "BEGIN SELECT RAISE(ABORT, 'bloccato'); END");
+             db.domande.answer(qz::vbYes);
+             db.domande.answer(qz::vbYes);
+             w.BT(2)->click();
+             qz::Archivio.DB->execute("DROP TRIGGER FERMO");
+         },
+         "TOTALI NON AZZERATI\nErrore del database: bloccato"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        auto w = apri(qz::VISTA_PLU);
+        db.domande.asked.clear();
+        aperti.clear();
+        QFile::remove(db.cartella.file("LOG_TX.TXT"));
+        c.fai(*w);
+        ASSERT_FALSE(db.domande.asked.isEmpty());
+        EXPECT_EQ(db.domande.asked.last().toStdString(), c.atteso.toStdString());
+        EXPECT_FALSE(db.domande.asked.contains("APRO IL FILE ESPORTATO?"));
+        EXPECT_TRUE(aperti.isEmpty());
+        const QString log = QString::fromLatin1(db.cartella.read("LOG_TX.TXT"));
+        EXPECT_TRUE(log.contains("ERRORE |" + c.atteso.section('\n', 0, 0) + ": ")) << log.toStdString();
+        EXPECT_EQ(tabella("SELECT COUNT(*) FROM VENDPLU"), QStringList{"4"});
+        EXPECT_TRUE(QFileInfo(cartella).isDir());
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "geometria_dialoghi.h"
+#include "apri_report.h"
+#include "errore.h"
 #include "ask.h"
 #include "cprogbar.h"
 #include "database.h"
@@ -326,12 +329,16 @@ void FinestraLink::tracciaErrore(const QString& descrizione)
 void FinestraLink::apriLog(const ApriFile& apri)
 {
     const QString percorso = inProgramFolder(kLogTx);
-    if (!QFileInfo::exists(percorso))
+    if (!QFileInfo::exists(percorso)) {
+        // Nothing traced yet: say so rather than seem to ignore the click.
+        MsgBox(QStringLiteral("Il file di log non esiste ancora:\n") + QDir::toNativeSeparators(percorso), vbOKOnly,
+               QStringLiteral("AVVISO"), 1);
         return;
+    }
     if (apri)
         apri(percorso);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(percorso));
+        APRI_FILE(percorso);
 }
 
 void FinestraLink::cancellaLog()
@@ -340,11 +347,11 @@ void FinestraLink::cancellaLog()
         return;
     QFile file(inProgramFolder(kLogTx));
     if (!file.exists()) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("File non trovato"));
+        MOSTRA_ERRORE(QStringLiteral("File non trovato"));
         return;
     }
     if (!file.remove())
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Impossibile cancellare il file: ") + file.errorString());
+        MOSTRA_ERRORE(QStringLiteral("Impossibile cancellare il file"), motivoFile(file));
 }
 
 void FinestraLink::closeEvent(QCloseEvent* e)
