@@ -319,12 +319,16 @@ bool FtpClient::ricevi(const QString& locale, const QString& remoto)
     if (d->occupato)
         return false;
     QByteArray url;
-    if (!d->urlFile(remoto, url))
+    if (!d->urlFile(remoto, url)) {
+        d->errore = QStringLiteral("Nome file FTP non valido");
         return false;
+    }
     // The local file is replaced only by a complete download.
     QSaveFile f(locale);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly)) {
+        d->errore = QStringLiteral("File %1 non scrivibile: %2").arg(locale, f.errorString());
         return false;
+    }
     const CURLcode rc = d->esegui(url, [&](CURL* h) {
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &scriviFile);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &f);
@@ -333,7 +337,11 @@ bool FtpClient::ricevi(const QString& locale, const QString& remoto)
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    if (!f.commit()) {
+        d->errore = QStringLiteral("File %1 non scrivibile: %2").arg(locale, f.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool FtpClient::invia(const QString& locale, const QString& remoto)
@@ -480,11 +488,10 @@ void ELENCA_FILE_FTP()
     Connessione.ListaFtp = fromCp1252(lista);
 }
 
-void RICEVI_FILE_FTP(const QString& locale, const QString& remoto)
+bool RICEVI_FILE_FTP(const QString& locale, const QString& remoto)
 {
     Connessione.ListaFtp.clear();
-    if (client().libero())
-        client().ricevi(locale, remoto);
+    return client().libero() && client().ricevi(locale, remoto);
 }
 
 bool INVIA_FILE_FTP(const QString& locale, const QString& remoto)
