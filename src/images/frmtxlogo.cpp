@@ -16,11 +16,13 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <tuple>
 
 #include "geometria_dialoghi.h"
 #include "ask.h"
 #include "clsfileopensave.h"
+#include "errore.h"
 #include "cprogbar.h"
 #include "link.h"
 #include "log.h"
@@ -192,6 +194,11 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     timerTx_->setInterval(200);
     timerTest_ = new QTimer(this);
     timerTest_->setInterval(200);
+    timerRisposta_ = new QTimer(this);
+    timerRisposta_->setSingleShot(true);
+    timerRisposta_->setInterval(AttesaRispostaMs);
+    connect(timerRisposta_, &QTimer::timeout, this,
+            [this] { invioFallito(QStringLiteral("La bilancia non risponde")); });
     connect(timerTx_, &QTimer::timeout, this, &FrmTXLogo::tickTx);
     connect(timerTest_, &QTimer::timeout, this, &FrmTXLogo::tickTest);
     connect(&bil_, &QTcpSocket::readyRead, this, &FrmTXLogo::datiArrivati);
@@ -201,6 +208,15 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
             return;
         std::tie(Connessione.NumErrore, Connessione.DescErrore) = descriviErrore(e, bil_.errorString());
     });
+    // A refused or dropped connection ends a send at once.
+    connect(&bil_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (invioInCorso())
+            invioFallito(descriviErrore(e, bil_.errorString()).second);
+    });
+    connect(&bil_, &QAbstractSocket::disconnected, this, [this] {
+        if (invioInCorso())
+            invioFallito(QStringLiteral("Connessione chiusa dalla bilancia"));
+    });
     connect(cmdTx_, &QPushButton::clicked, this, &FrmTXLogo::invia);
     connect(cmdTest_, &QPushButton::clicked, this, &FrmTXLogo::test);
     connect(cmdStop_, &QPushButton::clicked, this, &FrmTXLogo::ferma);
@@ -209,6 +225,7 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     // still letting events run: nothing goes out after the window closed.
     connect(this, &QDialog::finished, this, [this] {
         timerTx_->stop();
+        timerRisposta_->stop();
         timerTest_->stop();
         lista_.clear();
         flgTest_ = false;
@@ -430,6 +447,7 @@ void FrmTXLogo::invia()
     mess_->clear();
     flgInviato_ = flgRisposta_ = flgStop_ = false;
     timerTx_->start();
+    timerRisposta_->start();
 }
 
 void FrmTXLogo::tickTx()
@@ -449,6 +467,7 @@ void FrmTXLogo::inviaUno()
     Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
     ultimaRisposta_.clear();
     ultimoInviato_ = lista_.at(posizione_);
+    timerRisposta_->start();
     bil_.write(ultimoInviato_);
     bil_.flush();
     SCRIVI_LOG_TX_BYTES(QStringLiteral("TX"), ultimoInviato_);
@@ -461,8 +480,21 @@ void FrmTXLogo::fineInvio()
     Progresso.Barra->ClosePB(picSfondo_);
     lista_.clear();
     timerTx_->stop();
+    timerRisposta_->stop();
     pannello_->hide();
     bil_.close();
+}
+
+void FrmTXLogo::invioFallito(const QString& motivo)
+{
+    if (!invioInCorso())
+        return;
+    const int righe = static_cast<int>(lista_.size());
+    const int inviate = std::max(0, posizione_);
+    fineInvio();
+    lastErr_->setText(QStringLiteral("INVIO NON COMPLETATO!"));
+    MOSTRA_ERRORE(QStringLiteral("Invio del logo non completato: messaggi confermati %1 su %2").arg(inviate).arg(righe),
+                  motivo);
 }
 
 void FrmTXLogo::datiArrivati()
@@ -478,6 +510,7 @@ void FrmTXLogo::datiArrivati()
         return;
     }
     ultimaRisposta_ = dati;
+    timerRisposta_->stop();
     SCRIVI_LOG_TX_BYTES(QStringLiteral("RX"), dati);
     flgInviato_ = false;
     flgRisposta_ = true;
@@ -547,6 +580,13 @@ void FrmTXLogo::ferma()
         pannello_->hide();
         lastErr_->setText(QStringLiteral("INTERROTTO!"));
         flgTest_ = false;
+        return;
+    }
+    // A send stops at once: a scale that no longer answers would never
+    // bring the answer a later stop waits for.
+    if (invioInCorso()) {
+        fineInvio();
+        lastErr_->setText(QStringLiteral("INTERROTTO!"));
         return;
     }
     flgStop_ = true;
