@@ -332,9 +332,17 @@ void FrmTXLogo::scegliImmagine()
         const QImage letta = leggi(file);
         if (letta.isNull())
             return;
-        const QImage stirata = letta.convertToFormat(QImage::Format_ARGB32)
-                                   .scaled(LarghezzaLogo, letta.height(), Qt::IgnoreAspectRatio,
-                                           Qt::SmoothTransformation);
+        // Transparent areas become the white of the paper before the BMP,
+        // which keeps no transparency, is written.
+        QImage stirata(LarghezzaLogo, letta.height(), QImage::Format_RGB32);
+        stirata.fill(Qt::white);
+        {
+            QPainter p(&stirata);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRect(0, 0, stirata.width(), stirata.height()),
+                        letta.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+        QDir().mkpath(inProgramFolder(QStringLiteral("WORKIMG")));
         const QString temp = inProgramFolder(QStringLiteral("WORKIMG/TEMPLOGO.BMP"));
         if (!stirata.save(temp, "BMP")) {
             errore(QStringLiteral("Impossibile scrivere ") + temp);

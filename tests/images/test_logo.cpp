@@ -193,6 +193,35 @@ TEST_F(Logo, StretchingAndBlackAndWhiteApplyOnlyTogether)
     EXPECT_EQ(w.logo().size(), QSize(530, 10));
 }
 
+TEST_F(Logo, TransparentAreasReadAsWhiteAlsoWhenStretched)
+{
+    // A new installation: no WORKIMG yet.
+    ASSERT_TRUE(QDir(db.cartella.file(QStringLiteral("WORKIMG"))).removeRecursively());
+    QImage trasparente(100, 20, QImage::Format_ARGB32);
+    trasparente.fill(Qt::transparent);
+    QPainter(&trasparente).fillRect(0, 0, 10, 20, Qt::black);
+    const struct {
+        bool ridimensiona, biancoNero;
+    } casi[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(testing::Message() << "stretch " << caso.ridimensiona << " b/w " << caso.biancoNero);
+        FrmTXLogo w;
+        w.CHK(0)->setChecked(caso.ridimensiona);
+        w.CHK(1)->setChecked(caso.biancoNero);
+        db.domande.asked.clear();
+        scegli(w, trasparente, "PNG");
+        EXPECT_TRUE(db.domande.asked.isEmpty()) << db.domande.asked.join("|").toStdString();
+        ASSERT_TRUE(w.CmdTX()->isEnabled());
+        ASSERT_EQ(w.logo().size(), QSize(530, 20));
+        EXPECT_EQ(w.logo().pixel(2, 10) & 0xFFFFFF, 0x000000u);
+        EXPECT_EQ(w.logo().pixel(300, 10) & 0xFFFFFF, 0xFFFFFFu);
+        // Only the black band's bits are set in the rows that go out.
+        const QByteArray riga5 = FrmTXLogo::messaggiLogo(w.logo()).at(6);
+        EXPECT_EQ(static_cast<unsigned char>(riga5.at(12)), 0xFFu);
+        EXPECT_EQ(riga5.mid(20, 20), QByteArray(20, '\0'));
+    }
+}
+
 TEST_F(Logo, StopActsAtOnce)
 {
     FrmTXLogo w;
