@@ -22,6 +22,7 @@
 #include "geometria_dialoghi.h"
 #include "ask.h"
 #include "clsfileopensave.h"
+#include "conversione_vestra.h"
 #include "errore.h"
 #include "cprogbar.h"
 #include "link.h"
@@ -35,12 +36,14 @@ namespace {
 
 QRect tw(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
 
+// A null picture when the file cannot be used whole; the user is told.
 QImage leggi(const QString& file)
 {
-    QImageReader r(file);
-    r.setDecideFormatFromContent(true);
-    r.setAutoTransform(false);
-    return r.read();
+    QString motivo;
+    QImage figura = CARICA_FIGURA(file, &motivo);
+    if (figura.isNull())
+        MOSTRA_ERRORE(QStringLiteral("Immagine non leggibile!"), motivo);
+    return figura;
 }
 
 QByteArray cifre(int valore, int n) { return QByteArray::number(valore).rightJustified(n, '0'); }
@@ -349,20 +352,16 @@ void FrmTXLogo::scegliImmagine()
             return;
         }
         figura = leggi(temp);
-        if (figura.isNull()) {
-            errore(QStringLiteral("Impossibile leggere ") + temp);
+        if (figura.isNull())
             return;
-        }
         if (chk_[1]->isChecked()) {
             mostraLogo(figura);
             figura = biancoNero(logo_);
         }
     } else {
         figura = leggi(file);
-        if (figura.isNull()) {
-            errore(QStringLiteral("Immagine non leggibile!"));
+        if (figura.isNull())
             return;
-        }
     }
     if (figura.height() > MaxRighe) {
         errore(QStringLiteral("Immagine troppo alta! Massimo %1 righe.").arg(MaxRighe));

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QSaveFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,8 +13,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "conversione_vestra.h"
 #include "database.h"
 #include "db.h"
+#include "errore.h"
 #include "log.h"
 #include "paths.h"
 #include "seleziona_file.h"
@@ -74,13 +77,7 @@ QString filtroFigure()
     return f;
 }
 
-QImage leggiFigura(const QString& file)
-{
-    QImageReader r(file);
-    r.setDecideFormatFromContent(true);
-    r.setAutoTransform(false);
-    return r.read();
-}
+QImage leggiFigura(const QString& file, QString* motivo = nullptr) { return CARICA_FIGURA(file, motivo); }
 
 } // namespace
 
@@ -380,9 +377,14 @@ void UcListaImmaggini::doppioClicCella(int k)
     const QString scelto = SELEZIONA_FILE(window(), false, QStringLiteral("SELEZIONA IMMAGINE"), filtroFigure());
     if (scelto.isEmpty() || !QFileInfo(scelto).isFile())
         return;
-    const QImage figura = leggiFigura(scelto);
-    if (figura.isNull())
+    QString motivo;
+    const QImage figura = leggiFigura(scelto, &motivo);
+    if (figura.isNull()) {
+        // Nothing is stored from a picture that cannot be read whole.
+        MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: ") + QFileInfo(scelto).fileName(),
+                      motivo.isEmpty() ? QStringLiteral("formato non riconosciuto") : motivo);
         return;
+    }
     const QSize misura = pubblicita_ ? QSize(LarghezzaPubblicita, AltezzaPubblicita)
                                      : QSize(LarghezzaPlu, AltezzaPlu);
     QImage tela(misura, QImage::Format_RGB32);
@@ -394,8 +396,10 @@ void UcListaImmaggini::doppioClicCella(int k)
     }
     const QString file = fileCella(k);
     CREA_CARTELLA(cartellaLavoro());
-    if (!tela.save(file, "BMP")) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Impossibile scrivere ") + file);
+    // Put in place only when written whole: a full disk leaves no part file.
+    QSaveFile uscita(file);
+    if (!uscita.open(QIODevice::WriteOnly) || !tela.save(&uscita, "BMP") || !uscita.commit()) {
+        MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: impossibile scrivere ") + file, motivoFile(uscita));
         return;
     }
     try {

@@ -188,7 +188,8 @@ TEST_F(Logo, StretchingAndBlackAndWhiteApplyOnlyTogether)
     db.domande.answerFile(db.cartella.file(QStringLiteral("rotto.bmp")));
     w.scegliImmagine();
     scegli(w, tinta(10, 2000, Qt::black));
-    EXPECT_EQ(db.domande.asked, QStringList({"Immagine non leggibile!", "Immagine troppo alta! Massimo 1999 righe."}));
+    EXPECT_EQ(db.domande.asked, QStringList({"Immagine non leggibile!\nfile incompleto: 8 byte su 26",
+                                             "Immagine troppo alta! Massimo 1999 righe."}));
     EXPECT_FALSE(w.CmdTX()->isEnabled());
     EXPECT_EQ(w.logo().size(), QSize(530, 10));
 }
@@ -219,6 +220,27 @@ TEST_F(Logo, TransparentAreasReadAsWhiteAlsoWhenStretched)
         const QByteArray riga5 = FrmTXLogo::messaggiLogo(w.logo()).at(6);
         EXPECT_EQ(static_cast<unsigned char>(riga5.at(12)), 0xFFu);
         EXPECT_EQ(riga5.mid(20, 20), QByteArray(20, '\0'));
+    }
+}
+
+TEST_F(Logo, ACutPictureIsRefusedWithAndWithoutStretching)
+{
+    QImage img = tinta(530, 300, Qt::black);
+    const QByteArray intera = figura(img);
+    for (const bool ridimensiona : {false, true}) {
+        SCOPED_TRACE(ridimensiona ? "stretched" : "as it is");
+        FrmTXLogo w;
+        w.CHK(0)->setChecked(ridimensiona);
+        scegli(w, tinta(16, 4, Qt::black));
+        ASSERT_TRUE(w.CmdTX()->isEnabled());
+        db.cartella.write(QStringLiteral("tagliata.bmp"), intera.left(5000));
+        db.domande.asked.clear();
+        db.domande.answerFile(db.cartella.file(QStringLiteral("tagliata.bmp")));
+        w.scegliImmagine();
+        EXPECT_EQ(db.domande.asked,
+                  QStringList({QStringLiteral("Immagine non leggibile!\nfile incompleto: 5000 byte su %1").arg(intera.size())}));
+        EXPECT_FALSE(w.CmdTX()->isEnabled());
+        EXPECT_EQ(w.logo().size(), QSize(530, 4));
     }
 }
 
