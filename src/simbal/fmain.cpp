@@ -277,7 +277,7 @@ void FMAIN::BIL_ConnectionRequest()
         auto* inattivo = new QTimer(s);
         inattivo->setObjectName(QStringLiteral("inattivo"));
         inattivo->setSingleShot(true);
-        inattivo->setInterval(ATTESA_INATTIVA_MS);
+        inattivo->setInterval(attesaInattiva_);
         connect(inattivo, &QTimer::timeout, this, [this, indice] { scarta(indice); });
         attivita(indice);
         connect(s, &QTcpSocket::readyRead, this, [this, indice] { BIL_DataArrival(indice); });

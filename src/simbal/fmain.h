@@ -29,6 +29,8 @@ public:
     static constexpr int MAX_CONNESSIONI = 64;
     // A connection that sends nothing for this long is closed.
     static constexpr int ATTESA_INATTIVA_MS = 60000;
+    // The idle time for connections accepted from now on (tests shorten it).
+    void setAttesaInattiva(int ms) { attesaInattiva_ = ms; }
 
     explicit FMAIN(QWidget* parent = nullptr);
     ~FMAIN() override;
@@ -91,6 +93,7 @@ private:
     QMap<int, QTcpSocket*> elementi_;      // elements 1, 2, ... still open
     QMap<int, quint64> ultimaAttivita_;    // element -> order of its last arrival
     quint64 sequenzaAttivita_ = 0;
+    int attesaInattiva_ = ATTESA_INATTIVA_MS;
     qint64 contaMessaggi_ = 0;
     int contaConnessioni_ = 0;
     QByteArray bufferRicezione_;

@@ -211,6 +211,34 @@ TEST_F(Traffico, StalledClientsNeverLockTheOthersOut)
     EXPECT_TRUE(finestra.inAscolto());
 }
 
+TEST_F(Traffico, AnIdleConnectionIsClosedWhileAnActiveOneStays)
+{
+    EXPECT_EQ(simbal::FMAIN::ATTESA_INATTIVA_MS, 60000);
+    finestra.setAttesaInattiva(400);
+    avvia();
+    Cliente fermo(porta);
+    ASSERT_TRUE(fermo.connesso());
+    fermo.invia("\x02" "00");
+    ASSERT_TRUE(fermo.risposte(1));
+    Cliente attivo(porta);
+    ASSERT_TRUE(attivo.connesso());
+    // The active client speaks more often than the idle time; the other is closed.
+    int risposte = 0;
+    ASSERT_TRUE(attendi([&] {
+        if (attivo.ricevuto.size() >= 4 * risposte) {
+            attivo.invia("K");
+            ++risposte;
+            attivo.risposte(risposte);
+        }
+        return fermo.socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(attivo.socket.state(), QAbstractSocket::ConnectedState);
+    attivo.invia("K");
+    EXPECT_TRUE(attivo.risposte(risposte + 1));
+    EXPECT_EQ(finestra.connessioniAperte(), 1);
+    EXPECT_TRUE(finestra.inAscolto());
+}
+
 TEST_F(Traffico, AClientReconnectingAtOnceIsAlwaysServed)
 {
     avvia();
