@@ -257,3 +257,22 @@ TEST_F(Griglia, ACutOrDamagedPictureIsRefusedAndNothingIsStored)
         EXPECT_FALSE(g.haMiniatura(8));
     }
 }
+
+TEST_F(Griglia, APictureThatCannotBeWrittenIsToldAndNothingIsStored)
+{
+    // WORKIMG taken by a file: the picture cannot be written there.
+    QDir(db.cartella.file(QStringLiteral("WORKIMG"))).removeRecursively();
+    db.cartella.write(QStringLiteral("WORKIMG"), "un file");
+    UcListaImmaggini g;
+    g.DISEGNA(true);
+    db.cartella.write(QStringLiteral("buona.png"), figura(tinta(30, 20, Qt::green), "PNG"));
+    db.domande.asked.clear();
+    db.domande.answerFile(db.cartella.file(QStringLiteral("buona.png")));
+    g.doppioClicCella(4);
+    ASSERT_EQ(db.domande.asked.size(), 1);
+    EXPECT_TRUE(db.domande.asked.first().startsWith(QStringLiteral("Immagine non caricata: impossibile scrivere ")))
+        << db.domande.asked.first().toStdString();
+    EXPECT_FALSE(esisteImmagine(4));
+    EXPECT_FALSE(g.haMiniatura(4));
+    EXPECT_EQ(db.cartella.read(QStringLiteral("WORKIMG")), QByteArray("un file"));
+}
