@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QProcess>
+#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
@@ -138,8 +139,10 @@ void attendiPixpack(QProcess& proc, bool cedendo)
 
 bool salvaBmp(const QImage& img, const QString& file)
 {
-    // 24 bits per pixel: what PIXPACK reads with error diffusion.
-    return img.convertToFormat(QImage::Format_RGB32).save(file, "BMP");
+    // 24 bits per pixel: what PIXPACK reads with error diffusion. Put in
+    // place only when written whole: a full disk leaves no part of a picture.
+    QSaveFile f(file);
+    return f.open(QIODevice::WriteOnly) && img.convertToFormat(QImage::Format_RGB32).save(&f, "BMP") && f.commit();
 }
 
 // The picture for PIXPACK as TEMP.bmp, once no file of an earlier run is left.

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -347,7 +348,8 @@ void FrmTXLogo::scegliImmagine()
         }
         QDir().mkpath(inProgramFolder(QStringLiteral("WORKIMG")));
         const QString temp = inProgramFolder(QStringLiteral("WORKIMG/TEMPLOGO.BMP"));
-        if (!stirata.save(temp, "BMP")) {
+        QSaveFile scritto(temp);
+        if (!scritto.open(QIODevice::WriteOnly) || !stirata.save(&scritto, "BMP") || !scritto.commit()) {
             errore(QStringLiteral("Impossibile scrivere ") + temp);
             return;
         }
