@@ -13,9 +13,11 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QProcess>
+#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
+#include "figura_file.h"
 #include "log.h"
 #include "paths.h"
 #include "util.h"
@@ -54,13 +56,7 @@ QColor sfondo()
 }
 
 // Loads a picture whatever its format; a null image when it cannot.
-QImage carica(const QString& file)
-{
-    QImageReader r(file);
-    r.setDecideFormatFromContent(true);
-    r.setAutoTransform(false);
-    return r.read();
-}
+QImage carica(const QString& file) { return CARICA_FIGURA(file); }
 
 // Draws the picture stretched to the surface, blended onto what is there.
 void disegna(QImage& superficie, const QImage& figura)
@@ -143,8 +139,10 @@ void attendiPixpack(QProcess& proc, bool cedendo)
 
 bool salvaBmp(const QImage& img, const QString& file)
 {
-    // 24 bits per pixel: what PIXPACK reads with error diffusion.
-    return img.convertToFormat(QImage::Format_RGB32).save(file, "BMP");
+    // 24 bits per pixel: what PIXPACK reads with error diffusion. Put in
+    // place only when written whole: a full disk leaves no part of a picture.
+    QSaveFile f(file);
+    return f.open(QIODevice::WriteOnly) && img.convertToFormat(QImage::Format_RGB32).save(&f, "BMP") && f.commit();
 }
 
 // The picture for PIXPACK as TEMP.bmp, once no file of an earlier run is left.
@@ -244,6 +242,25 @@ bool SCRIVI_IMMAGINE_BIN(const QString& destinazione, int32_t larghezza, int32_t
     return true;
 }
 
+QImage CARICA_FIGURA(const QString& file, QString* motivo)
+{
+    if (motivo)
+        motivo->clear();
+    const QString difetto = difettoFileImmagine(file);
+    if (!difetto.isEmpty()) {
+        if (motivo)
+            *motivo = difetto;
+        return {};
+    }
+    QImageReader r(file);
+    r.setDecideFormatFromContent(true);
+    r.setAutoTransform(false);
+    QImage figura = r.read();
+    if (figura.isNull() && r.error() != QImageReader::UnsupportedFormatError && motivo)
+        *motivo = QStringLiteral("dati dell'immagine non validi");
+    return figura;
+}
+
 bool CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione, int32_t larghezza,
                      int32_t altezza, QString* motivo)
 {
@@ -272,9 +289,13 @@ bool CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione, int32
     if (QFileInfo::exists(dst))
         return fine(fallisce(motivo, QStringLiteral("Impossibile cancellare ") + dst));
 
+    QString difetto;
+    const QImage figura = CARICA_FIGURA(src, &difetto);
+    if (!difetto.isEmpty())
+        return fine(fallisce(motivo, QStringLiteral("Immagine ") + sorgente + QStringLiteral(" non valida: ") + difetto));
     QImage superficie(larghezza, altezza, QImage::Format_RGB32);
     superficie.fill(sfondo());
-    disegna(superficie, carica(src));
+    disegna(superficie, figura);
     pausa(pausaMs);
 
     const QString tempBmp = appoggio + QStringLiteral("/TEMP.bmp");
@@ -365,7 +386,11 @@ bool GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t a
     QImage superficie(larghezza, altezza, QImage::Format_RGB32);
     superficie.fill(sfondo());
     for (const QString& n : nomi) {
-        disegna(superficie, carica(workimg + u'/' + n));
+        QString difetto;
+        const QImage figura = CARICA_FIGURA(workimg + u'/' + n, &difetto);
+        if (!difetto.isEmpty())
+            return fallita(fallisce(motivo, QStringLiteral("Immagine ") + n + QStringLiteral(" non valida: ") + difetto));
+        disegna(superficie, figura);
         pausa(pausaMs);
         salvaBmp(superficie, appoggio + u'/' + n);
         pausa(pausaMs);

@@ -10,6 +10,7 @@
 // runs on APPOGGIO and leaves TEMP.bin there. All conversions share those
 // two files: one conversion at a time.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -28,6 +29,12 @@ QString percorsoPixpack();
 // *motivo (when given) says why, in the user's words, and no file is left.
 // A TEMP.bmp or TEMP.bin that cannot be deleted (another run's, another
 // account's) stops them: it is never taken for this run's work.
+
+// Loads a picture file to draw. A null picture when it cannot be used;
+// *motivo (when given) then says why if the file is a damaged picture (cut
+// short, bad data) and stays empty if it is no picture format known here.
+// A damaged picture is never completed from memory.
+QImage CARICA_FIGURA(const QString& file, QString* motivo = nullptr);
 
 // sorgente and destinazione are file names inside WORKIMG. Stretches the
 // picture to larghezza x altezza and writes the display picture file

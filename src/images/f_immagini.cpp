@@ -1,6 +1,8 @@
 #include "f_immagini.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include "ask.h"
 #include "colori_qt.h"
 #include "conversione_vestra.h"
+#include "errore.h"
 #include "link.h"
 #include "paths.h"
 #include "protocollo.h"
@@ -310,6 +313,8 @@ void F_IMMAGINI::upload()
     });
     if (fatto)
         fineUpload();
+    else
+        stato(QStringLiteral("UPLOAD NON RIUSCITO"));
 }
 
 void F_IMMAGINI::download()
@@ -318,6 +323,10 @@ void F_IMMAGINI::download()
                QStringLiteral("AVVISO"), 1) != vbYes)
         return;
     const QStringList righe = righeLista();
+    QStringList nomi;
+    for (const QString& nome : righe)
+        if (nomeScaricabile(nome))
+            nomi << nome;
     std::unique_ptr<LinkJob> job;
     if (!righe.isEmpty()) {
         job = prenotaLink();
@@ -326,24 +335,62 @@ void F_IMMAGINI::download()
     }
     Lavoro lavoro(*this);
     const QString libreria = inProgramFolder(QStringLiteral("LIBRERIA"));
-    stato(QStringLiteral("CANCELLO LIBRERIA"));
     CREA_CARTELLA(libreria);
-    SVUOTA_CARTELLA(libreria);
+    // The files arrive beside LIBRERIA; its old content goes only once
+    // every listed file is here.
+    QTemporaryDir arrivo(inProgramFolder(QStringLiteral("LIBRERIA_XXXXXX")));
+    esito_ = {};
+    int ricevuti = 0;
+    const auto nonRiuscito = [&] {
+        stato(QStringLiteral("DOWNLOAD NON RIUSCITO: RICEVUTI %1 FILE SU %2").arg(ricevuti).arg(nomi.size()));
+    };
     if (!righe.isEmpty()) {
+        if (!arrivo.isValid()) {
+            nonRiuscito();
+            MOSTRA_ERRORE(QStringLiteral("Download immagini dalla bilancia non riuscito"),
+                          QStringLiteral("Impossibile creare la cartella di arrivo: ") + arrivo.errorString());
+            return;
+        }
         const bool fatto = ESEGUI_SESSIONE_FTP(false, [&] {
-            for (const QString& nome : righe) {
-                if (!nomeScaricabile(nome))
-                    continue;
+            if (Connessione.NumErrore != 0)
+                return; // the log-on was refused: no file can come
+            for (const QString& nome : nomi) {
                 stato(QStringLiteral("DOWNLOAD DEL FILE: ") + nome);
-                RICEVI_FILE_FTP(libreria + u'/' + nome, nome);
+                if (RICEVI_FILE_FTP(arrivo.path() + u'/' + nome, nome))
+                    ++ricevuti;
+                else
+                    erroreUpload(QStringLiteral("Download di ") + nome + QStringLiteral(" non riuscito") +
+                                 motivoFtp());
             }
         });
-        if (!fatto)
+        if (!fatto) {
+            nonRiuscito();
+            REGISTRA_ERRORE(QStringLiteral("Download immagini dalla bilancia non riuscito"),
+                            QStringLiteral("Impossibile connettersi alla bilancia"));
             return;
+        }
     }
-    for (const QString& nome : righe) {
-        if (!nomeScaricabile(nome))
-            continue;
+    if (!esito_.errori.isEmpty() || ricevuti < nomi.size()) {
+        nonRiuscito();
+        MOSTRA_ERRORE(esito_.errori.join(QStringLiteral("\r\n")) +
+                      QStringLiteral("\r\nFile ricevuti dalla bilancia: %1 su %2").arg(ricevuti).arg(nomi.size()));
+        return;
+    }
+    stato(QStringLiteral("CANCELLO LIBRERIA"));
+    SVUOTA_CARTELLA(libreria);
+    QStringList nonSpostati;
+    for (const QString& nome : std::as_const(nomi)) {
+        QFile::remove(libreria + u'/' + nome);
+        if (!QFile::rename(arrivo.path() + u'/' + nome, libreria + u'/' + nome))
+            nonSpostati << nome;
+    }
+    if (!nonSpostati.isEmpty()) {
+        ricevuti -= static_cast<int>(nonSpostati.size());
+        nonRiuscito();
+        MOSTRA_ERRORE(QStringLiteral("File non copiati nella cartella LIBRERIA: ") + nonSpostati.join(QStringLiteral(", ")));
+        return;
+    }
+    for (const QString& nome : std::as_const(nomi)) {
         stato(QStringLiteral("CONVERTO FILE: ") + nome);
         pausa(300);
         CONVERTI_IN_BMP(p_, libreria + u'/' + nome, libreria + u'/' + nome.left(nome.size() - 3) + QStringLiteral("BMP"),

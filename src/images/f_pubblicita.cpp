@@ -151,6 +151,8 @@ void F_PUBBLICITA::upload()
     });
     if (fatto)
         fineUpload();
+    else
+        stato(QStringLiteral("UPLOAD NON RIUSCITO"));
 }
 
 void F_PUBBLICITA::eliminaSelezionate() { eliminaCelleSelezionate(10); }

@@ -43,13 +43,6 @@ QString colonna(const char* nome, int n)
 
 void errore(const QString& testo) { MsgBox(testo, vbOKOnly, QStringLiteral("ERRORE"), 3); }
 
-// Why the last FTP command failed, as ": reason" (empty when unknown).
-QString motivoFtp()
-{
-    const QString m = ScaleLink::corrente().ftp().errore();
-    return m.isEmpty() ? QString() : QStringLiteral(": ") + m;
-}
-
 // A raised button whose face is its colour, as designed (the style's own
 // gradient would pale it); pressed, it sinks.
 void coloraPulsante(QPushButton* b, const QColor& colore)
@@ -105,6 +98,12 @@ FinestraImmagini::FinestraImmagini(QWidget* parent) : QWidget(parent)
 }
 
 FinestraImmagini::~FinestraImmagini() = default;
+
+QString FinestraImmagini::motivoFtp()
+{
+    const QString m = ScaleLink::corrente().ftp().errore();
+    return m.isEmpty() ? QString() : QStringLiteral(": ") + m;
+}
 
 void FinestraImmagini::impostaPause(int percento) { percentoPause = std::max(0, percento); }
 

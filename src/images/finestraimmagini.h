@@ -81,6 +81,8 @@ protected:
     void interrompiUpload();
     // Something the upload needed failed (the user's words).
     void erroreUpload(const QString& testo);
+    // Why the last FTP command failed, as ": reason" (empty when unknown).
+    static QString motivoFtp();
     // Puts one file of the folder into THMT and counts it.
     void inviaFile(const QString& cartella, const QString& nome);
     // Reserves the link; shows the busy message when another job holds it.

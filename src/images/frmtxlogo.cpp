@@ -13,14 +13,18 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <tuple>
 
 #include "geometria_dialoghi.h"
 #include "ask.h"
 #include "clsfileopensave.h"
+#include "conversione_vestra.h"
+#include "errore.h"
 #include "cprogbar.h"
 #include "link.h"
 #include "log.h"
@@ -33,12 +37,14 @@ namespace {
 
 QRect tw(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
 
+// A null picture when the file cannot be used whole; the user is told.
 QImage leggi(const QString& file)
 {
-    QImageReader r(file);
-    r.setDecideFormatFromContent(true);
-    r.setAutoTransform(false);
-    return r.read();
+    QString motivo;
+    QImage figura = CARICA_FIGURA(file, &motivo);
+    if (figura.isNull())
+        MOSTRA_ERRORE(QStringLiteral("Immagine non leggibile!"), motivo);
+    return figura;
 }
 
 QByteArray cifre(int valore, int n) { return QByteArray::number(valore).rightJustified(n, '0'); }
@@ -192,6 +198,11 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     timerTx_->setInterval(200);
     timerTest_ = new QTimer(this);
     timerTest_->setInterval(200);
+    timerRisposta_ = new QTimer(this);
+    timerRisposta_->setSingleShot(true);
+    timerRisposta_->setInterval(AttesaRispostaMs);
+    connect(timerRisposta_, &QTimer::timeout, this,
+            [this] { invioFallito(QStringLiteral("La bilancia non risponde")); });
     connect(timerTx_, &QTimer::timeout, this, &FrmTXLogo::tickTx);
     connect(timerTest_, &QTimer::timeout, this, &FrmTXLogo::tickTest);
     connect(&bil_, &QTcpSocket::readyRead, this, &FrmTXLogo::datiArrivati);
@@ -201,6 +212,15 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
             return;
         std::tie(Connessione.NumErrore, Connessione.DescErrore) = descriviErrore(e, bil_.errorString());
     });
+    // A refused or dropped connection ends a send at once.
+    connect(&bil_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (invioInCorso())
+            invioFallito(descriviErrore(e, bil_.errorString()).second);
+    });
+    connect(&bil_, &QAbstractSocket::disconnected, this, [this] {
+        if (invioInCorso())
+            invioFallito(QStringLiteral("Connessione chiusa dalla bilancia"));
+    });
     connect(cmdTx_, &QPushButton::clicked, this, &FrmTXLogo::invia);
     connect(cmdTest_, &QPushButton::clicked, this, &FrmTXLogo::test);
     connect(cmdStop_, &QPushButton::clicked, this, &FrmTXLogo::ferma);
@@ -209,6 +229,7 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     // still letting events run: nothing goes out after the window closed.
     connect(this, &QDialog::finished, this, [this] {
         timerTx_->stop();
+        timerRisposta_->stop();
         timerTest_->stop();
         lista_.clear();
         flgTest_ = false;
@@ -315,29 +336,34 @@ void FrmTXLogo::scegliImmagine()
         const QImage letta = leggi(file);
         if (letta.isNull())
             return;
-        const QImage stirata = letta.convertToFormat(QImage::Format_ARGB32)
-                                   .scaled(LarghezzaLogo, letta.height(), Qt::IgnoreAspectRatio,
-                                           Qt::SmoothTransformation);
+        // Transparent areas become the white of the paper before the BMP,
+        // which keeps no transparency, is written.
+        QImage stirata(LarghezzaLogo, letta.height(), QImage::Format_RGB32);
+        stirata.fill(Qt::white);
+        {
+            QPainter p(&stirata);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRect(0, 0, stirata.width(), stirata.height()),
+                        letta.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+        QDir().mkpath(inProgramFolder(QStringLiteral("WORKIMG")));
         const QString temp = inProgramFolder(QStringLiteral("WORKIMG/TEMPLOGO.BMP"));
-        if (!stirata.save(temp, "BMP")) {
+        QSaveFile scritto(temp);
+        if (!scritto.open(QIODevice::WriteOnly) || !stirata.save(&scritto, "BMP") || !scritto.commit()) {
             errore(QStringLiteral("Impossibile scrivere ") + temp);
             return;
         }
         figura = leggi(temp);
-        if (figura.isNull()) {
-            errore(QStringLiteral("Impossibile leggere ") + temp);
+        if (figura.isNull())
             return;
-        }
         if (chk_[1]->isChecked()) {
             mostraLogo(figura);
             figura = biancoNero(logo_);
         }
     } else {
         figura = leggi(file);
-        if (figura.isNull()) {
-            errore(QStringLiteral("Immagine non leggibile!"));
+        if (figura.isNull())
             return;
-        }
     }
     if (figura.height() > MaxRighe) {
         errore(QStringLiteral("Immagine troppo alta! Massimo %1 righe.").arg(MaxRighe));
@@ -430,6 +456,7 @@ void FrmTXLogo::invia()
     mess_->clear();
     flgInviato_ = flgRisposta_ = flgStop_ = false;
     timerTx_->start();
+    timerRisposta_->start();
 }
 
 void FrmTXLogo::tickTx()
@@ -449,6 +476,7 @@ void FrmTXLogo::inviaUno()
     Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
     ultimaRisposta_.clear();
     ultimoInviato_ = lista_.at(posizione_);
+    timerRisposta_->start();
     bil_.write(ultimoInviato_);
     bil_.flush();
     SCRIVI_LOG_TX_BYTES(QStringLiteral("TX"), ultimoInviato_);
@@ -461,8 +489,21 @@ void FrmTXLogo::fineInvio()
     Progresso.Barra->ClosePB(picSfondo_);
     lista_.clear();
     timerTx_->stop();
+    timerRisposta_->stop();
     pannello_->hide();
     bil_.close();
+}
+
+void FrmTXLogo::invioFallito(const QString& motivo)
+{
+    if (!invioInCorso())
+        return;
+    const int righe = static_cast<int>(lista_.size());
+    const int inviate = std::max(0, posizione_);
+    fineInvio();
+    lastErr_->setText(QStringLiteral("INVIO NON COMPLETATO!"));
+    MOSTRA_ERRORE(QStringLiteral("Invio del logo non completato: messaggi confermati %1 su %2").arg(inviate).arg(righe),
+                  motivo);
 }
 
 void FrmTXLogo::datiArrivati()
@@ -478,6 +519,7 @@ void FrmTXLogo::datiArrivati()
         return;
     }
     ultimaRisposta_ = dati;
+    timerRisposta_->stop();
     SCRIVI_LOG_TX_BYTES(QStringLiteral("RX"), dati);
     flgInviato_ = false;
     flgRisposta_ = true;
@@ -547,6 +589,13 @@ void FrmTXLogo::ferma()
         pannello_->hide();
         lastErr_->setText(QStringLiteral("INTERROTTO!"));
         flgTest_ = false;
+        return;
+    }
+    // A send stops at once: a scale that no longer answers would never
+    // bring the answer a later stop waits for.
+    if (invioInCorso()) {
+        fineInvio();
+        lastErr_->setText(QStringLiteral("INTERROTTO!"));
         return;
     }
     flgStop_ = true;

@@ -3,7 +3,8 @@
 // optionally stretched and reduced to black and white, goes to a scale as
 // one header message and one message per pixel row over a socket of the
 // window's own; each next message leaves when any answer to the previous
-// one arrives. "Test Connessione" sends one blank and waits for any reply.
+// one arrives. No answer within 5 s, or a dropped connection, ends the send
+// as not completed. "Test Connessione" sends one blank and waits for any reply.
 #include <QByteArray>
 #include <QDialog>
 #include <QImage>
@@ -25,6 +26,8 @@ public:
     static constexpr int LarghezzaLogo = 530;
     // Header, at most 1999 rows and the empty entry that ends a send.
     static constexpr int MaxRighe = 1999;
+    // A message (or the connection) not answered within this ends the send.
+    static constexpr int AttesaRispostaMs = 5000;
 
     explicit FrmTXLogo(QWidget* proprietario = nullptr);
     ~FrmTXLogo() override;
@@ -72,6 +75,8 @@ private:
     void datiArrivati();
     void inviaUno();
     void fineInvio();
+    // The send ends before its last message: the user is told why.
+    void invioFallito(const QString& motivo);
     bool preparaSocket();
     void mostraLogo(const QImage& figura);
 
@@ -93,6 +98,7 @@ private:
     QTcpSocket bil_;
     QTimer* timerTx_ = nullptr;
     QTimer* timerTest_ = nullptr;
+    QTimer* timerRisposta_ = nullptr;
 
     QImage logo_;
     QList<QByteArray> lista_;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QSaveFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "conversione_vestra.h"
 #include "database.h"
 #include "db.h"
 #include "errore.h"
@@ -76,13 +78,7 @@ QString filtroFigure()
     return f;
 }
 
-QImage leggiFigura(const QString& file)
-{
-    QImageReader r(file);
-    r.setDecideFormatFromContent(true);
-    r.setAutoTransform(false);
-    return r.read();
-}
+QImage leggiFigura(const QString& file, QString* motivo = nullptr) { return CARICA_FIGURA(file, motivo); }
 
 } // namespace
 
@@ -382,9 +378,12 @@ void UcListaImmaggini::doppioClicCella(int k)
     const QString scelto = SELEZIONA_FILE(window(), false, QStringLiteral("SELEZIONA IMMAGINE"), filtroFigure());
     if (scelto.isEmpty() || !QFileInfo(scelto).isFile())
         return;
-    const QImage figura = leggiFigura(scelto);
+    QString motivo;
+    const QImage figura = leggiFigura(scelto, &motivo);
     if (figura.isNull()) {
-        MOSTRA_ERRORE(QStringLiteral("IMMAGINE NON LEGGIBILE"), QDir::toNativeSeparators(scelto));
+        // Nothing is stored from a picture that cannot be read whole.
+        MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: ") + QFileInfo(scelto).fileName(),
+                      motivo.isEmpty() ? QStringLiteral("formato non riconosciuto") : motivo);
         return;
     }
     const QSize misura = pubblicita_ ? QSize(LarghezzaPubblicita, AltezzaPubblicita)
@@ -398,8 +397,10 @@ void UcListaImmaggini::doppioClicCella(int k)
     }
     const QString file = fileCella(k);
     CREA_CARTELLA(cartellaLavoro());
-    if (!tela.save(file, "BMP")) {
-        MOSTRA_ERRORE(QStringLiteral("IMMAGINE NON SALVATA"), QStringLiteral("Impossibile scrivere ") + file);
+    // Put in place only when written whole: a full disk leaves no part file.
+    QSaveFile uscita(file);
+    if (!uscita.open(QIODevice::WriteOnly) || !tela.save(&uscita, "BMP") || !uscita.commit()) {
+        MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: impossibile scrivere ") + file, motivoFile(uscita));
         return;
     }
     try {

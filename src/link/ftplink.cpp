@@ -335,8 +335,10 @@ bool FtpClient::ricevi(const QString& locale, const QString& remoto)
     if (d->occupato)
         return false;
     QByteArray url;
-    if (!d->urlFile(remoto, url))
+    if (!d->urlFile(remoto, url)) {
+        d->errore = QStringLiteral("Nome file FTP non valido");
         return false;
+    }
     // The local file is replaced only by a complete download.
     QSaveFile f(locale);
     auto nonScritto = [&] {
@@ -500,11 +502,10 @@ void ELENCA_FILE_FTP()
     Connessione.ListaFtp = fromCp1252(lista);
 }
 
-void RICEVI_FILE_FTP(const QString& locale, const QString& remoto)
+bool RICEVI_FILE_FTP(const QString& locale, const QString& remoto)
 {
     Connessione.ListaFtp.clear();
-    if (client().libero())
-        client().ricevi(locale, remoto);
+    return client().libero() && client().ricevi(locale, remoto);
 }
 
 bool INVIA_FILE_FTP(const QString& locale, const QString& remoto)

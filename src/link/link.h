@@ -142,7 +142,9 @@ void CHIUDE_FTP();
 void CAMBIA_CARTELLA_FTP(const QString& cartella);
 void ELENCA_FILE_FTP();
 bool VERIFICA_FTP_LIBERO();
-void RICEVI_FILE_FTP(const QString& locale, const QString& remoto);
+// False when the file did not arrive whole (the local file is then left as
+// it was; the FTP client's errore() says why).
+bool RICEVI_FILE_FTP(const QString& locale, const QString& remoto);
 // False when the file did not go up (the reason logged under "ERRORE").
 bool INVIA_FILE_FTP(const QString& locale, const QString& remoto);
 void CANCELLA_FILE_FTP(const QString& remoto);

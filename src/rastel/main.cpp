@@ -1,8 +1,9 @@
 // RASTEL: one picture into a display picture file, from the command line
 //   rastel source destination width height
-// (names relative to the program folder). No window; the only message is
-// the one about the hand-over files on the console's error stream. The exit
-// code is always 0.
+// (names relative to the program folder). No window; the only message, one
+// line on the console's error stream, says why a damaged source, the
+// hand-over files or a failed write left no destination. The exit code is
+// always 0.
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>

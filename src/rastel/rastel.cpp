@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include "db.h"
+#include "errore.h"
+#include "figura_file.h"
 #include "util.h"
 #include "vb.h"
 
@@ -92,12 +94,21 @@ QString percorsoDaCreare(const QString& risolto, const QString& nome)
     return QFileInfo(risolto).absolutePath() + u'/' + parti.value(parti.size() - 1);
 }
 
-QImage caricaSorgente(const QString& percorso)
+// A picture that is not one gives the plain background; a damaged one
+// (cut short, bad data) is refused with *difetto saying why: its decoder
+// would complete it from whatever memory held.
+QImage caricaSorgente(const QString& percorso, QString* difetto)
 {
+    *difetto = qz::difettoFileImmagine(percorso);
+    if (!difetto->isEmpty())
+        return {};
     QImageReader lettore(percorso);
     lettore.setDecideFormatFromContent(true);
     lettore.setAutoTransform(false);
-    return lettore.read();
+    QImage immagine = lettore.read();
+    if (immagine.isNull() && lettore.error() != QImageReader::UnsupportedFormatError)
+        *difetto = QStringLiteral("dati dell'immagine non validi");
+    return immagine;
 }
 
 // The picture stretched to the surface and alpha-blended onto its
@@ -154,29 +165,37 @@ bool attendiTempBin(QProcess& pixpack, const QString& tempBin, qint64 attesi)
 }
 
 bool scriviDestinazione(const QString& tempBin, const QString& destinazione, int32_t larghezza,
-                        int32_t altezza)
+                        int32_t altezza, QString* motivo)
 {
     QFile sorgente(tempBin);
-    if (!sorgente.open(QIODevice::ReadOnly))
+    if (!sorgente.open(QIODevice::ReadOnly)) {
+        *motivo = tempBin + QStringLiteral(": ") + qz::motivoFile(sorgente);
         return false;
+    }
     // Written under a temporary name and put in place only when complete.
     QSaveFile uscita(destinazione);
-    if (!uscita.open(QIODevice::WriteOnly))
+    const auto fallita = [&] {
+        *motivo = destinazione + QStringLiteral(": ") + qz::motivoFile(uscita);
         return false;
+    };
+    if (!uscita.open(QIODevice::WriteOnly))
+        return fallita();
     const char testata[6] = {char((larghezza >> 8) & 0xFF), char(larghezza & 0xFF),
                              char((altezza >> 8) & 0xFF),   char(altezza & 0xFF),
                              0,                             1};
     if (uscita.write(testata, 6) != 6)
-        return false;
+        return fallita();
     while (!sorgente.atEnd()) {
         const QByteArray blocco = sorgente.read(kBlocco);
-        if (blocco.isEmpty() && sorgente.error() != QFileDevice::NoError)
+        if (blocco.isEmpty() && sorgente.error() != QFileDevice::NoError) {
+            *motivo = tempBin + QStringLiteral(": ") + qz::motivoFile(sorgente);
             return false;
+        }
         if (uscita.write(blocco) != blocco.size())
-            return false;
+            return fallita();
         QCoreApplication::processEvents();
     }
-    return uscita.commit();
+    return uscita.commit() || fallita();
 }
 
 } // namespace
@@ -311,7 +330,15 @@ Esito esegui(const QString& cartellaProgramma, const QString& riga, QString* avv
             return;
         }
         // Read before the destination goes: the two may be the same file.
-        const QImage immagine = caricaSorgente(sorgente);
+        QString difetto;
+        const QImage immagine = caricaSorgente(sorgente, &difetto);
+        if (!difetto.isEmpty()) {
+            esito = Esito::SorgenteDifettosa;
+            if (avviso)
+                *avviso = QStringLiteral("RASTEL: immagine ") + c.sorgente + QStringLiteral(" non valida (") +
+                          difetto + QStringLiteral("); nessun file scritto.");
+            return;
+        }
         if (esiste(destinazione))
             ELIMINA_FILE(destinazione);
 
@@ -352,8 +379,13 @@ Esito esegui(const QString& cartellaProgramma, const QString& riga, QString* avv
         const QString finale = percorsoNelProgramma(cartella, c.destinazione);
         if (esiste(finale))
             ELIMINA_FILE(finale);
-        if (!scriviDestinazione(tempBin, percorsoDaCreare(finale, c.destinazione), c.larghezza, c.altezza))
+        QString motivo;
+        if (!scriviDestinazione(tempBin, percorsoDaCreare(finale, c.destinazione), c.larghezza, c.altezza,
+                                &motivo)) {
             esito = Esito::ScritturaFallita;
+            if (avviso)
+                *avviso = QStringLiteral("RASTEL: impossibile scrivere ") + motivo + QStringLiteral("; nessun file scritto.");
+        }
     }();
 
     // A PIXPACK that outlived the wait has nothing left to give this run.

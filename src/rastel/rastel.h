@@ -48,6 +48,7 @@ enum class Esito {
     ArgomentiNonValidi,// a name missing, a size of 0 or out of range
     NomeNonAmmesso,    // a name leading outside the program folder
     SorgenteMancante,  // no source file
+    SorgenteDifettosa, // the source picture is cut short or its data are bad
     TempNonCancellabile, // an earlier run's TEMP.bmp or TEMP.bin could not be deleted
     TempBmpMancante,   // TEMP.bmp could not be written
     PixpackNonAvviato, // PIXPACK could not be started
@@ -57,7 +58,8 @@ enum class Esito {
 
 // The whole run in `cartella` (the program folder) on a command line text.
 // Needs a QCoreApplication for its waits. *avviso (when given) receives what
-// the user must be told: why the hand-over files stopped the run; otherwise
+// the user must be told: why a damaged source, the hand-over files or the
+// writing of the destination stopped the run; otherwise
 // it stays empty.
 Esito esegui(const QString& cartella, const QString& riga, QString* avviso = nullptr);
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <exception>
 
 #include "geometria_dialoghi.h"
@@ -300,14 +301,18 @@ void FMAIN::BIL_ConnectionRequest()
         QTcpSocket* s = ascolto_->nextPendingConnection();
         if (!s)
             break;
-        if (elementi_.size() >= MAX_CONNESSIONI) {
-            AVVISO->setText(QStringLiteral("CONNESSIONE RIFIUTATA: TROPPE CONNESSIONI APERTE"));
-            s->abort();
-            s->deleteLater();
-            continue;
-        }
+        // Clients that connect and then stall must not lock out the others:
+        // the one idle longest makes room.
+        if (elementi_.size() >= MAX_CONNESSIONI)
+            scarta(piuInattiva());
         const int indice = ++contaConnessioni_;
         elementi_.insert(indice, s);
+        auto* inattivo = new QTimer(s);
+        inattivo->setObjectName(QStringLiteral("inattivo"));
+        inattivo->setSingleShot(true);
+        inattivo->setInterval(attesaInattiva_);
+        connect(inattivo, &QTimer::timeout, this, [this, indice] { scarta(indice); });
+        attivita(indice);
         connect(s, &QTcpSocket::readyRead, this, [this, indice] { BIL_DataArrival(indice); });
         connect(s, &QTcpSocket::disconnected, this, [this, indice] { BIL_Close(indice); });
         connect(s, &QTcpSocket::errorOccurred, this,
@@ -322,6 +327,7 @@ void FMAIN::BIL_DataArrival(int indice)
     QTcpSocket* s = elementi_.value(indice);
     if (!s)
         return;
+    attivita(indice);
     if (s->bytesAvailable() > 0)
         bufferRicezione_ += s->readAll();
     SCRIVI_LOG_VIRTUALE(QStringLiteral(" "), bufferRicezione_);
@@ -336,8 +342,16 @@ void FMAIN::BIL_Close(int indice)
     const QString riga = orologio_().time().toString(QStringLiteral("HH:mm ss"))
         + QStringLiteral(" - N. ") + QString::number(contaMessaggi_);
     STORICO->setPlainText(riga + QLatin1Char('\n') + STORICO->toPlainText());
-    ferma();
-    avvia();
+    // A new transmission: the count from 0 and a new log file. The listener
+    // stays open, so a client that reconnects at once is not refused.
+    contaMessaggi_ = 0;
+    mostraConteggio();
+    if (inAscolto()) {
+        AVVISO->setText(QString::fromLatin1(TESTO_IN_ASCOLTO));
+        nuovoNomeFileLog();
+    } else {
+        avvia();
+    }
     // The closed connection is released rather than kept for the whole run.
     scarta(indice);
 }
@@ -354,11 +368,37 @@ void FMAIN::BIL_Error(int indice, QAbstractSocket::SocketError errore)
     scarta(indice);
 }
 
+void FMAIN::attivita(int indice)
+{
+    QTcpSocket* s = elementi_.value(indice);
+    if (!s)
+        return;
+    ultimaAttivita_[indice] = ++sequenzaAttivita_;
+    if (auto* t = s->findChild<QTimer*>(QStringLiteral("inattivo")))
+        t->start();
+}
+
+int FMAIN::piuInattiva() const
+{
+    int scelta = 0;
+    quint64 minima = 0;
+    for (auto it = ultimaAttivita_.cbegin(); it != ultimaAttivita_.cend(); ++it) {
+        if (scelta == 0 || it.value() < minima) {
+            scelta = it.key();
+            minima = it.value();
+        }
+    }
+    return scelta;
+}
+
 void FMAIN::scarta(int indice)
 {
+    ultimaAttivita_.remove(indice);
     QTcpSocket* s = elementi_.take(indice);
     if (!s)
         return;
+    if (auto* t = s->findChild<QTimer*>(QStringLiteral("inattivo")))
+        t->stop();
     s->disconnect(this);
     s->abort();
     s->deleteLater();

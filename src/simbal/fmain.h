@@ -24,8 +24,13 @@ inline const QByteArray ESITO_OK = QByteArrayLiteral("OK\r\n");
 class FMAIN : public QWidget {
     Q_OBJECT
 public:
-    // Connections served at once; further ones are closed at once.
+    // Connections served at once; a further one takes the place of the
+    // connection that has been idle longest.
     static constexpr int MAX_CONNESSIONI = 64;
+    // A connection that sends nothing for this long is closed.
+    static constexpr int ATTESA_INATTIVA_MS = 60000;
+    // The idle time for connections accepted from now on (tests shorten it).
+    void setAttesaInattiva(int ms) { attesaInattiva_ = ms; }
 
     explicit FMAIN(QWidget* parent = nullptr);
     ~FMAIN() override;
@@ -80,10 +85,15 @@ private:
     void BIL_Close(int indice);
     void BIL_Error(int indice, QAbstractSocket::SocketError errore);
     void scarta(int indice);
+    void attivita(int indice);
+    int piuInattiva() const;
 
     std::function<QDateTime()> orologio_;
     QTcpServer* ascolto_ = nullptr;        // element 0
     QMap<int, QTcpSocket*> elementi_;      // elements 1, 2, ... still open
+    QMap<int, quint64> ultimaAttivita_;    // element -> order of its last arrival
+    quint64 sequenzaAttivita_ = 0;
+    int attesaInattiva_ = ATTESA_INATTIVA_MS;
     qint64 contaMessaggi_ = 0;
     int contaConnessioni_ = 0;
     QByteArray bufferRicezione_;

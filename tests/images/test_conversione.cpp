@@ -114,6 +114,24 @@ TEST_F(Conversione, NothingIsWrittenWhenTheConversionCannotRun)
     EXPECT_TRUE(QFileInfo::exists(pf.file(QStringLiteral("APPOGGIO"))));
 }
 
+TEST_F(Conversione, ACutPictureIsNeverCompletedNorConverted)
+{
+    QImage grande(640, 426, QImage::Format_RGB32);
+    grande.fill(Qt::red);
+    const QByteArray intera = figura(grande);
+    pf.write(QStringLiteral("WORKIMG/ANI001.BMP"), intera.left(5000));
+    pf.write(QStringLiteral("WORKIMG/ANI001.BIN"), "vecchio");
+    QString motivo;
+    EXPECT_FALSE(qz::CONVERTI_IN_BIN(QStringLiteral("ANI001.BMP"), QStringLiteral("ANI001.BIN"), 640, 426, &motivo));
+    EXPECT_EQ(motivo, QStringLiteral("Immagine ANI001.BMP non valida: file incompleto: 5000 byte su %1").arg(intera.size()));
+    EXPECT_FALSE(QFileInfo::exists(pf.file(QStringLiteral("WORKIMG/ANI001.BIN"))));
+
+    // The same file whole converts.
+    pf.write(QStringLiteral("WORKIMG/ANI001.BMP"), intera);
+    EXPECT_TRUE(qz::CONVERTI_IN_BIN(QStringLiteral("ANI001.BMP"), QStringLiteral("ANI001.BIN"), 640, 426, &motivo));
+    EXPECT_EQ(parola(leggiWork(QStringLiteral("ANI001.BIN")), 640LL * 426 - 1), 0x001F);
+}
+
 TEST_F(Conversione, WithoutTheConverterTheOldDestinationAndAStaleOutputAreNeverUsed)
 {
     QFile::remove(pf.file(QStringLiteral("pixpack")));

@@ -4,6 +4,7 @@
 #include "helper_finestre.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -18,6 +19,7 @@
 
 #include "ask.h"
 #include "database.h"
+#include "ini.h"
 #include "f_immagini.h"
 #include "link.h"
 #include "menuprincipale.h"
@@ -351,11 +353,97 @@ TEST_F(FinestraPlu, TheListingFeedsTheDownloadIntoLibreria)
     EXPECT_EQ(bmp.pixel(639, 425) & 0xFFFFFF, 0x0000F8u);
     EXPECT_FALSE(QFileInfo::exists(db.cartella.file("LIBRERIA/VECCHIO.BMP")));
     EXPECT_EQ(w->LINFO()->text(), "DOWNLOAD CONCLUSO");
-    EXPECT_TRUE(inOrdine(w->storiaStato(), {"CANCELLO LIBRERIA", "AVVIO SERVER FTP SULLA BILANCIA", "LOG ON",
+    EXPECT_TRUE(inOrdine(w->storiaStato(), {"AVVIO SERVER FTP SULLA BILANCIA", "LOG ON",
                                             "DOWNLOAD DEL FILE: ANI002.BIN", "LOG OFF",
-                                            "STOP SERVER FTP SULLA BILANCIA", "CONVERTO FILE: ANI002.BIN",
-                                            "DOWNLOAD CONCLUSO"}));
+                                            "STOP SERVER FTP SULLA BILANCIA", "CANCELLO LIBRERIA",
+                                            "CONVERTO FILE: ANI002.BIN", "DOWNLOAD CONCLUSO"}));
+    EXPECT_EQ(QDir(db.cartella.path()).entryList({"LIBRERIA_*"}, QDir::AllEntries), QStringList());
     EXPECT_EQ(scala.messaggi(), QList<QByteArray>({"r", "s", "r", "s"}));
+}
+
+// A download that did not fetch every listed file says so, names each
+// failure and leaves LIBRERIA as it was.
+TEST_F(FinestraPlu, AFailedDownloadSaysSoAndKeepsLibreria)
+{
+    enum class Guasto { AccessoRifiutato, FileSparito, BilanciaSpenta };
+    const struct {
+        Guasto guasto;
+        const char* nome;
+        const char* stato;
+        const char* messaggio;
+    } casi[] = {
+        {Guasto::AccessoRifiutato, "log-on refused", "DOWNLOAD NON RIUSCITO: RICEVUTI 0 FILE SU 2",
+         "Accesso FTP alla bilancia non riuscito (cartella THMT)"},
+        {Guasto::FileSparito, "one file gone", "DOWNLOAD NON RIUSCITO: RICEVUTI 1 FILE SU 2",
+         "Download di ANI003.BIN non riuscito"},
+        {Guasto::BilanciaSpenta, "scale off", "DOWNLOAD NON RIUSCITO: RICEVUTI 0 FILE SU 2",
+         "Impossibile connettersi alla bilancia!"},
+    };
+    ASSERT_TRUE(avviaFtp()) << ftp.errore().toStdString();
+    const QString password = qz::LEGGI_INI(QStringLiteral("PASSWORD_FTP"));
+    scala.ferma();
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_TRUE(scala.avvia(scala.porta()));
+        qz::SCRIVI_INI(QStringLiteral("PASSWORD_FTP"), password);
+        ftp.scrivi("THMT/ANI002.BIN", fileBin(640, 426, 1, 0xF800, 640 * 426));
+        ftp.scrivi("THMT/ANI003.BIN", fileBin(640, 426, 1, 0x001F, 640 * 426));
+        auto w = apri();
+        w->Cmd(0)->click();
+        ASSERT_TRUE(qztest::attendiFinche([&] { return !w->inCorso(); }));
+        ASSERT_EQ(w->righeLista(), QStringList({"ANI002.BIN", "ANI003.BIN"}));
+
+        switch (caso.guasto) {
+        case Guasto::AccessoRifiutato:
+            qz::SCRIVI_INI(QStringLiteral("PASSWORD_FTP"), QStringLiteral("non-questa"));
+            break;
+        case Guasto::FileSparito:
+            ASSERT_TRUE(QFile::remove(ftp.percorso("THMT/ANI003.BIN")));
+            break;
+        case Guasto::BilanciaSpenta:
+            scala.ferma();
+            break;
+        }
+        ASSERT_TRUE(QDir(db.cartella.path()).mkpath("LIBRERIA"));
+        db.cartella.write("LIBRERIA/VECCHIO.BMP", "x");
+        db.cartella.write("LIBRERIA/ANI003.BIN", "vecchio");
+        const int righeLog = static_cast<int>(db.righeLogTx().size());
+        db.domande.asked.clear();
+        db.domande.answer(qz::vbYes);
+        w->Cmd(9)->click();
+
+        EXPECT_EQ(w->LINFO()->text(), QString::fromLatin1(caso.stato));
+        EXPECT_FALSE(w->storiaStato().contains(QStringLiteral("DOWNLOAD CONCLUSO")));
+        EXPECT_FALSE(w->storiaStato().contains(QStringLiteral("CANCELLO LIBRERIA")));
+        const QString messaggio = db.domande.asked.join(QStringLiteral(" / "));
+        EXPECT_TRUE(messaggio.contains(QString::fromLatin1(caso.messaggio))) << messaggio.toStdString();
+        EXPECT_EQ(db.cartella.read("LIBRERIA/VECCHIO.BMP"), "x");
+        EXPECT_EQ(db.cartella.read("LIBRERIA/ANI003.BIN"), "vecchio");
+        EXPECT_FALSE(QFileInfo::exists(db.cartella.file("LIBRERIA/ANI002.BIN")));
+        EXPECT_EQ(QDir(db.cartella.path()).entryList({"LIBRERIA_*"}, QDir::AllEntries), QStringList());
+        bool erroreScritto = false;
+        for (const QByteArray& r : db.righeLogTx().mid(righeLog))
+            erroreScritto = erroreScritto || r.contains("ERRORE");
+        EXPECT_TRUE(erroreScritto);
+        EXPECT_FALSE(w->inCorso());
+        w.reset();
+        scala.ferma();
+        scala.azzera();
+    }
+}
+
+TEST_F(FinestraPlu, AnUploadToAScaleThatIsOffEndsNotDone)
+{
+    salvaImmagine(db, 1, figura(tinta(8, 8, Qt::red)));
+    auto w = apri();
+    scala.ferma();
+    seleziona(*w, {1});
+    db.domande.asked.clear();
+    db.domande.answer(qz::vbYes);
+    w->Cmd(5)->click();
+    EXPECT_TRUE(db.domande.asked.contains(QStringLiteral("Impossibile connettersi alla bilancia!")));
+    EXPECT_EQ(w->LINFO()->text(), QStringLiteral("UPLOAD NON RIUSCITO"));
+    EXPECT_TRUE(w->FrameStop()->isHidden());
 }
 
 TEST_F(FinestraPlu, DeletionAndAnEmptyDownloadStayInTheProgram)

@@ -176,3 +176,17 @@ TEST_F(FinestraPubblicita, DeletingFramesAndTheDisplayCommands)
     EXPECT_EQ(scala.messaggi(), QList<QByteArray>({"r", "s"}));
     EXPECT_EQ(w->LINFO()->text(), "STOP SERVER FTP SULLA BILANCIA");
 }
+
+TEST_F(FinestraPubblicita, AnUploadToAScaleThatIsOffEndsNotDone)
+{
+    salvaImmagine(db, 101, figura(tinta(20, 20, Qt::black)));
+    auto w = apri();
+    scala.ferma();
+    w->LISTIMG()->setSelezionato(1, true);
+    db.domande.asked.clear();
+    db.domande.answer(qz::vbYes);
+    w->Cmd(2)->click();
+    EXPECT_TRUE(db.domande.asked.contains(QStringLiteral("Impossibile connettersi alla bilancia!")));
+    EXPECT_EQ(w->LINFO()->text(), QStringLiteral("UPLOAD NON RIUSCITO"));
+    EXPECT_TRUE(w->FrameStop()->isHidden());
+}

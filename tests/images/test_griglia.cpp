@@ -220,7 +220,9 @@ TEST_F(Griglia, ADoubleClickStoresTheChosenPictureStretched)
     db.domande.asked.clear();
     g.doppioClicCella(7);
     g.doppioClicCella(7);
-    EXPECT_EQ(db.domande.asked, QStringList{"IMMAGINE NON LEGGIBILE\n" + db.cartella.file(QStringLiteral("rotta.bmp"))});
+    ASSERT_EQ(db.domande.asked.size(), 1);
+    EXPECT_TRUE(db.domande.asked.first().startsWith(QStringLiteral("Immagine non caricata: rotta.bmp\n")))
+        << db.domande.asked.first().toStdString();
     EXPECT_EQ(immagine(7), prima);
     EXPECT_FALSE(esisteImmagine(8));
 
@@ -234,4 +236,61 @@ TEST_F(Griglia, ADoubleClickStoresTheChosenPictureStretched)
     g.doppioClicCella(7);
     EXPECT_EQ(db.domande.asked, QStringList{"IMMAGINE NON SALVATA\nErrore del database: bloccato"});
     EXPECT_EQ(immagine(7), prima);
+}
+
+TEST_F(Griglia, ACutOrDamagedPictureIsRefusedAndNothingIsStored)
+{
+    QImage grande(640, 426, QImage::Format_RGB32);
+    grande.fill(Qt::blue);
+    const QByteArray bmp = figura(grande);
+    const QByteArray png = figura(grande, "PNG");
+    const struct {
+        const char* nome;
+        QByteArray byte;
+        QString motivo;
+    } casi[] = {
+        {"tagliata.bmp", bmp.left(5000), QStringLiteral("file incompleto: 5000 byte su %1").arg(bmp.size())},
+        {"tagliata.png", png.left(png.size() / 2), QStringLiteral("dati dell'immagine non validi")},
+    };
+    UcListaImmaggini g;
+    g.DISEGNA(true);
+    db.cartella.write(QStringLiteral("buona.png"), figura(tinta(30, 20, Qt::green), "PNG"));
+    db.domande.answerFile(db.cartella.file(QStringLiteral("buona.png")));
+    g.doppioClicCella(7);
+    const QByteArray prima = immagine(7);
+    ASSERT_FALSE(prima.isEmpty());
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        db.cartella.write(QString::fromLatin1(c.nome), c.byte);
+        db.domande.asked.clear();
+        db.domande.answerFile(db.cartella.file(QString::fromLatin1(c.nome)));
+        g.doppioClicCella(7);
+        db.domande.answerFile(db.cartella.file(QString::fromLatin1(c.nome)));
+        g.doppioClicCella(8);
+        const QString atteso = QStringLiteral("Immagine non caricata: ") + QString::fromLatin1(c.nome) + u'\n' + c.motivo;
+        EXPECT_EQ(db.domande.asked, QStringList({atteso, atteso}));
+        EXPECT_EQ(immagine(7), prima);
+        EXPECT_FALSE(esisteImmagine(8));
+        EXPECT_TRUE(g.haMiniatura(7));
+        EXPECT_FALSE(g.haMiniatura(8));
+    }
+}
+
+TEST_F(Griglia, APictureThatCannotBeWrittenIsToldAndNothingIsStored)
+{
+    // WORKIMG taken by a file: the picture cannot be written there.
+    QDir(db.cartella.file(QStringLiteral("WORKIMG"))).removeRecursively();
+    db.cartella.write(QStringLiteral("WORKIMG"), "un file");
+    UcListaImmaggini g;
+    g.DISEGNA(true);
+    db.cartella.write(QStringLiteral("buona.png"), figura(tinta(30, 20, Qt::green), "PNG"));
+    db.domande.asked.clear();
+    db.domande.answerFile(db.cartella.file(QStringLiteral("buona.png")));
+    g.doppioClicCella(4);
+    ASSERT_EQ(db.domande.asked.size(), 1);
+    EXPECT_TRUE(db.domande.asked.first().startsWith(QStringLiteral("Immagine non caricata: impossibile scrivere ")))
+        << db.domande.asked.first().toStdString();
+    EXPECT_FALSE(esisteImmagine(4));
+    EXPECT_FALSE(g.haMiniatura(4));
+    EXPECT_EQ(db.cartella.read(QStringLiteral("WORKIMG")), QByteArray("un file"));
 }

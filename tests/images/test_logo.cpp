@@ -188,39 +188,122 @@ TEST_F(Logo, StretchingAndBlackAndWhiteApplyOnlyTogether)
     db.domande.answerFile(db.cartella.file(QStringLiteral("rotto.bmp")));
     w.scegliImmagine();
     scegli(w, tinta(10, 2000, Qt::black));
-    EXPECT_EQ(db.domande.asked, QStringList({"Immagine non leggibile!", "Immagine troppo alta! Massimo 1999 righe."}));
+    EXPECT_EQ(db.domande.asked, QStringList({"Immagine non leggibile!\nfile incompleto: 8 byte su 26",
+                                             "Immagine troppo alta! Massimo 1999 righe."}));
     EXPECT_FALSE(w.CmdTX()->isEnabled());
     EXPECT_EQ(w.logo().size(), QSize(530, 10));
 }
 
-TEST_F(Logo, StopActsAtTheNextAnswer)
+TEST_F(Logo, TransparentAreasReadAsWhiteAlsoWhenStretched)
+{
+    // A new installation: no WORKIMG yet.
+    ASSERT_TRUE(QDir(db.cartella.file(QStringLiteral("WORKIMG"))).removeRecursively());
+    QImage trasparente(100, 20, QImage::Format_ARGB32);
+    trasparente.fill(Qt::transparent);
+    QPainter(&trasparente).fillRect(0, 0, 10, 20, Qt::black);
+    const struct {
+        bool ridimensiona, biancoNero;
+    } casi[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(testing::Message() << "stretch " << caso.ridimensiona << " b/w " << caso.biancoNero);
+        FrmTXLogo w;
+        w.CHK(0)->setChecked(caso.ridimensiona);
+        w.CHK(1)->setChecked(caso.biancoNero);
+        db.domande.asked.clear();
+        scegli(w, trasparente, "PNG");
+        EXPECT_TRUE(db.domande.asked.isEmpty()) << db.domande.asked.join("|").toStdString();
+        ASSERT_TRUE(w.CmdTX()->isEnabled());
+        ASSERT_EQ(w.logo().size(), QSize(530, 20));
+        EXPECT_EQ(w.logo().pixel(2, 10) & 0xFFFFFF, 0x000000u);
+        EXPECT_EQ(w.logo().pixel(300, 10) & 0xFFFFFF, 0xFFFFFFu);
+        // Only the black band's bits are set in the rows that go out.
+        const QByteArray riga5 = FrmTXLogo::messaggiLogo(w.logo()).at(6);
+        EXPECT_EQ(static_cast<unsigned char>(riga5.at(12)), 0xFFu);
+        EXPECT_EQ(riga5.mid(20, 20), QByteArray(20, '\0'));
+    }
+}
+
+TEST_F(Logo, ACutPictureIsRefusedWithAndWithoutStretching)
+{
+    QImage img = tinta(530, 300, Qt::black);
+    const QByteArray intera = figura(img);
+    for (const bool ridimensiona : {false, true}) {
+        SCOPED_TRACE(ridimensiona ? "stretched" : "as it is");
+        FrmTXLogo w;
+        w.CHK(0)->setChecked(ridimensiona);
+        scegli(w, tinta(16, 4, Qt::black));
+        ASSERT_TRUE(w.CmdTX()->isEnabled());
+        db.cartella.write(QStringLiteral("tagliata.bmp"), intera.left(5000));
+        db.domande.asked.clear();
+        db.domande.answerFile(db.cartella.file(QStringLiteral("tagliata.bmp")));
+        w.scegliImmagine();
+        EXPECT_EQ(db.domande.asked,
+                  QStringList({QStringLiteral("Immagine non leggibile!\nfile incompleto: 5000 byte su %1").arg(intera.size())}));
+        EXPECT_FALSE(w.CmdTX()->isEnabled());
+        EXPECT_EQ(w.logo().size(), QSize(530, 4));
+    }
+}
+
+TEST_F(Logo, StopActsAtOnce)
 {
     FrmTXLogo w;
     scegli(w, tinta(16, 5, Qt::black));
-    // The scale asks for the stop while it holds message 1, before it answers.
-    scala.azione(1, qztest::AzioneScala::ritardata(100));
-    scala.suMessaggio([&](int n, const QByteArray&) {
-        if (n == 1)
-            QMetaObject::invokeMethod(w.CmdStop(), "click", Qt::QueuedConnection);
-    });
-    w.CmdTX()->click();
-    ASSERT_TRUE(qztest::attendiFinche([&] { return !w.invioInCorso(); }));
-    EXPECT_EQ(w.LASTERR()->text(), QStringLiteral("INTERROTTO!"));
-    EXPECT_TRUE(w.Pannello()->isHidden());
-    EXPECT_EQ(scala.messaggi().size(), 2);
+    // A scale that holds message 1 and one that stops answering after it:
+    // "Interrompi" ends the send at once either way.
+    const qztest::AzioneScala dopoUno[] = {qztest::AzioneScala::ritardata(2000), qztest::AzioneScala::nessuna()};
+    for (const qztest::AzioneScala& azione : dopoUno) {
+        scala.azzera();
+        scala.setScript([azione](int n, const QByteArray&) { return n >= 1 ? azione : qztest::AzioneScala::ok(); });
+        w.CmdTX()->click();
+        ASSERT_TRUE(qztest::attendiFinche([&] { return scala.messaggi().size() == 2; }));
+        EXPECT_TRUE(w.invioInCorso());
+        w.CmdStop()->click();
+        EXPECT_FALSE(w.invioInCorso());
+        EXPECT_EQ(w.LASTERR()->text(), QStringLiteral("INTERROTTO!"));
+        EXPECT_TRUE(w.Pannello()->isHidden());
+        EXPECT_FALSE(w.CmdEsci()->isHidden());
+    }
+    EXPECT_TRUE(db.domande.asked.isEmpty()) << db.domande.asked.join("|").toStdString();
+}
 
-    // A scale that stops answering: "Interrompi" changes nothing visible.
-    scala.suMessaggio({});
-    scala.azzera();
-    scala.setScript([](int n, const QByteArray&) {
-        return n >= 2 ? qztest::AzioneScala::nessuna() : qztest::AzioneScala::ok();
-    });
-    w.CmdTX()->click();
-    ASSERT_TRUE(qztest::attendiFinche([&] { return scala.messaggi().size() == 3; }));
-    w.CmdStop()->click();
-    EXPECT_TRUE(w.invioInCorso());
-    EXPECT_FALSE(w.Pannello()->isHidden());
-    EXPECT_TRUE(w.LASTERR()->text().isEmpty());
+// A scale that falls silent, drops the connection or is not there ends the
+// send with a message that it was not completed.
+TEST_F(Logo, ASendWithoutAnswerEndsNotCompleted)
+{
+    const struct {
+        const char* nome;
+        bool nessunoInAscolto;
+        qztest::AzioneScala azione;
+        const char* motivo;
+        int confermati;
+    } casi[] = {
+        {"silent after the header", false, qztest::AzioneScala::nessuna(), "La bilancia non risponde", 1},
+        {"drops after the header", false, qztest::AzioneScala::chiudi(), "", 1},
+        {"nobody listening", true, qztest::AzioneScala::ok(), "", 0},
+    };
+    FrmTXLogo w;
+    scegli(w, tinta(16, 5, Qt::black));
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        scala.azzera();
+        const qztest::AzioneScala azione = caso.azione;
+        scala.setScript([azione](int n, const QByteArray&) { return n >= 1 ? azione : qztest::AzioneScala::ok(); });
+        w.TXT_PORT()->setText(QString::number(caso.nessunoInAscolto ? qztest::FakeScale::portaLibera() : scala.porta()));
+        db.domande.asked.clear();
+        const int errori = righeLog("ERRORE");
+        w.CmdTX()->click();
+        ASSERT_TRUE(qztest::attendiFinche([&] { return !w.invioInCorso(); }));
+        EXPECT_EQ(w.LASTERR()->text(), QStringLiteral("INVIO NON COMPLETATO!"));
+        EXPECT_TRUE(w.Pannello()->isHidden());
+        ASSERT_EQ(db.domande.asked.size(), 1);
+        const QString messaggio = db.domande.asked.first();
+        EXPECT_TRUE(messaggio.startsWith(
+            QStringLiteral("Invio del logo non completato: messaggi confermati %1 su 6").arg(caso.confermati)))
+            << messaggio.toStdString();
+        EXPECT_TRUE(messaggio.contains(QString::fromLatin1(caso.motivo))) << messaggio.toStdString();
+        EXPECT_EQ(righeLog("ERRORE"), errori + 1);
+        EXPECT_LE(scala.messaggi().size(), 2);
+    }
 }
 
 TEST_F(Logo, TheConnectionTestSendsBlanksUntilTheScaleAnswers)

@@ -58,7 +58,7 @@ TEST(FtpLink, CommandsAgainstARealServer)
     EXPECT_TRUE(Connessione.ListaFtp.contains(QStringLiteral("ANI001.BIN"))) << Connessione.ListaFtp.toStdString();
     EXPECT_TRUE(Connessione.ListaFtp.endsWith(QStringLiteral("\r\n"))) << Connessione.ListaFtp.toUtf8().toHex().toStdString();
 
-    RICEVI_FILE_FTP(pf.file("scaricata.bin"), QStringLiteral("ANI001.BIN"));
+    EXPECT_TRUE(RICEVI_FILE_FTP(pf.file("scaricata.bin"), QStringLiteral("ANI001.BIN")));
     EXPECT_EQ(pf.read("scaricata.bin"), ani1);
 
     EXPECT_TRUE(INVIA_FILE_FTP(pf.file("ANI002.BIN"), QStringLiteral("ANI002.BIN")));
@@ -68,10 +68,15 @@ TEST(FtpLink, CommandsAgainstARealServer)
     CANCELLA_FILE_FTP(QStringLiteral("ANI003.BIN"));  // sent in lower case
     EXPECT_FALSE(srv.esiste("THMT/ani003.bin"));
 
-    // A download that fails leaves the local file as it was.
+    // A download that fails says so and leaves the local file as it was;
+    // so does one whose local file cannot be written.
     pf.write("resta.bin", "prima");
-    RICEVI_FILE_FTP(pf.file("resta.bin"), QStringLiteral("MANCA.BIN"));
+    EXPECT_FALSE(RICEVI_FILE_FTP(pf.file("resta.bin"), QStringLiteral("MANCA.BIN")));
     EXPECT_EQ(pf.read("resta.bin"), QByteArray("prima"));
+    EXPECT_FALSE(ScaleLink::corrente().ftp().errore().isEmpty());
+    EXPECT_FALSE(RICEVI_FILE_FTP(pf.file("nessuna/cartella/a.bin"), QStringLiteral("ANI001.BIN")));
+    EXPECT_TRUE(ScaleLink::corrente().ftp().errore().startsWith(QStringLiteral("File "))) <<
+        ScaleLink::corrente().ftp().errore().toStdString();
     // An upload of a missing file fails: the result says so and the trace
     // log names the file, the error number is left alone.
     EXPECT_FALSE(INVIA_FILE_FTP(pf.file("manca.bin"), QStringLiteral("MANCA.BIN")));

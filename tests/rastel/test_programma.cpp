@@ -156,7 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // not a picture at all: a plain picture of the background
         CasoSfondo{"rotto.jpg", "this is no picture", {}, kSfondo, 0},
-        CasoSfondo{"vuoto.png", QByteArray("\x89PNG\r\n\x1a\n", 8), {}, kSfondo, 0},
         // fully transparent: the background; half transparent: blended onto it
         CasoSfondo{"trasp.png", {}, QColor(255, 0, 0, 0), kSfondo, 0},
         CasoSfondo{"meta.png", {}, QColor(255, 0, 0, 128), QColor(248, 120, 120), 2}));
@@ -308,8 +307,45 @@ TEST(Programma, UnaCartellaDiDestinazioneMancanteNonLasciaNulla)
     const auto prima = inst.fotografia();
     const Esecuzione e = inst.esegui({"photo.png", "manca/ani.bin", "8", "4"});
     EXPECT_EQ(e.codice, 0);
-    EXPECT_TRUE(e.uscita.isEmpty());
+    EXPECT_TRUE(e.uscita.startsWith("RASTEL: impossibile scrivere ")) << e.uscita.toStdString();
+    EXPECT_TRUE(e.uscita.endsWith("; nessun file scritto.\n")) << e.uscita.toStdString();
+    EXPECT_EQ(e.uscita.count('\n'), 1);
     EXPECT_EQ(inst.fotografia(), prima);
+}
+
+// A picture cut short or with bad data is never completed from memory:
+// nothing is written, the old destination stays, one line says why.
+TEST(Programma, UnImmagineTroncataNonScriveNulla)
+{
+    QImage grande(640, 426, QImage::Format_RGB32);
+    grande.fill(Qt::blue);
+    Installazione inst;
+    inst.scriviImmagine("intera.bmp", grande, "BMP");
+    inst.scriviImmagine("intera.png", grande, "PNG");
+    const QByteArray bmp = inst.leggi("intera.bmp");
+    const QByteArray png = inst.leggi("intera.png");
+    const struct {
+        const char* nome;
+        QByteArray byte;
+        QByteArray motivo;
+    } casi[] = {
+        {"tagliata.bmp", bmp.left(5000), "file incompleto: 5000 byte su " + QByteArray::number(bmp.size())},
+        {"tagliata.png", png.left(png.size() / 2), "dati dell'immagine non validi"},
+        {"vuoto.png", png.left(8), "dati dell'immagine non validi"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        inst.scrivi(c.nome, c.byte);
+        inst.scrivi("ani001.bin", "vecchio");
+        const auto prima = inst.fotografia();
+        const Esecuzione e = inst.esegui({c.nome, "ani001.bin", "640", "426"});
+        EXPECT_TRUE(e.terminato);
+        EXPECT_EQ(e.codice, 0);
+        EXPECT_EQ(e.uscita, "RASTEL: immagine " + QByteArray(c.nome).toUpper() + " non valida (" + c.motivo +
+                                "); nessun file scritto.\n");
+        EXPECT_EQ(inst.fotografia(), prima);
+        EXPECT_FALSE(inst.esiste("APPOGGIO/TEMP.bmp")) << "nothing was handed to PIXPACK";
+    }
 }
 
 struct CasoNulla {

@@ -1,11 +1,14 @@
 // The virtual scale's traffic: every chunk logged as one escaped line and
 // answered "OK" CR LF; closed connections write the history and restart
-// the log; several connections at once, up to the limit.
+// the log; several connections at once, stalled ones making room.
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <QTcpSocket>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "helper_simbal.h"
@@ -173,36 +176,118 @@ TEST_F(Traffico, ConnectionsAtOnceShareCountAndLog)
     EXPECT_EQ(finestra.RICEVUTI->text(), QStringLiteral("1"));
 }
 
-TEST_F(Traffico, AtMostSixtyFourConnectionsAtOnce)
+TEST_F(Traffico, StalledClientsNeverLockTheOthersOut)
 {
     avvia();
-    std::vector<std::unique_ptr<Cliente>> clienti;
+    // 64 clients each send half a message and then stall, in order.
+    std::vector<std::unique_ptr<Cliente>> fermi;
     for (int i = 0; i < simbal::FMAIN::MAX_CONNESSIONI; ++i) {
-        clienti.push_back(std::make_unique<Cliente>(porta));
-        ASSERT_TRUE(clienti.back()->connesso());
+        fermi.push_back(std::make_unique<Cliente>(porta));
+        ASSERT_TRUE(fermi.back()->connesso());
+        fermi.back()->invia("\x02" "00");
+        ASSERT_TRUE(fermi.back()->risposte(1));
     }
     ASSERT_TRUE(attendi([&] { return finestra.connessioniAperte() == simbal::FMAIN::MAX_CONNESSIONI; }));
-    for (auto& c : clienti)
-        c->invia("K");
-    for (auto& c : clienti)
-        ASSERT_TRUE(c->risposte(1));
     EXPECT_EQ(finestra.RICEVUTI->text(), QStringLiteral("64"));
+    // The second one speaks again: the first is now the one idle longest.
+    fermi[1]->invia("K");
+    ASSERT_TRUE(fermi[1]->risposte(2));
 
-    Cliente oltre(porta);
-    EXPECT_TRUE(oltre.chiuso());
-    EXPECT_EQ(finestra.AVVISO->text(), QStringLiteral("CONNESSIONE RIFIUTATA: TROPPE CONNESSIONI APERTE"));
-    EXPECT_EQ(finestra.ContaConnessioni(), simbal::FMAIN::MAX_CONNESSIONI);
-    EXPECT_EQ(finestra.connessioniAperte(), simbal::FMAIN::MAX_CONNESSIONI);
-    EXPECT_EQ(righe(finestra.NomeFileLog()).size(), 64);
+    // Each newcomer is served; the connection idle longest makes room.
+    std::vector<std::unique_ptr<Cliente>> nuovi;
+    for (int k = 0; k < 3; ++k) {
+        nuovi.push_back(std::make_unique<Cliente>(porta));
+        ASSERT_TRUE(nuovi.back()->connesso());
+        nuovi.back()->invia("NUOVO");
+        EXPECT_TRUE(nuovi.back()->risposte(1)) << "newcomer " << k;
+        EXPECT_EQ(finestra.connessioniAperte(), simbal::FMAIN::MAX_CONNESSIONI);
+    }
+    EXPECT_TRUE(fermi[0]->chiuso());
+    EXPECT_TRUE(fermi[2]->chiuso());
+    EXPECT_TRUE(fermi[3]->chiuso());
+    fermi[1]->invia("K");
+    EXPECT_TRUE(fermi[1]->risposte(3)) << "the client that spoke last keeps its place";
+    EXPECT_EQ(finestra.ContaConnessioni(), simbal::FMAIN::MAX_CONNESSIONI + 3);
+    EXPECT_TRUE(finestra.inAscolto());
+}
 
-    // A place freed by a close is taken by the next connection.
-    clienti.front()->socket.disconnectFromHost();
-    ASSERT_TRUE(attendi([&] { return finestra.connessioniAperte() == 63; }));
-    Cliente nuovo(porta);
-    ASSERT_TRUE(nuovo.connesso());
-    nuovo.invia("K");
-    EXPECT_TRUE(nuovo.risposte(1));
-    EXPECT_EQ(finestra.ContaConnessioni(), 65);
+TEST_F(Traffico, AnIdleConnectionIsClosedWhileAnActiveOneStays)
+{
+    EXPECT_EQ(simbal::FMAIN::ATTESA_INATTIVA_MS, 60000);
+    finestra.setAttesaInattiva(400);
+    avvia();
+    Cliente fermo(porta);
+    ASSERT_TRUE(fermo.connesso());
+    fermo.invia("\x02" "00");
+    ASSERT_TRUE(fermo.risposte(1));
+    Cliente attivo(porta);
+    ASSERT_TRUE(attivo.connesso());
+    // The active client speaks more often than the idle time; the other is closed.
+    int risposte = 0;
+    ASSERT_TRUE(attendi([&] {
+        if (attivo.ricevuto.size() >= 4 * risposte) {
+            attivo.invia("K");
+            ++risposte;
+            attivo.risposte(risposte);
+        }
+        return fermo.socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(attivo.socket.state(), QAbstractSocket::ConnectedState);
+    attivo.invia("K");
+    EXPECT_TRUE(attivo.risposte(risposte + 1));
+    EXPECT_EQ(finestra.connessioniAperte(), 1);
+    EXPECT_TRUE(finestra.inAscolto());
+}
+
+TEST_F(Traffico, AClientReconnectingAtOnceIsAlwaysServed)
+{
+    avvia();
+    // QZ closes and reconnects at once, from a process of its own: here a
+    // thread of blocking sockets while the window runs its event loop.
+    std::atomic<bool> finito{false};
+    std::atomic<int> serviti{0};
+    QStringList guasti;
+    std::thread cliente([&] {
+        for (int i = 1; i <= 40; ++i) {
+            QTcpSocket s;
+            s.connectToHost(indirizzoProva(), porta);
+            QByteArray risposta;
+            if (s.waitForConnected(5000)) {
+                s.write(QByteArray::number(i));
+                s.waitForBytesWritten(5000);
+                while (risposta.size() < 4 && s.waitForReadyRead(5000))
+                    risposta += s.readAll();
+            }
+            if (risposta == "OK\r\n")
+                ++serviti;
+            else
+                guasti << QStringLiteral("%1: %2").arg(i).arg(s.errorString());
+            s.disconnectFromHost();
+        }
+        finito = true;
+    });
+    const bool terminato = attendi([&] { return finito.load(); });
+    cliente.join();
+    ASSERT_TRUE(terminato);
+    EXPECT_EQ(serviti.load(), 40) << guasti.join(QStringLiteral("; ")).toStdString();
+    ASSERT_TRUE(attendi([&] { return finestra.connessioniAperte() == 0; }));
+    EXPECT_EQ(finestra.ContaConnessioni(), 40);
+    EXPECT_EQ(finestra.STORICO->toPlainText().count(QStringLiteral(" - N. ")), 40);
+    EXPECT_TRUE(finestra.inAscolto());
+    EXPECT_EQ(finestra.AVVISO->text(), QStringLiteral("IN ASCOLTO"));
+}
+
+TEST_F(Traffico, AClosedConnectionAfterStopStartsListeningAgain)
+{
+    avvia();
+    Cliente c(porta);
+    ASSERT_TRUE(c.connesso());
+    clicca(finestra.CmdSTOP);
+    EXPECT_FALSE(finestra.inAscolto());
+    c.socket.disconnectFromHost();
+    ASSERT_TRUE(attendi([&] { return finestra.connessioniAperte() == 0; }));
+    EXPECT_TRUE(finestra.inAscolto());
+    EXPECT_EQ(finestra.AVVISO->text(), QStringLiteral("IN ASCOLTO"));
 }
 
 TEST_F(Traffico, UnwritableLogStillAnswers)
