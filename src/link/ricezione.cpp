@@ -83,6 +83,24 @@ bool campoNumerico(const QByteArray& richiesta)
     }
 }
 
+// A totals record: the code in five digits, then (PLU) 16 characters of
+// description, then figures; an operator record is figures only.
+bool recordTotali(uint8_t sub, const QByteArray& testo)
+{
+    const int codice = sub == 1 ? 10 : 5;
+    if (testo.size() < codice)
+        return false;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const char c = testo.at(i);
+        const bool descrizione = sub != 1 && i >= 5 && i < 21;
+        if (descrizione)
+            continue;
+        if (i < codice ? (c < '0' || c > '9') : (c != ' ' && (c < '0' || c > '9')))
+            return false;
+    }
+    return true;
+}
+
 bool tipoTotali(int16_t tipo) { return tipo >= TIPO_PARZIALI_BANCO && tipo <= TIPO_PARZIALI_OPERATORI; }
 
 int numeroRicette()
@@ -242,7 +260,11 @@ bool RISPOSTA_DI_FORMA(const QByteArray& richiesta, const QByteArray& risposta)
     if (!RISPOSTA_COMPLETA(risposta))
         return false;
     const QByteArray testo = RISPOSTA_DA_MEMORIZZARE(risposta);
-    if (RISPOSTA_VUOTA(testo) || !campoNumerico(richiesta))
+    if (RISPOSTA_VUOTA(testo))
+        return true;
+    if (richiesta.size() >= 2 && static_cast<uint8_t>(richiesta.at(0)) == MESS_TOTALI)
+        return recordTotali(static_cast<uint8_t>(richiesta.at(1)), testo);
+    if (!campoNumerico(richiesta))
         return true;
     qsizetype da = 0, a = testo.size();
     while (da < a && testo.at(da) == ' ')
@@ -302,6 +324,12 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
     const bool primaRisposta = !e.risposto;
     e.risposto = true;
 
+    if (tipoTotali(tipo) && !RISPOSTA_DI_FORMA(richieste.first(), sonda)) {
+        e.rifiutati << n;
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Totali non memorizzati, risposta non valida: codice %1").arg(n));
+        SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), sonda);
+        return false;
+    }
     if (tipoTotali(tipo)) {
         const bool parziali = tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_PARZIALI_OPERATORI;
         const int16_t parziale = parziali ? -1 : 0;

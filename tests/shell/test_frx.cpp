@@ -653,6 +653,59 @@ TEST_F(Ricezione, PartialTotalsOfASilentScaleKeepThePreviousOnes)
     EXPECT_EQ(conta("SELECT Cod FROM VENDPLUTEMP"), 5);
 }
 
+// Partial and zeroing totals from devices that are no healthy scale: the
+// totals tables hold only a scale's records, and the end says what happened.
+TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
+{
+    using qztest::Comportamento;
+    const QByteArray record = "00002" + QByteArray("PANE").leftJustified(16, ' ') + "00001" + "000500" +
+                              QByteArray(30, '0');
+    rispondi(QByteArray("\x18\x02" "000002R\r\n"), record);
+    rispondi(QByteArray("\x18\x02" "000002C\r\n"), record);
+    auto sana = [this](int, const QByteArray& m) {
+        QMutexLocker l(&mutex);
+        return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+    };
+    const QString estranea = "Il dispositivo non risponde come una bilancia: nessun dato memorizzato";
+    const QString muta = "La bilancia non risponde: ricezione non completata. Record ricevuti n. ";
+    const struct {
+        const char* nome;
+        Comportamento c;
+        int dopo;
+        QString testo;
+        int righe;  // in the run's table after it
+    } casi[] = {
+        {"healthy", Comportamento::Normale, 0, "Ricezione terminata. Record ricevuti n. 1", 1},
+        {"OK to everything", Comportamento::SempreOk, 0, estranea, 0},
+        {"junk with CR LF", Comportamento::Spazzatura, 0, estranea, 0},
+        {"never answers", Comportamento::Muta, 0, muta + "0", 0},
+        {"stops after two", Comportamento::SiFerma, 2, muta + "1", 1},
+    };
+    for (int bottone : {0, 1}) {
+        const QString tabella = bottone == 0 ? "VENDPLUTEMP" : "VENDPLU";
+        for (const auto& c : casi) {
+            SCOPED_TRACE(std::string(c.nome) + (bottone == 0 ? " partial" : " zeroing"));
+            qz::Archivio.DB->execute("DELETE FROM VENDPLU");
+            qz::Archivio.DB->execute("DELETE FROM VENDPLUTEMP");
+            // Partials already there stay unless the scale answers.
+            qz::Archivio.DB->execute("INSERT INTO VENDPLUTEMP (Cod, Descrizione1, NumOP, TotOP, NumST, TotST, NumSC, "
+                                     "TotSC, Qta, TotGEN) VALUES (7, 'PRIMA', 1, 2, 0, 0, 0, 0, 0, 0)");
+            scala.azzera();
+            scala.setScript(qztest::comportamento(c.c, sana, c.dopo));
+            auto w = apri(qz::TIPO_TOTALI);
+            w->impostaPausa(20);
+            db.domande.answer(qz::vbYes);
+            db.domande.answer(qz::vbYes);
+            w->BT_TOT(bottone)->click();
+            ASSERT_TRUE(finito(*w));
+            EXPECT_EQ(w->MESS()->text(), c.testo);
+            const bool risposto = c.c == Comportamento::Normale || c.c == Comportamento::SiFerma;
+            EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 2"), c.righe);
+            EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLUTEMP WHERE Cod = 7"), bottone == 0 && risposto ? 0 : 1);
+        }
+    }
+}
+
 // A zeroing totals answer cut by the wait: the scale has zeroed the record
 // already, so its bytes go to the trace log and the end names its code.
 TEST_F(Ricezione, ACutZeroingAnswerIsLoggedAndNamed)
