@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "database.h"
+#include "fmain.h"
 #include "db.h"
 #include "helper_fakescale.h"
 #include "helper_xwin.h"
@@ -91,4 +94,36 @@ TEST_F(LinkGuasti, PartialTotalsFromASilentScaleKeepThePreviousOnes)
     EXPECT_EQ(visto, atteso);
     EXPECT_EQ(scala.messaggi().size(), 1);
     EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM VENDPLUTEMP WHERE Cod = 7").toInt(), 1);
+}
+
+// SIMBAL answers "OK" to everything: read back as a scale it would overwrite
+// every PLU. The reception stores nothing and tells the user why.
+TEST_F(LinkGuasti, APluReceptionFromSimbalStoresNothing)
+{
+    simbal::FMAIN f;
+    f.show();
+    const quint16 porta = qztest::FakeScale::portaLibera();
+    xwin::scrivi(f.IP, "127.0.0.2");
+    xwin::scrivi(f.PORTA, QString::number(porta));
+    xwin::clic(f.CmdGO);
+    ASSERT_TRUE(f.inAscolto()) << f.AVVISO->text().toStdString();
+    qz::Archivio.DB->execute("UPDATE BILANCE SET IP = '127.0.0.2', Porta = ? WHERE ID = 1", {porta});
+
+    const QString plu = qz::Archivio.PLU->table();
+    qz::Archivio.DB->execute("DELETE FROM " + plu);
+    qz::Archivio.DB->execute("INSERT INTO " + plu + " (Cod, Prezzo, Descrizione1) VALUES (1, 2.5, 'PANE')");
+    const QString atteso = "Il dispositivo non risponde come una bilancia: nessun dato memorizzato";
+    QString visto;
+    EXPECT_TRUE(xwin::conModale([] { xwin::clicMenu(principale, "MnTX1"); }, [&](QWidget* m) {
+        xwin::clic(xwin::pulsante(m, "PLU"));
+        qztest::attendiFinche([&] { return stato(m) == atteso; });
+        visto = stato(m);
+        xwin::attendiDisegno(m);
+        xwin::cattura(m).save(schermata("FRX_simbal"));
+        xwin::clic(xwin::pulsante(m, "Chiudi"));
+    }));
+    EXPECT_EQ(visto, atteso);
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM " + plu).toInt(), 1);
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT Descrizione1 FROM " + plu + " WHERE Cod = 1").toString(), "PANE");
+    xwin::clic(f.CmdSTOP);
 }
