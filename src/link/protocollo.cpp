@@ -15,6 +15,8 @@ bool ESITO_ERRORE(const QByteArray& risposta)
 
 bool ESITO_POSITIVO(const QByteArray& risposta) { return risposta.startsWith("OK"); }
 
+bool RISPOSTA_COMPLETA(const QByteArray& risposta) { return risposta.contains("\r\n"); }
+
 namespace protocollo {
 
 const QByteArray CRLF = QByteArrayLiteral("\r\n");

@@ -41,6 +41,9 @@ extern const QByteArray ESITO_OK;
 bool ESITO_ERRORE(const QByteArray& risposta);
 // True when the answer begins with "OK".
 bool ESITO_POSITIVO(const QByteArray& risposta);
+// True when the answer came whole: it holds its CR LF. Anything less is no
+// answer at all, whatever its bytes say.
+bool RISPOSTA_COMPLETA(const QByteArray& risposta);
 
 namespace protocollo {
 

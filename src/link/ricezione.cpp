@@ -71,6 +71,36 @@ void accodaElemento(int16_t tipo, int n)
     }
 }
 
+// The PLU fields the scale answers with digits.
+bool campoNumerico(const QByteArray& richiesta)
+{
+    if (richiesta.size() < 2 || static_cast<uint8_t>(richiesta.at(0)) != MESS_PLU)
+        return false;
+    switch (static_cast<uint8_t>(richiesta.at(1))) {
+    case 1: case 2: case 5: case 6: case 7: case 9: case 16: case 17: case 18:
+    case 20: case 21: case 25: case 28: case 29: return true;
+    default: return false;
+    }
+}
+
+// A totals record: the code in five digits, then (PLU) 16 characters of
+// description, then figures; an operator record is figures only.
+bool recordTotali(uint8_t sub, const QByteArray& testo)
+{
+    const int codice = sub == 1 ? 10 : 5;
+    if (testo.size() < codice)
+        return false;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const char c = testo.at(i);
+        const bool descrizione = sub != 1 && i >= 5 && i < 21;
+        if (descrizione)
+            continue;
+        if (i < codice ? (c < '0' || c > '9') : (c != ' ' && (c < '0' || c > '9')))
+            return false;
+    }
+    return true;
+}
+
 bool tipoTotali(int16_t tipo) { return tipo >= TIPO_PARZIALI_BANCO && tipo <= TIPO_PARZIALI_OPERATORI; }
 
 int numeroRicette()
@@ -225,12 +255,38 @@ void ELABORA_ELEMENTO(const QList<qint64>& idmess, const QList<QByteArray>& risp
     t.commit();
 }
 
+bool RISPOSTA_DI_FORMA(const QByteArray& richiesta, const QByteArray& risposta)
+{
+    if (!RISPOSTA_COMPLETA(risposta))
+        return false;
+    const QByteArray testo = RISPOSTA_DA_MEMORIZZARE(risposta);
+    if (RISPOSTA_VUOTA(testo))
+        return true;
+    if (richiesta.size() >= 2 && static_cast<uint8_t>(richiesta.at(0)) == MESS_TOTALI)
+        return recordTotali(static_cast<uint8_t>(richiesta.at(1)), testo);
+    if (!campoNumerico(richiesta))
+        return true;
+    qsizetype da = 0, a = testo.size();
+    while (da < a && testo.at(da) == ' ')
+        ++da;
+    while (a > da && testo.at(a - 1) == ' ')
+        --a;
+    if (da == a)
+        return false;
+    for (qsizetype i = da; i < a; ++i)
+        if (testo.at(i) < '0' || testo.at(i) > '9')
+            return false;
+    return true;
+}
+
 bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<void()>& accodato,
-                     const std::function<void()>& eventi)
+                     const std::function<void()>& eventi, EsitoRicezione* esito)
 {
     if (!Archivio.DB)
         throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
     db::Database& dbase = *Archivio.DB;
+    EsitoRicezione locale;
+    EsitoRicezione& e = esito ? *esito : locale;
     {
         CodaInTransazione coda;
         SVUOTA_MESSAGGI();
@@ -250,34 +306,86 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
 
     bool persa = false;
     const QByteArray sonda = chiedi(richieste.first(), persa);
-    if (persa || RISPOSTA_VUOTA(sonda))
+    e.silenzi = RISPOSTA_COMPLETA(sonda) ? 0 : e.silenzi + 1;
+    if (!RISPOSTA_COMPLETA(sonda)) {
+        if (!sonda.isEmpty()) {
+            e.incompleti << n;
+            // Zeroed on the scale, the record exists only in these bytes.
+            if (tipo == TIPO_TOTALI_BANCO || tipo == TIPO_TOTALI_OPERATORI) {
+                SCRIVI_LOG_TX(QStringLiteral("ERRORE"),
+                              QStringLiteral("Totali non memorizzati, risposta non completa: codice %1").arg(n));
+                SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), sonda);
+            }
+        }
         return false;
+    }
+    if (persa)
+        return false;
+    const bool primaRisposta = !e.risposto;
+    e.risposto = true;
 
+    if (tipoTotali(tipo) && !RISPOSTA_DI_FORMA(richieste.first(), sonda)) {
+        e.rifiutati << n;
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Totali non memorizzati, risposta non valida: codice %1").arg(n));
+        SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), sonda);
+        return false;
+    }
     if (tipoTotali(tipo)) {
-        const int16_t parziale = (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_PARZIALI_OPERATORI) ? -1 : 0;
+        const bool parziali = tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_PARZIALI_OPERATORI;
+        const int16_t parziale = parziali ? -1 : 0;
         // The record goes to the totals first and on its own: read (and maybe
         // zeroed) on the scale, it exists nowhere else, and a queue row that
-        // cannot be written must not take it back.
-        if (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_TOTALI_BANCO)
-            SALVA_TOTALI_PLU(parziale, sonda);
-        else
-            SALVA_TOTALI_OPERATORE(parziale, sonda);
+        // cannot be written must not take it back. The previous partials go
+        // with the first answer, in its transaction.
+        db::Transaction t(dbase);
+        if (parziali && primaRisposta)
+            dbase.execute(tipo == TIPO_PARZIALI_BANCO ? QStringLiteral("DELETE FROM VENDPLUTEMP")
+                                                      : QStringLiteral("DELETE FROM VENDOPTEMP"));
+        if (!RISPOSTA_VUOTA(sonda)) {
+            if (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_TOTALI_BANCO)
+                SALVA_TOTALI_PLU(parziale, sonda);
+            else
+                SALVA_TOTALI_OPERATORE(parziale, sonda);
+        }
+        t.commit();
+        if (RISPOSTA_VUOTA(sonda))
+            return false;
         ++ricevuti;
         MEMORIZZA_RISPOSTA(idmess.first(), sonda);
         return true;
     }
+    if (RISPOSTA_VUOTA(sonda))
+        return false;
 
+    bool diForma = RISPOSTA_DI_FORMA(richieste.first(), sonda);
+    bool completo = true;
     QList<QByteArray> risposte{sonda};
     for (qsizetype i = 1; i < richieste.size(); ++i) {
-        risposte << chiedi(richieste.at(i), persa);
+        QByteArray r = chiedi(richieste.at(i), persa);
+        e.silenzi = RISPOSTA_COMPLETA(r) ? 0 : e.silenzi + 1;
         // An item cut short by a lost link is not stored in part.
         if (persa)
             return false;
+        if (RISPOSTA_COMPLETA(r)) {
+            diForma = diForma && RISPOSTA_DI_FORMA(richieste.at(i), r);
+        } else {
+            // Part of a value is no value: the field keeps what it had.
+            completo = false;
+            r.clear();
+        }
+        risposte << r;
         if (eventi)
             eventi();
     }
+    if (!diForma) {
+        e.rifiutati << n;
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Record %1 non memorizzato: risposta non valida").arg(n));
+        return false;
+    }
     ELABORA_ELEMENTO(idmess, risposte, eventi);
     ++ricevuti;
+    if (!completo)
+        e.incompleti << n;
     return true;
 }
 
@@ -341,7 +449,7 @@ private:
 } // namespace
 
 bool CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::function<void(int)>& passo,
-                     const std::function<void()>& eventi)
+                     const std::function<void()>& eventi, EsitoRicezione* esito)
 {
     const int elementi = NUMERO_ELEMENTI(tipo);
     if (elementi == 0)
@@ -349,11 +457,8 @@ bool CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::f
     if (!Archivio.DB)
         throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
 
-    if (tipo == TIPO_PARZIALI_BANCO)
-        Archivio.DB->execute(QStringLiteral("DELETE FROM VENDPLUTEMP"));
-    else if (tipo == TIPO_PARZIALI_OPERATORI)
-        Archivio.DB->execute(QStringLiteral("DELETE FROM VENDOPTEMP"));
-
+    EsitoRicezione locale;
+    EsitoRicezione& e = esito ? *esito : locale;
     Lotto lotto(*Archivio.DB);
     bool persa = false;
     for (int n = 1; n <= elementi && !stop; ++n) {
@@ -368,11 +473,21 @@ bool CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::f
         if (passo)
             accodato = [&passo, n] { passo(n); };
         const int prima = ricevuti;
-        RICEVI_ELEMENTO(tipo, n, ricevuti, accodato, eventi);
+        const int rifiutatiPrima = static_cast<int>(e.rifiutati.size());
+        RICEVI_ELEMENTO(tipo, n, ricevuti, accodato, eventi, &e);
         // A record read (and maybe zeroed) on the scale is on disk before
         // the next request leaves.
         if ((tipoTotali(tipo) && ricevuti > prima) || lotto.maturo())
             lotto.chiudi();
+        // Waiting 5 seconds for each of thousands of items helps no one.
+        if (e.silenzi >= 3 || (e.silenzi > 0 && !e.risposto)) {
+            e.muta = true;
+            break;
+        }
+        if (ricevuti == 0 && e.rifiutati.size() > rifiutatiPrima) {
+            e.estranea = true;
+            break;
+        }
     }
     lotto.chiudi();
     // The last item may have lost the link too.

@@ -90,6 +90,22 @@ void SALVA_TOTALI_OPERATORE(int16_t parziale, const QByteArray& risposta);
 
 // ---- The item loop ---------------------------------------------------------
 
+// How the answers of a run went, beside the items stored.
+struct EsitoRicezione {
+    bool risposto = false;     // the scale gave at least one whole answer
+    int silenzi = 0;           // requests in a row without a whole answer
+    bool muta = false;         // the scale fell silent: the run stopped
+    bool estranea = false;     // the first item answered was no scale's: the run stopped
+    QList<int> incompleti;     // items with an answer cut by the wait: not stored
+    QList<int> rifiutati;      // items with an answer not of its field's form: not stored
+    bool completa() const { return !muta && !estranea && incompleti.isEmpty() && rifiutati.isEmpty(); }
+};
+
+// True when the answer to the request may be stored: it came whole (CR LF)
+// and, for a numeric field, holds its digits and nothing else but blanks
+// around them. An answer that says "no data" has every field's form.
+bool RISPOSTA_DI_FORMA(const QByteArray& richiesta, const QByteArray& risposta);
+
 // Items of a run of a kind, and the progress bar's maximum (0: no bar).
 int NUMERO_ELEMENTI(int16_t tipo);
 int MASSIMO_AVANZAMENTO(int16_t tipo);
@@ -106,8 +122,14 @@ void ELABORA_ELEMENTO(const QList<qint64>& idmess, const QList<QByteArray>& risp
 // answer that does not come whole in time makes the connection close and
 // open again before the next request; an item whose connection is lost is
 // not stored. False when the item was skipped or lost.
+// An answer that does not come whole in time counts as none: a probe so
+// answered skips the item, a later request leaves it not stored; an answer
+// not of its field's form leaves it not stored (both noted in `esito`). A
+// cut totals answer is not stored; after a zeroing request its bytes go to
+// the trace log under "ERRORE" with the code. Partial totals replace the
+// previous ones in the transaction of the run's first whole answer.
 bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<void()>& accodato = {},
-                     const std::function<void()>& eventi = {});
+                     const std::function<void()>& eventi = {}, EsitoRicezione* esito = nullptr);
 
 // Runs the items of a kind over an open connection (APRE_CONNESSIONE was
 // called): for each item the queues are emptied, its requests queued, the
@@ -118,8 +140,11 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
 // (a failed reopen included) ends the loop: the result is then false.
 // Writes are committed in groups (a totals record at once); a database
 // failure reaches the caller as db::Error and what was complete before it stays.
+// A first request without a whole answer, or three in a row, stop the run as a
+// silent scale; a first item refused by its form stops it as a device that
+// is no scale (esito.muta, esito.estranea).
 bool CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti,
                      const std::function<void(int)>& passo = {},
-                     const std::function<void()>& eventi = {});
+                     const std::function<void()>& eventi = {}, EsitoRicezione* esito = nullptr);
 
 } // namespace qz

@@ -18,6 +18,7 @@
 #include "link.h"
 #include "log.h"
 #include "parziali.h"
+#include "protocollo.h"
 #include "ricezione.h"
 #include "state.h"
 #include "totali_comune.h"
@@ -543,7 +544,8 @@ void F_PARZIALI::timer3()
             }
             const QByteArray risposta = Connessione.Risposta;
             const bool connessa = CONNESSIONE_ATTIVA();
-            if (risposta.isEmpty()) {
+            // An answer cut by the wait is no answer: its figures are not whole.
+            if (!RISPOSTA_COMPLETA(risposta)) {
                 if (risposte == 0) {
                     // Silent or gone from the start: nothing is replaced.
                     esito(connessa ? QStringLiteral("La bilancia non risponde: i totali parziali non sono stati "

@@ -254,10 +254,9 @@ TEST_F(ScalaProgrammata, NumericTextAndByteRules)
                                          {"CampiModificati", QString(30, u'1')}});
     const struct { int cod; QByteArray prezzo; double atteso; QByteArray tipoBcr; double bcr; QByteArray lotto; int tipoLotto; } casi[] = {
         {1, "00150", 1.5, "12A", 12, "2", 50},
-        {2, "-100", 0, "-1", -1, QByteArray("\x02", 1), 2},
-        {3, "12A", 0, "ABC", 0, "A", 65},
-        {4, "OK", 0, " 7", 7, QByteArray("\xC8", 1), 200},
-        {5, "E5", 0, "003", 3, "0", 48},  // "E5" is no error answer: data
+        {2, " 00200 ", 2, "-1", -1, QByteArray("\x02", 1), 2},
+        {4, "725", 7.25, " 7", 7, QByteArray("\xC8", 1), 200},
+        {5, "000", 0, "003", 3, "0", 48},
     };
     for (const auto& c : casi) {
         rispondi(plu(1, c.cod), c.prezzo);
@@ -280,6 +279,47 @@ TEST_F(ScalaProgrammata, NumericTextAndByteRules)
     EXPECT_EQ(nuovo->text("Descrizione1"), " ");
     EXPECT_EQ(nuovo->text("Lotto"), " ");
     EXPECT_EQ(nuovo->number("FlgPrezzo"), 1);
+}
+
+// A numeric field answered with anything but its digits is no scale's
+// value: the whole item is left as it was, and the run is told.
+TEST_F(ScalaProgrammata, ANumericFieldNotOfDigitsLeavesTheItemAlone)
+{
+    a.inserisci(a.tabellaBanco("PLU_"), {{"Cod", 20}, {"Descrizione1", "VECCHIO"}, {"Prezzo", 9.0},
+                                         {"CampiModificati", QString(30, u'1')}});
+    const struct { const char* nome; int cod; int sub; QByteArray risposta; } casi[] = {
+        {"price OK", 20, 1, "OK"},
+        {"price negative", 21, 1, "-100"},
+        {"price with a letter", 22, 1, "12A"},
+        {"price E5", 23, 1, "E5"},
+        {"price with a decimal point", 24, 1, "7.25"},
+        {"blanks only", 25, 1, "   "},
+        {"department of a later field", 26, 7, "XX"},
+        {"shelf life", 27, 5, "1 2"},
+    };
+    EsitoRicezione esito;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        rispondi(plu(1, c.cod), "00150");
+        rispondi(plu(4, c.cod), "NUOVO");
+        rispondi(plu(c.sub, c.cod), c.risposta);
+        int n = 0;
+        EXPECT_FALSE(RICEVI_ELEMENTO(TIPO_PLU, c.cod, n, {}, {}, &esito));
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(esito.rifiutati.last(), c.cod);
+    }
+    auto r = riga("PLU_", "Cod", 20);
+    EXPECT_EQ(r->text("Descrizione1"), "VECCHIO");
+    EXPECT_DOUBLE_EQ(r->real("Prezzo"), 9.0);
+    EXPECT_EQ(r->text("CampiModificati"), QString(30, u'1'));
+    EXPECT_EQ(Archivio.DB->scalar("SELECT COUNT(*) FROM " + a.tabellaBanco("PLU_")).toInt(), 1);
+    EXPECT_EQ(esito.rifiutati.size(), 8);
+    // Texts keep their rules: any text is a description.
+    rispondi(plu(1, 30), "00150");
+    rispondi(plu(4, 30), "OK");
+    int n = 0;
+    EXPECT_TRUE(RICEVI_ELEMENTO(TIPO_PLU, 30, n, {}, {}, &esito));
+    EXPECT_EQ(riga("PLU_", "Cod", 30)->text("Descrizione1"), "OK");
 }
 
 TEST_F(ScalaProgrammata, ProbeWithoutDataSkipsTheItem)

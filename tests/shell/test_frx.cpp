@@ -368,6 +368,23 @@ TEST_F(Ricezione, OfflineAddressIsRefused)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM " + db.tabellaBanco("PLU_")), 0);
 }
 
+// After a run on one scale, a refusal on an offline one does not leave the
+// first run's end standing as if it were this one's.
+TEST_F(Ricezione, AnOfflineRefusalReplacesThePreviousStatus)
+{
+    aggiungiBilancia(2, "127.0.0.1", 1001);
+    banco({{"IDBIL02", 2}});
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    w->impostaPausa(20);
+    w->BT_SCELTA(4)->click();
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Ricezione terminata. Record ricevuti n. 0");
+    w->SelBil(1)->click();
+    w->BT_SCELTA(0)->click();
+    EXPECT_FALSE(w->inCorso());
+    EXPECT_EQ(w->MESS()->text(), "Nessuna ricezione: la bilancia non e' in linea");
+}
+
 TEST_F(Ricezione, NoConnectionGoesBackToIdle)
 {
     puntaBilancia(1, "127.0.0.2", qztest::FakeScale::portaLibera());
@@ -513,6 +530,210 @@ TEST_F(Ricezione, ALostConnectionEndsTheRunAndSaysSo)
         qz::LinkJob dopo;
         EXPECT_TRUE(dopo.ok());
     }
+}
+
+// An answer the wait cut short is no value: a cut price skips its PLU, a
+// cut description leaves the stored one, and the end counts both.
+TEST_F(Ricezione, ACutAnswerIsNeverStoredAsTheWholeValue)
+{
+    const QString tabella = db.tabellaBanco("PLU_");
+    db.inserisci(tabella, {{"Cod", 2}, {"Descrizione1", "PRIMA"}, {"Prezzo", 7.25}});
+    db.inserisci(tabella, {{"Cod", 3}, {"Descrizione1", "PERE ABATE"}, {"Prezzo", 1.0}});
+    for (int cod = 1; cod <= 3; ++cod) {
+        rispondi(plu(1, cod), "00" + QByteArray::number(cod) + "00");
+        rispondi(plu(4, cod), "ARTICOLO " + QByteArray::number(cod));
+    }
+    scala.setScript([this](int, const QByteArray& m) {
+        if (m == plu(1, 2))
+            return AzioneScala::divisa({"007", "25\r\n"}, 6000);
+        if (m == plu(4, 3))
+            return AzioneScala::divisa({"PER", "E ABATE\r\n"}, 6000);
+        QMutexLocker l(&mutex);
+        return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+    });
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    w->BT_SCELTA(0)->click();
+    ASSERT_TRUE(finito(*w));
+
+    EXPECT_EQ(w->MESS()->text(), "Ricezione non completata. Record ricevuti n. 2\r\n"
+                                 "Record non completi nel tempo di attesa n. 2: 2, 3");
+    auto campo = [&](int cod, const char* colonna) {
+        return qz::Archivio.DB->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE Cod = ?").arg(colonna, tabella), {cod});
+    };
+    EXPECT_DOUBLE_EQ(campo(2, "Prezzo").toDouble(), 7.25);
+    EXPECT_EQ(campo(2, "Descrizione1").toString(), "PRIMA");
+    EXPECT_DOUBLE_EQ(campo(3, "Prezzo").toDouble(), 3.0);
+    EXPECT_EQ(campo(3, "Descrizione1").toString(), "PERE ABATE");
+    EXPECT_EQ(campo(1, "Descrizione1").toString(), "ARTICOLO 1");
+}
+
+// PLU reception from devices that are no healthy scale: nothing they say
+// is stored over the PLUs, and the end says what happened.
+TEST_F(Ricezione, APluReceptionStoresOnlyAScalesAnswers)
+{
+    using qztest::Comportamento;
+    const QString tabella = db.tabellaBanco("PLU_");
+    db.inserisci(tabella, {{"Cod", 1}, {"Descrizione1", "ESISTENTE"}, {"Prezzo", 4.5}});
+    for (int cod = 1; cod <= 3; ++cod) {
+        rispondi(plu(1, cod), "00" + QByteArray::number(cod) + "00");
+        rispondi(plu(4, cod), "ARTICOLO " + QByteArray::number(cod));
+    }
+    auto sana = [this](int, const QByteArray& m) {
+        QMutexLocker l(&mutex);
+        return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+    };
+    const QString estranea = "Il dispositivo non risponde come una bilancia: nessun dato memorizzato";
+    const struct {
+        const char* nome;
+        Comportamento c;
+        int dopo;
+        QString testo;
+        QList<int> codici;     // PLUs after the run
+        QString descrizione1;  // of PLU 1
+    } casi[] = {
+        {"healthy", Comportamento::Normale, 0, "Ricezione terminata. Record ricevuti n. 3", {1, 2, 3}, "ARTICOLO 1"},
+        {"OK to everything", Comportamento::SempreOk, 0, estranea, {1}, "ESISTENTE"},
+        {"junk with CR LF", Comportamento::Spazzatura, 0, estranea, {1}, "ESISTENTE"},
+        {"never answers", Comportamento::Muta, 0,
+         "La bilancia non risponde: ricezione non completata. Record ricevuti n. 0", {1}, "ESISTENTE"},
+        {"stops after two PLUs", Comportamento::SiFerma, 44,
+         "La bilancia non risponde: ricezione non completata. Record ricevuti n. 2", {1, 2}, "ARTICOLO 1"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        qz::Archivio.DB->execute("DELETE FROM " + tabella + " WHERE Cod <> 1");
+        db.aggiorna(tabella, "Cod", 1, {{"Descrizione1", "ESISTENTE"}, {"Prezzo", 4.5}});
+        scala.azzera();
+        scala.setScript(qztest::comportamento(c.c, sana, c.dopo));
+        auto w = apri(qz::TIPO_INTERATTIVO);
+        w->impostaPausa(20);
+        w->BT_SCELTA(0)->click();
+        ASSERT_TRUE(finito(*w));
+        EXPECT_EQ(w->MESS()->text(), c.testo);
+        QList<int> codici;
+        for (const QVariantList& r : qz::Archivio.DB->select("SELECT Cod FROM " + tabella + " ORDER BY Cod"))
+            codici << r.value(0).toInt();
+        EXPECT_EQ(codici, c.codici);
+        EXPECT_EQ(qz::Archivio.DB->scalar("SELECT Descrizione1 FROM " + tabella + " WHERE Cod = 1").toString(),
+                  c.descrizione1);
+        if (c.c != Comportamento::Normale) {
+            const QList<QByteArray> log = db.righeLogTx();
+            EXPECT_TRUE(!log.isEmpty() && log.last().startsWith("ERRORE |")) << log.value(log.size() - 1).constData();
+        }
+    }
+}
+
+// Partial totals of a silent scale: the previous ones stay, and the run
+// stops at the first request.
+TEST_F(Ricezione, PartialTotalsOfASilentScaleKeepThePreviousOnes)
+{
+    qz::Archivio.DB->execute("INSERT INTO VENDPLUTEMP (Cod, Descrizione1, NumOP, TotOP, NumST, TotST, NumSC, TotSC, "
+                             "Qta, TotGEN) VALUES (7, 'PRIMA', 1, 2, 0, 0, 0, 0, 0, 0)");
+    scala.setScript(qztest::comportamento(qztest::Comportamento::Muta));
+    auto w = apri(qz::TIPO_TOTALI);
+    db.domande.answer(qz::vbYes);
+    w->BT_TOT(0)->click();
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "La bilancia non risponde: ricezione non completata. Record ricevuti n. 0");
+    EXPECT_EQ(scala.messaggi().size(), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLUTEMP WHERE Cod = 7"), 1);
+
+    // A scale that answers replaces them at its first answer.
+    QByteArray record = "00005" + QByteArray("PANE").leftJustified(16, ' ') + "00002" + "001234" +
+                        QByteArray(30, '0');
+    rispondi(QByteArray("\x18\x02" "000005R\r\n"), record);
+    scala.setScript([this](int, const QByteArray& m) {
+        QMutexLocker l(&mutex);
+        return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+    });
+    db.domande.answer(qz::vbYes);
+    w->BT_TOT(0)->click();
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Ricezione terminata. Record ricevuti n. 1");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLUTEMP"), 1);
+    EXPECT_EQ(conta("SELECT Cod FROM VENDPLUTEMP"), 5);
+}
+
+// Partial and zeroing totals from devices that are no healthy scale: the
+// totals tables hold only a scale's records, and the end says what happened.
+TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
+{
+    using qztest::Comportamento;
+    const QByteArray record = "00002" + QByteArray("PANE").leftJustified(16, ' ') + "00001" + "000500" +
+                              QByteArray(30, '0');
+    rispondi(QByteArray("\x18\x02" "000002R\r\n"), record);
+    rispondi(QByteArray("\x18\x02" "000002C\r\n"), record);
+    auto sana = [this](int, const QByteArray& m) {
+        QMutexLocker l(&mutex);
+        return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+    };
+    const QString estranea = "Il dispositivo non risponde come una bilancia: nessun dato memorizzato";
+    const QString muta = "La bilancia non risponde: ricezione non completata. Record ricevuti n. ";
+    const struct {
+        const char* nome;
+        Comportamento c;
+        int dopo;
+        QString testo;
+        int righe;  // in the run's table after it
+    } casi[] = {
+        {"healthy", Comportamento::Normale, 0, "Ricezione terminata. Record ricevuti n. 1", 1},
+        {"OK to everything", Comportamento::SempreOk, 0, estranea, 0},
+        {"junk with CR LF", Comportamento::Spazzatura, 0, estranea, 0},
+        {"never answers", Comportamento::Muta, 0, muta + "0", 0},
+        {"stops after two", Comportamento::SiFerma, 2, muta + "1", 1},
+    };
+    for (int bottone : {0, 1}) {
+        const QString tabella = bottone == 0 ? "VENDPLUTEMP" : "VENDPLU";
+        for (const auto& c : casi) {
+            SCOPED_TRACE(std::string(c.nome) + (bottone == 0 ? " partial" : " zeroing"));
+            qz::Archivio.DB->execute("DELETE FROM VENDPLU");
+            qz::Archivio.DB->execute("DELETE FROM VENDPLUTEMP");
+            // Partials already there stay unless the scale answers.
+            qz::Archivio.DB->execute("INSERT INTO VENDPLUTEMP (Cod, Descrizione1, NumOP, TotOP, NumST, TotST, NumSC, "
+                                     "TotSC, Qta, TotGEN) VALUES (7, 'PRIMA', 1, 2, 0, 0, 0, 0, 0, 0)");
+            scala.azzera();
+            scala.setScript(qztest::comportamento(c.c, sana, c.dopo));
+            auto w = apri(qz::TIPO_TOTALI);
+            w->impostaPausa(20);
+            db.domande.answer(qz::vbYes);
+            db.domande.answer(qz::vbYes);
+            w->BT_TOT(bottone)->click();
+            ASSERT_TRUE(finito(*w));
+            EXPECT_EQ(w->MESS()->text(), c.testo);
+            const bool risposto = c.c == Comportamento::Normale || c.c == Comportamento::SiFerma;
+            EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 2"), c.righe);
+            EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLUTEMP WHERE Cod = 7"), bottone == 0 && risposto ? 0 : 1);
+        }
+    }
+}
+
+// A zeroing totals answer cut by the wait: the scale has zeroed the record
+// already, so its bytes go to the trace log and the end names its code.
+TEST_F(Ricezione, ACutZeroingAnswerIsLoggedAndNamed)
+{
+    const QByteArray intero = "00003" + QByteArray("PROSCIUTTO").leftJustified(16, ' ') + "00004" + "001234" +
+                              QByteArray(30, '0');
+    rispondi(QByteArray("\x18\x02" "000002C\r\n"), "00002" + QByteArray("PANE").leftJustified(16, ' ') + "00001" +
+                                                     "000500" + QByteArray(30, '0'));
+    scala.setScript([this, intero](int, const QByteArray& m) {
+        if (m == QByteArray("\x18\x02" "000003C\r\n"))
+            return AzioneScala::divisa({intero.left(30), intero.mid(30) + "\r\n"}, 6000);
+        QMutexLocker l(&mutex);
+        return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+    });
+    auto w = apri(qz::TIPO_TOTALI);
+    db.domande.answer(qz::vbYes);
+    db.domande.answer(qz::vbYes);
+    w->BT_TOT(1)->click();
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Ricezione non completata. Record ricevuti n. 1\r\n"
+                                 "Totali non memorizzati (risposta non completa), codici: 3");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLU"), 1);
+    EXPECT_EQ(conta("SELECT Cod FROM VENDPLU"), 2);
+    const QList<QByteArray> log = db.righeLogTx();
+    const qsizetype riga = log.indexOf("ERRORE |Totali non memorizzati, risposta non completa: codice 3|");
+    ASSERT_GE(riga, 0);
+    EXPECT_EQ(log.value(riga + 1), "ERRORE |" + intero.left(30) + "|");
 }
 
 TEST_F(Ricezione, LogButtons)

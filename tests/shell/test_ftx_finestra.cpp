@@ -321,13 +321,13 @@ TEST_F(Finestra, AStopBeforeTheQueueIsBuiltEndsTheSendToAllLoopWithNothingSent)
 
     // The builder stops at its first record: nothing queued, no connection,
     // and the loop leaves before the second scale.
-    EXPECT_EQ(esiti, QStringList({"Non c'e' nulla da inviare!"}));
+    EXPECT_EQ(esiti, QStringList({"Invio interrotto: dati non segnati come inviati"}));
     EXPECT_EQ(scala.connessioni() + seconda.connessioni(), 0);
     EXPECT_EQ(db.coda().size(), 0);
     EXPECT_EQ(maschera(12), QString(30, u'1'));
     EXPECT_EQ(variato(12), 1);
     EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
-    EXPECT_EQ(w->MESS()->text(), "Bilancia 1: Non c'e' nulla da inviare!\r\nNon inviato alle bilance: 2");
+    EXPECT_EQ(w->MESS()->text(), "Bilancia 1: Invio interrotto: dati non segnati come inviati\r\nNon inviato alle bilance: 2");
     EXPECT_FALSE(w->BT_STOP()->isVisible());
     EXPECT_TRUE(w->BT_EXIT()->isVisible() && w->BT_EXIT()->isEnabled());
 }

@@ -251,6 +251,29 @@ TEST_F(Aggiorna, ALateAnswerIsNotTakenForTheNextItem)
     EXPECT_TRUE(linkLibero());
 }
 
+// An answer cut by the wait holds part of its figures: it is no answer,
+// and the refresh shows the totals as incomplete.
+TEST_F(Aggiorna, ACutAnswerCountsAsUnanswered)
+{
+    const QByteArray intero = recordPlu(10, "PANE", 3, 1234, 0, 0, 0, 0, 1500) + "\r\n";
+    rispondi(richiesta(2, 11), recordPlu(11, "LATTE", 1, 100) + "\r\n");
+    scala.setScript([this, intero](int, const QByteArray& m) {
+        if (m == richiesta(2, 10))
+            return AzioneScala::divisa({intero.left(30), intero.mid(30)}, 6000);
+        QMutexLocker l(&mutex);
+        return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+    });
+    auto w = apri();
+    db.domande.asked.clear();
+    ASSERT_TRUE(aggiorna(*w));
+    EXPECT_EQ(tabella("SELECT Cod, Descrizione1, NumOP, TotOP FROM VENDPLUTEMP ORDER BY Cod"),
+              QStringList({"11|LATTE           |1|1"}));
+    const QString atteso = "Totali parziali INCOMPLETI: richieste senza risposta 1 su 2009!";
+    EXPECT_EQ(db.domande.asked, QStringList{atteso});
+    EXPECT_EQ(w->StatusBar1()->currentMessage(), atteso);
+    EXPECT_TRUE(linkLibero());
+}
+
 TEST_F(Aggiorna, ABusyLinkStartsNothing)
 {
     auto w = apri();

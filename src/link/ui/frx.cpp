@@ -12,6 +12,7 @@
 #include "cprogbar.h"
 #include "database.h"
 #include "db.h"
+#include "errore.h"
 #include "geometria_dialoghi.h"
 #include "link.h"
 #include "log.h"
@@ -28,6 +29,10 @@ const QString kRicezione = QStringLiteral("Ricezione in corso...");
 const QString kNonConnesso = QStringLiteral("Impossibile connettersi alla bilancia");
 const QString kTerminata = QStringLiteral("Ricezione terminata. Record ricevuti n. ");
 const QString kPersa = QStringLiteral("Connessione persa: ricezione non completata. Record ricevuti n. ");
+const QString kNonCompletata = QStringLiteral("Ricezione non completata. Record ricevuti n. ");
+const QString kMuta = QStringLiteral("La bilancia non risponde: ricezione non completata. Record ricevuti n. ");
+const QString kEstranea = QStringLiteral("Il dispositivo non risponde come una bilancia: nessun dato memorizzato");
+const QString kOfflineStato = QStringLiteral("Nessuna ricezione: la bilancia non e' in linea");
 const QString kOffline = QStringLiteral("La bilancia ha l'indirizzo 127.0.0.1 (non in linea):"
                                         "\r\nnon c'e' nulla da ricevere!");
 
@@ -179,6 +184,7 @@ bool FRX::rifiutaOffline()
     // Made-up "OK" answers would be stored as data: nothing is read offline.
     if (!IP_OFFLINE(Connessione.IP))
         return false;
+    mess_->setText(kOfflineStato);
     MsgBox(kOffline, vbOKOnly, QStringLiteral("AVVISO"), 1);
     return true;
 }
@@ -240,6 +246,7 @@ void FRX::avviaCorsa(const QString& didascalia)
     mess_->setText(kAttendere);
     ricevuti_ = 0;
     persa_ = false;
+    esitoCorsa_ = EsitoRicezione{};
     setWindowTitle(didascalia);
     stop_ = false;
     corsa_ = true;
@@ -291,7 +298,7 @@ void FRX::timer3()
     };
     auto eventi = [] { QCoreApplication::processEvents(); };
     try {
-        persa_ = !CICLO_RICEZIONE(tipoCorsa_, stop_, ricevuti_, passo, eventi);
+        persa_ = !CICLO_RICEZIONE(tipoCorsa_, stop_, ricevuti_, passo, eventi, &esitoCorsa_);
     } catch (const db::Error& e) {
         errorePasso(e.testo());
         return;
@@ -304,7 +311,37 @@ void FRX::timer5()
     timer_[3]->stop();
     Progresso.Barra->ClosePB(picSfondo_);
     CHIUDE_CONNESSIONE();
-    fineCorsa((persa_ ? kPersa : kTerminata) + QString::number(ricevuti_));
+    const EsitoRicezione& e = esitoCorsa_;
+    const QString ricevuti = QString::number(ricevuti_);
+    QString testo;
+    if (persa_)
+        testo = kPersa + ricevuti;
+    else if (e.estranea)
+        testo = kEstranea;
+    else if (e.muta)
+        testo = kMuta + ricevuti;
+    else
+        testo = (e.completa() ? kTerminata : kNonCompletata) + ricevuti;
+    auto elenco = [](const QList<int>& codici) {
+        QStringList t;
+        for (int c : codici)
+            t << QString::number(c);
+        return t.join(QStringLiteral(", "));
+    };
+    const bool totali = tipoCorsa_ >= TIPO_PARZIALI_BANCO && tipoCorsa_ <= TIPO_PARZIALI_OPERATORI;
+    if (!e.incompleti.isEmpty()) {
+        testo += totali ? QStringLiteral("\r\nTotali non memorizzati (risposta non completa), codici: ")
+                              + elenco(e.incompleti)
+                        : QStringLiteral("\r\nRecord non completi nel tempo di attesa n. %1: ")
+                                  .arg(e.incompleti.size())
+                              + elenco(e.incompleti);
+    }
+    if (!e.rifiutati.isEmpty() && !e.estranea)
+        testo += QStringLiteral("\r\nRecord con risposte non valide n. %1: ").arg(e.rifiutati.size())
+                 + elenco(e.rifiutati);
+    if (!e.completa())
+        REGISTRA_ERRORE(QString(testo).replace(QStringLiteral("\r\n"), QStringLiteral(" - ")));
+    fineCorsa(testo);
 }
 
 void FRX::errorePasso(const QString& descrizione)

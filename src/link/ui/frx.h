@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "finestra_link.h"
+#include "ricezione.h"
 
 namespace qz {
 
@@ -70,6 +71,7 @@ private:
     bool stop_ = false;
     bool persa_ = false;          // the connection was lost during the run
     int ricevuti_ = 0;
+    EsitoRicezione esitoCorsa_;  // what went wrong with the answers of the run
 };
 
 } // namespace qz

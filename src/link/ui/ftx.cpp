@@ -14,10 +14,12 @@
 #include "cprogbar.h"
 #include "database.h"
 #include "db.h"
+#include "errore.h"
 #include "geometria_dialoghi.h"
 #include "link.h"
 #include "log.h"
 #include "prepara.h"
+#include "protocollo.h"
 #include "set_info.h"
 #include "state.h"
 
@@ -33,6 +35,11 @@ const QString kNonConnesso = QStringLiteral("Impossibile connettersi alla bilanc
 const QString kTerminato = QStringLiteral("Invio terminato");
 const QString kInterrotto = QStringLiteral("Invio interrotto: dati non segnati come inviati");
 const QString kPersa = QStringLiteral("Connessione persa: invio non completato");
+const QString kSenzaRisposta = QStringLiteral("Invio non completato: messaggi senza risposta n. %1");
+const QString kMuta = QStringLiteral("La bilancia non risponde: invio non completato. Messaggi senza risposta n. %1");
+const QString kTutteTerminato = QStringLiteral("Invio terminato a tutte le bilance");
+// A scale that lets this many messages in a row go unanswered is not there.
+constexpr int kSilenziMassimi = 3;
 const QString kImmagineNonInviata = QStringLiteral("Immagine non inviata alla bilancia: invio non completato");
 
 FTX::ApriFile& apriLogFn()
@@ -272,6 +279,8 @@ void FTX::chiudiTutte()
 {
     // A loop that stopped names the scale that failed and those left without.
     QString esito;
+    if (tutte_.fallita == 0 && tutte_.corse > 0 && tutte_.tuttiCompleti)
+        esito = kTutteTerminato;
     if (tutte_.fallita != 0) {
         esito = QStringLiteral("Bilancia %1: %2").arg(tutte_.fallita).arg(tutte_.esitoFallita);
         QStringList saltate;
@@ -310,6 +319,8 @@ void FTX::avviaCorsa(bool daPulsante)
     bilanciaCorsa_ = Richiesta.IdBilDest > 0 ? Richiesta.IdBilDest : BilanciaCorrente.ID;
     corsaInTutte_ = tutte_.attivo;
     persa_ = false;
+    senzaRisposta_ = 0;
+    silenzi_ = 0;
     logoInviato_ = false;
     logoFallito_ = false;
     coda_.clear();
@@ -344,6 +355,10 @@ void FTX::passoPreparazione()
                                   flgInterrompi_);
     } catch (const db::Error& e) {
         errorePasso(e.testo());
+        return;
+    }
+    if (righe == 0 && flgInterrompi_) {
+        fineCorsa(Esito::Interrotto, kInterrotto, false);
         return;
     }
     if (righe == 0) {
@@ -437,8 +452,25 @@ void FTX::passoInvio()
         // An error with no answer at all: the scale may not have the message.
         if (Connessione.NumErrore > 0 && Connessione.Risposta.isEmpty())
             persa_ = true;
+        // Any whole answer says the scale took the message; without one it
+        // may not have it.
+        if (RISPOSTA_COMPLETA(Connessione.Risposta)) {
+            silenzi_ = 0;
+        } else if (!persa_) {
+            ++senzaRisposta_;
+            ++silenzi_;
+            // The rest of a late answer must not pass for the next one's.
+            if (silenzi_ < kSilenziMassimi && CONNESSIONE_ATTIVA() && !IP_OFFLINE(Connessione.IP)) {
+                SCRIVI_LOG_TX(QStringLiteral("  "),
+                              QStringLiteral("Risposta non completa nel tempo di attesa: connessione riaperta"));
+                CHIUDE_CONNESSIONE();
+                APRE_CONNESSIONE();
+                if (Connessione.NumErrore < 0)
+                    persa_ = true;
+            }
+        }
     }
-    if (persa_) {
+    if (persa_ || silenzi_ >= kSilenziMassimi) {
         timer_[3]->start(passoMs_);
         return;
     }
@@ -458,9 +490,17 @@ void FTX::passoFine()
     if (persa_) {
         esito = Esito::ConnessionePersa;
         testo = kPersa;
+    } else if (silenzi_ >= kSilenziMassimi) {
+        esito = Esito::BilanciaMuta;
+        testo = kMuta.arg(senzaRisposta_);
+        REGISTRA_ERRORE(testo);
     } else if (tipoCorsa_ == TIPO_LOGO_BILANCIA ? !logoInviato_ : posizione_ < coda_.size()) {
         esito = Esito::Interrotto;
         testo = kInterrotto;
+    } else if (senzaRisposta_ > 0) {
+        esito = Esito::SenzaRisposta;
+        testo = kSenzaRisposta.arg(senzaRisposta_);
+        REGISTRA_ERRORE(testo);
     } else if (logoFallito_) {
         esito = Esito::ImmagineNonInviata;
         testo = kImmagineNonInviata;

@@ -31,6 +31,8 @@ public:
         Completo,         // the whole queue went over a live connection (or offline)
         Interrotto,       // "Interrompi"
         ConnessionePersa, // the connection dropped before the queue was through
+        SenzaRisposta,    // the queue went through, but some messages got no answer
+        BilanciaMuta,     // three messages in a row without answer: the run stopped
         ImmagineNonInviata, // the scale's picture did not go up by FTP
         Errore            // a database or file failure ended a step
     };
@@ -92,6 +94,8 @@ private:
     QList<QByteArray> coda_;
     int posizione_ = 0;
     bool persa_ = false;
+    int senzaRisposta_ = 0;  // messages without a whole answer in this run
+    int silenzi_ = 0;        // of them, the latest ones in a row
     bool logoInviato_ = false;
     bool logoFallito_ = false;  // an upload of the scale's picture failed
     Esito esito_ = Esito::Nessuno;

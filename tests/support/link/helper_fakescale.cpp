@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <map>
 
 #include "state.h"
@@ -32,6 +33,32 @@ QList<QByteArray> dividiMessaggi(const QByteArray& flusso, QByteArray* resto)
     if (resto)
         *resto = flusso.mid(i);
     return out;
+}
+
+ScriptScala comportamento(Comportamento c, ScriptScala sano, int dopo)
+{
+    auto buona = [sano](int n, const QByteArray& m) { return sano ? sano(n, m) : AzioneScala::ok(); };
+    switch (c) {
+    case Comportamento::Normale: return buona;
+    case Comportamento::Muta: return [](int, const QByteArray&) { return AzioneScala::nessuna(); };
+    case Comportamento::SiFerma:
+        return [buona, dopo](int n, const QByteArray& m) { return n < dopo ? buona(n, m) : AzioneScala::nessuna(); };
+    case Comportamento::Tagliata:
+        return [buona](int n, const QByteArray& m) {
+            AzioneScala a = buona(n, m);
+            if (a.tipo != AzioneScala::Rispondi)
+                return a;
+            QByteArray tutto;
+            for (const QByteArray& p : a.pezzi)
+                tutto += p;
+            const qsizetype meta = std::max<qsizetype>(1, (tutto.size() - 2) / 2);
+            return AzioneScala::divisa({tutto.left(meta), tutto.mid(meta)}, 6000);
+        };
+    case Comportamento::SempreOk: return [](int, const QByteArray&) { return AzioneScala::ok(); };
+    case Comportamento::Spazzatura:
+        return [](int, const QByteArray&) { return AzioneScala::testo("?? SYNTAX ??\r\n"); };
+    }
+    return buona;
 }
 
 struct FakeScale::Stato {

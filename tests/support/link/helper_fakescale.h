@@ -39,6 +39,20 @@ struct AzioneScala {
     static AzioneScala chiudi() { AzioneScala a; a.tipo = Chiudi; return a; }
 };
 
+using ScriptScala = std::function<AzioneScala(int n, const QByteArray& messaggio)>;
+
+// The ways a scale can fail a run, as scripts for FakeScale::setScript().
+enum class Comportamento {
+    Normale,     // the healthy answer
+    Muta,        // takes every message, answers none
+    SiFerma,     // answers the first `dopo` messages, then none
+    Tagliata,    // each healthy answer in two parts, 6 s apart (the wait is 5 s)
+    SempreOk,    // "OK" CR LF to everything, as a device that is no scale
+    Spazzatura   // a text that is no scale's answer, with its CR LF
+};
+// `sano` gives the healthy answer (empty: "OK" CR LF).
+ScriptScala comportamento(Comportamento c, ScriptScala sano = {}, int dopo = 0);
+
 class FakeScale {
 public:
     explicit FakeScale(const QString& host = QStringLiteral("127.0.0.2"));
