@@ -75,7 +75,7 @@ TEST(FtpLink, CommandsAgainstARealServer)
     EXPECT_EQ(pf.read("resta.bin"), QByteArray("prima"));
     EXPECT_FALSE(ScaleLink::corrente().ftp().errore().isEmpty());
     EXPECT_FALSE(RICEVI_FILE_FTP(pf.file("nessuna/cartella/a.bin"), QStringLiteral("ANI001.BIN")));
-    EXPECT_TRUE(ScaleLink::corrente().ftp().errore().startsWith(QStringLiteral("File "))) <<
+    EXPECT_TRUE(ScaleLink::corrente().ftp().errore().startsWith(QStringLiteral("Impossibile scrivere il file "))) <<
         ScaleLink::corrente().ftp().errore().toStdString();
     // An upload of a missing file fails: the result says so and the trace
     // log names the file, the error number is left alone.
