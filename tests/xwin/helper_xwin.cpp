@@ -473,6 +473,40 @@ void clicToolbar(qz::MENUPRINCIPALE* m, const char* nome)
     clic(b);
 }
 
+namespace {
+QWidget* attendiFiglia(qz::MENUPRINCIPALE* m, qz::Finestra f)
+{
+    if (!qztest::attendiFinche([m, f] { return m->finestra(f) != nullptr; }))
+        return nullptr;
+    QWidget* w = m->finestra(f);
+    attendiDisegno(w);
+    return w;
+}
+} // namespace
+
+QWidget* apriDaToolbar(qz::MENUPRINCIPALE* m, const char* pulsante, qz::Finestra f)
+{
+    clicToolbar(m, pulsante);
+    return attendiFiglia(m, f);
+}
+
+QWidget* apriDaMenu(qz::MENUPRINCIPALE* m, const char* voce, qz::Finestra f)
+{
+    clicMenu(m, voce);
+    return attendiFiglia(m, f);
+}
+
+QStringList passo(const std::function<void()>& azione)
+{
+    QStringList messaggi;
+    const auto rispondi = [&](QWidget* m) {
+        messaggi << testoModale(m);
+        tasto(m, Qt::Key_Return);
+    };
+    conModali(azione, {rispondi, rispondi, rispondi});
+    return messaggi;
+}
+
 void attendiDisegno(QWidget* w)
 {
     QWidget* top = w->window();

@@ -26,6 +26,7 @@ class QWidget;
 
 namespace qz {
 class MENUPRINCIPALE;
+enum class Finestra;
 }
 
 namespace xwin {
@@ -86,6 +87,13 @@ void clicMenu(qz::MENUPRINCIPALE* m, const char* voce);
 void clicToolbar(qz::MENUPRINCIPALE* m, const char* pulsante);
 // Waits until the widgets are painted on the X server.
 void attendiDisegno(QWidget* w);
+// Opens a child window with its toolbar button or its menu item and waits
+// until it is painted; nullptr when it did not open.
+QWidget* apriDaToolbar(qz::MENUPRINCIPALE* m, const char* pulsante, qz::Finestra f);
+QWidget* apriDaMenu(qz::MENUPRINCIPALE* m, const char* voce, qz::Finestra f);
+// Runs a step; the messages it shows (three at most) are noted and each
+// answered with Enter (its default button: "Yes" for a question).
+QStringList passo(const std::function<void()>& azione);
 
 // The pixels of a widget as the X server shows them.
 QImage cattura(QWidget* w);

@@ -17,16 +17,6 @@ namespace {
 
 class Amministratore : public xwin::ConPrincipale<> {};
 
-// Runs a step; the messages it shows are noted and answered with Enter.
-QStringList passo(const std::function<void()>& azione)
-{
-    QStringList messaggi;
-    xwin::conModali(azione, {[&](QWidget* m) {
-                        messaggi << xwin::testoModale(m);
-                        xwin::tasto(m, Qt::Key_Return);
-                    }});
-    return messaggi;
-}
 
 int master(int id)
 {
@@ -36,14 +26,12 @@ int master(int id)
 TEST_F(Amministratore, TheLastAdministratorCannotBeUntickedNorDeleted)
 {
     qz::Archivio.DB->execute("UPDATE OP SET FlgMaster = 0 WHERE IdOp <> 1");
-    xwin::clicMenu(principale, "MnOP0");
-    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::F_OPERATORI) != nullptr; }));
-    QWidget* w = principale->finestra(Finestra::F_OPERATORI);
-    xwin::attendiDisegno(w);
+    QWidget* w = xwin::apriDaMenu(principale, "MnOP0", Finestra::F_OPERATORI);
+    ASSERT_NE(w, nullptr);
     auto* codice = w->findChild<QLineEdit*>(QStringLiteral("TXT0"));
     ASSERT_NE(codice, nullptr);
     const auto carica = [&] {
-        EXPECT_TRUE(passo([&] {
+        EXPECT_TRUE(xwin::passo([&] {
                         xwin::scrivi(codice, "1");
                         xwin::tasto(codice, Qt::Key_Return);
                     }).isEmpty());
@@ -55,14 +43,14 @@ TEST_F(Amministratore, TheLastAdministratorCannotBeUntickedNorDeleted)
     ASSERT_TRUE(spunta->isChecked());
     xwin::clic(spunta);
     EXPECT_FALSE(spunta->isChecked());
-    EXPECT_EQ(passo([&] { xwin::clic(xwin::pulsante(w, "Salva")); }),
+    EXPECT_EQ(xwin::passo([&] { xwin::clic(xwin::pulsante(w, "Salva")); }),
               QStringList{"Ultimo amministratore: il diritto non può essere tolto!"});
     EXPECT_EQ(master(1), 1);
     EXPECT_FALSE(spunta->isChecked());
 
     xwin::clic(xwin::pulsante(w, "Annulla"));
     carica();
-    EXPECT_EQ(passo([&] { xwin::clic(xwin::pulsante(w, "Elimina")); }),
+    EXPECT_EQ(xwin::passo([&] { xwin::clic(xwin::pulsante(w, "Elimina")); }),
               QStringList{"Ultimo amministratore: non può essere cancellato!"});
     EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM OP WHERE IdOp = 1").toInt(), 1);
     EXPECT_EQ(master(1), 1);

@@ -27,18 +27,6 @@ protected:
     }
 };
 
-// Runs a step; the messages it shows are noted and answered with Enter (the
-// first button: "Yes" for a question).
-QStringList passo(const std::function<void()>& azione)
-{
-    QStringList messaggi;
-    const auto rispondi = [&](QWidget* m) {
-        messaggi << xwin::testoModale(m);
-        xwin::tasto(m, Qt::Key_Return);
-    };
-    xwin::conModali(azione, {rispondi, rispondi, rispondi});
-    return messaggi;
-}
 
 TEST_F(CambioBanco, AnEditorHoldingAnArticleIsAskedFirstAndItsRefusalChangesNothing)
 {
@@ -49,23 +37,19 @@ TEST_F(CambioBanco, AnEditorHoldingAnArticleIsAskedFirstAndItsRefusalChangesNoth
     const QString bancoPrima = qz::LEGGI_INI("BANCO");
 
     // An article loaded in the PLU editor.
-    xwin::clicToolbar(principale, "ARTICOLI");
-    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::Plu) != nullptr; }));
-    QWidget* plu = principale->finestra(Finestra::Plu);
-    xwin::attendiDisegno(plu);
+    QWidget* plu = xwin::apriDaToolbar(principale, "ARTICOLI", Finestra::Plu);
+    ASSERT_NE(plu, nullptr);
     auto* codice = plu->findChild<QLineEdit*>(QStringLiteral("TXT0"));
     ASSERT_NE(codice, nullptr);
-    EXPECT_EQ(passo([&] {
+    EXPECT_EQ(xwin::passo([&] {
                   xwin::scrivi(codice, "12");
                   xwin::tasto(codice, Qt::Key_Return);
               }),
               QStringList{"ARTICOLO NUOVO!"});
 
     // Counter 2 chosen in the counters editor and made current.
-    xwin::clicToolbar(principale, "GESTBANCHI");
-    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::BANCHI) != nullptr; }));
-    QWidget* banchi = principale->finestra(Finestra::BANCHI);
-    xwin::attendiDisegno(banchi);
+    QWidget* banchi = xwin::apriDaToolbar(principale, "GESTBANCHI", Finestra::BANCHI);
+    ASSERT_NE(banchi, nullptr);
     auto* lista = banchi->findChild<QTreeWidget*>(QStringLiteral("LISTA"));
     ASSERT_NE(lista, nullptr);
     ASSERT_EQ(lista->topLevelItemCount(), 2);
@@ -74,7 +58,7 @@ TEST_F(CambioBanco, AnEditorHoldingAnArticleIsAskedFirstAndItsRefusalChangesNoth
     auto* seleziona = banchi->findChild<QAbstractButton*>(QStringLiteral("BT31"));
     ASSERT_NE(seleziona, nullptr);
 
-    QStringList messaggi = passo([&] { xwin::clic(seleziona); });
+    QStringList messaggi = xwin::passo([&] { xwin::clic(seleziona); });
     ASSERT_EQ(messaggi.size(), 2) << messaggi.join("|").toStdString();
     EXPECT_TRUE(messaggi[0].startsWith("PASSO DAL BANCO")) << messaggi[0].toStdString();
     EXPECT_EQ(messaggi[1], "SALVA o ANNULLA prima di uscire!");
@@ -91,11 +75,11 @@ TEST_F(CambioBanco, AnEditorHoldingAnArticleIsAskedFirstAndItsRefusalChangesNoth
     // toolbar) the change goes through.
     xwin::clicToolbar(principale, "ARTICOLI");
     xwin::attendiDisegno(plu);
-    passo([&] { xwin::clic(xwin::pulsante(plu, "Annulla")); });
+    xwin::passo([&] { xwin::clic(xwin::pulsante(plu, "Annulla")); });
     EXPECT_TRUE(codice->text().isEmpty());
     xwin::clicToolbar(principale, "GESTBANCHI");
     xwin::attendiDisegno(banchi);
-    messaggi = passo([&] { xwin::clic(seleziona); });
+    messaggi = xwin::passo([&] { xwin::clic(seleziona); });
     ASSERT_EQ(messaggi.size(), 1) << messaggi.join("|").toStdString();
     EXPECT_EQ(qz::StatoProgramma.BANCO, 2);
     EXPECT_EQ(qz::LEGGI_INI("BANCO"), "2");

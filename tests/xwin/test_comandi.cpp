@@ -32,28 +32,16 @@ struct CasoComando {
 
 class Comandi : public xwin::ConPrincipale<::testing::TestWithParam<CasoComando>> {};
 
-// Runs a step; a message it shows is noted and answered with Enter.
-QStringList passo(const std::function<void()>& azione)
-{
-    QStringList messaggi;
-    xwin::conModali(azione, {[&](QWidget* m) {
-                        messaggi << xwin::testoModale(m);
-                        xwin::tasto(m, Qt::Key_Return);
-                    }});
-    return messaggi;
-}
 
 TEST_P(Comandi, ACodeConfirmedWithEnterAndADescriptionAreSavedWithSalva)
 {
     const CasoComando c = GetParam();
-    xwin::clicMenu(principale, c.voce);
-    ASSERT_TRUE(qztest::attendiFinche([&] { return principale->finestra(c.finestra) != nullptr; }));
-    QWidget* w = principale->finestra(c.finestra);
-    xwin::attendiDisegno(w);
+    QWidget* w = xwin::apriDaMenu(principale, c.voce, c.finestra);
+    ASSERT_NE(w, nullptr);
 
     auto* codice = w->findChild<QLineEdit*>(QStringLiteral("TXT0"));
     ASSERT_NE(codice, nullptr);
-    QStringList messaggi = passo([&] {
+    QStringList messaggi = xwin::passo([&] {
         xwin::scrivi(codice, "7");
         xwin::tasto(codice, Qt::Key_Return);
     });
@@ -72,7 +60,7 @@ TEST_P(Comandi, ACodeConfirmedWithEnterAndADescriptionAreSavedWithSalva)
     }
     EXPECT_EQ(visto.name(), QColor(255, 255, 0).name()) << c.nome;
 
-    messaggi << passo([&] { xwin::clic(xwin::pulsante(w, "Salva")); });
+    messaggi << xwin::passo([&] { xwin::clic(xwin::pulsante(w, "Salva")); });
     const QList<QVariantList> righe = qz::Archivio.DB->select(QLatin1String(c.lettura));
     ASSERT_EQ(righe.size(), 1) << c.nome << ": " << messaggi.join("|").toStdString();
     EXPECT_EQ(righe.first().value(0).toString(), "PROVA XWIN");
@@ -100,13 +88,11 @@ namespace {
 // box as the user meets them after typing a new code.
 TEST_F(Comandi, PluEditorShowsTheArticlePagesAfterANewCodeConfirmedWithEnter)
 {
-    xwin::clicToolbar(principale, "ARTICOLI");
-    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::Plu) != nullptr; }));
-    QWidget* w = principale->finestra(Finestra::Plu);
-    xwin::attendiDisegno(w);
+    QWidget* w = xwin::apriDaToolbar(principale, "ARTICOLI", Finestra::Plu);
+    ASSERT_NE(w, nullptr);
     auto* codice = w->findChild<QLineEdit*>(QStringLiteral("TXT0"));
     ASSERT_NE(codice, nullptr);
-    const QStringList messaggi = passo([&] {
+    const QStringList messaggi = xwin::passo([&] {
         xwin::scrivi(codice, "12");
         xwin::tasto(codice, Qt::Key_Return);
     });

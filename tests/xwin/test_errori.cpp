@@ -21,17 +21,6 @@ namespace {
 
 class Errori : public xwin::ConPrincipale<> {};
 
-// Runs a step; every message it shows is noted and answered with its OK.
-QStringList passo(const std::function<void()>& azione)
-{
-    QStringList messaggi;
-    auto rispondi = [&](QWidget* m) {
-        messaggi << xwin::testoModale(m);
-        xwin::clic(xwin::pulsante(m, "OK"));
-    };
-    xwin::conModali(azione, {rispondi, rispondi, rispondi});
-    return messaggi;
-}
 
 TEST_F(Errori, PluExportToAFileThatCannotBeCreatedSaysWhyAndNoFinito)
 {
@@ -59,13 +48,11 @@ TEST_F(Errori, PluExportToAFileThatCannotBeCreatedSaysWhyAndNoFinito)
 
 TEST_F(Errori, PluEditorSaveOntoACodeTakenMeanwhileSaysWhyAndKeepsTheArticle)
 {
-    xwin::clicToolbar(principale, "ARTICOLI");
-    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::Plu) != nullptr; }));
-    QWidget* w = principale->finestra(Finestra::Plu);
-    xwin::attendiDisegno(w);
+    QWidget* w = xwin::apriDaToolbar(principale, "ARTICOLI", Finestra::Plu);
+    ASSERT_NE(w, nullptr);
     auto* codice = w->findChild<QLineEdit*>(QStringLiteral("TXT0"));
     ASSERT_NE(codice, nullptr);
-    EXPECT_EQ(passo([&] {
+    EXPECT_EQ(xwin::passo([&] {
                   xwin::scrivi(codice, "21");
                   xwin::tasto(codice, Qt::Key_Return);
               }),
@@ -80,7 +67,7 @@ TEST_F(Errori, PluEditorSaveOntoACodeTakenMeanwhileSaysWhyAndKeepsTheArticle)
     const QString atteso = QStringLiteral("PLU n. 21 NON SALVATO");
     for (const char* bottone : {"Salva", "Salva & Duplica"}) {
         SCOPED_TRACE(bottone);
-        const QStringList messaggi = passo([&] { xwin::clic(xwin::pulsante(w, bottone)); });
+        const QStringList messaggi = xwin::passo([&] { xwin::clic(xwin::pulsante(w, bottone)); });
         ASSERT_EQ(messaggi.size(), 1);
         EXPECT_TRUE(messaggi[0].contains(atteso)) << messaggi[0].toStdString();
         EXPECT_TRUE(messaggi[0].contains("gia' usato")) << messaggi[0].toStdString();
@@ -103,18 +90,16 @@ TEST_F(Errori, PrintWithoutAViewerSaysWhereTheReportIs)
     qunsetenv("BROWSER");
     qz::installaApriReport();
 
-    xwin::clicToolbar(principale, "TOTALI");
-    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::F_TOTALI) != nullptr; }));
-    QWidget* w = principale->finestra(Finestra::F_TOTALI);
-    xwin::attendiDisegno(w);
-    EXPECT_EQ(passo([&] { xwin::clic(xwin::pulsante(w, "Stampa")); }),
+    QWidget* w = xwin::apriDaToolbar(principale, "TOTALI", Finestra::F_TOTALI);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(xwin::passo([&] { xwin::clic(xwin::pulsante(w, "Stampa")); }),
               QStringList{"NESSUNA RIGA DA STAMPARE!"});
 
     qz::Archivio.DB->execute(QStringLiteral("INSERT INTO VENDPLU (Cod, Descrizione1, Data, IdBanco, Qta, NumOP, "
                                             "TotOP, NumST, TotST, NumSC, TotSC) "
                                             "VALUES (5, 'UVA', '01/02/2026', 1, 1, 1, 2, 0, 0, 0, 0)"));
-    passo([&] { xwin::clic(xwin::pulsante(w, "Ricalcola")); });
-    const QStringList messaggi = passo([&] { xwin::clic(xwin::pulsante(w, "Stampa")); });
+    xwin::passo([&] { xwin::clic(xwin::pulsante(w, "Ricalcola")); });
+    const QStringList messaggi = xwin::passo([&] { xwin::clic(xwin::pulsante(w, "Stampa")); });
     qputenv("PATH", percorso);
     if (!browser.isEmpty())
         qputenv("BROWSER", browser);
