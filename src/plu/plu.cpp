@@ -34,6 +34,7 @@
 #include "log.h"
 #include "menuprincipale.h"
 #include "plu_record.h"
+#include "rilascio.h"
 #include "report.h"
 #include "state.h"
 #include "util.h"
@@ -889,12 +890,7 @@ void Plu::eliminaArticolo()
 
 void Plu::distruggiLista()
 {
-    if (!lista_)
-        return;
-    QTreeWidget* l = lista_;
-    lista_ = nullptr;
-    l->hide();
-    l->deleteLater();
+    qz::rilasciaVista(lista_);
 }
 
 void Plu::chiudiLista()
