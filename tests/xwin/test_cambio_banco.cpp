@@ -5,10 +5,16 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 
+#include "banchi.h"
 #include "database.h"
 #include "db.h"
+#include "f_merceologici.h"
 #include "helper_xwin.h"
 #include "ini.h"
 #include "menuprincipale.h"
@@ -100,6 +106,50 @@ TEST_F(CambioBanco, AnEditorHoldingAnArticleIsAskedFirstAndItsRefusalChangesNoth
     EXPECT_EQ(qz::StatoProgramma.BANCO, 2);
     EXPECT_EQ(qz::LEGGI_INI("BANCO"), "2");
     EXPECT_EQ(qz::Archivio.PLU->table(), "PLU_002");
+}
+
+// The category editor follows the current counter: "Lista" and the count
+// in its status line read the counter made current while it stayed open.
+TEST_F(CambioBanco, TheCategoryEditorCountsTheCurrentCounter)
+{
+    if (qz::Archivio.DB->scalar("SELECT COUNT(*) FROM BANCHI WHERE IdBanco = 2").toInt() == 0) {
+        qz::Archivio.DB->execute("INSERT INTO BANCHI (IdBanco, Descrizione, IDBIL01) VALUES (2, 'FORNO', 9)");
+        qz::CREA_TABELLE_BANCO(2);
+        qz::Archivio.DB->execute(
+            "INSERT INTO BILANCE (ID, NBanco, Modello, Porta, IP) VALUES (9, 2, 1, 1001, '10.0.0.9')");
+    }
+    if (qz::StatoProgramma.BANCO != 1)
+        ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(1));
+    for (int id : {4, 9})
+        qz::Archivio.DB->execute(QStringLiteral("INSERT INTO CATEGORIE_%1 (Id, Descrizione) VALUES (?, 'PANE')")
+                                     .arg(qz::suffissoBanco(1)),
+                                 {id});
+    ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(2));
+
+    xwin::clicMenu(principale, "MnPLU4");
+    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::F_MERCEOLIGICI) != nullptr; }));
+    auto* w = qobject_cast<qz::F_MERCEOLIGICI*>(principale->finestra(Finestra::F_MERCEOLIGICI));
+    ASSERT_NE(w, nullptr);
+    xwin::attendiDisegno(w);
+    EXPECT_EQ(w->testoStato(), "  Merceologici presenti : 0");
+
+    ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(1));
+    const QStringList detto = passo([&] { xwin::clic(w->BT(4)); });
+    EXPECT_TRUE(detto.isEmpty()) << detto.join("|").toStdString();
+    ASSERT_TRUE(qztest::attendiFinche([&] { return w->LISTA() && w->LISTA()->rowCount() == 2; }));
+    EXPECT_EQ(w->testoStato(), "  Merceologici presenti : 2");
+    passo([&] { xwin::clic(w->BT(4)); });
+    EXPECT_EQ(w->LISTA(), nullptr);
+
+    // Another window in front while the counter changes: the count is the
+    // new counter's as soon as the editor comes back to the front.
+    xwin::clicMenu(principale, "MnPLU1");
+    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::F_RICETTE) != nullptr; }));
+    ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(2));
+    xwin::clicMenu(principale, "MnPLU4");
+    ASSERT_TRUE(qztest::attendiFinche([&] { return principale->area()->activeSubWindow() == w->parentWidget(); }));
+    EXPECT_EQ(w->testoStato(), "  Merceologici presenti : 0");
+    ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(1));
 }
 
 } // namespace
