@@ -15,6 +15,7 @@
 #include "database.h"
 #include "db.h"
 #include "f_merceologici.h"
+#include "f_veloce.h"
 #include "helper_xwin.h"
 #include "ini.h"
 #include "menuprincipale.h"
@@ -149,6 +150,42 @@ TEST_F(CambioBanco, TheCategoryEditorCountsTheCurrentCounter)
     xwin::clicMenu(principale, "MnPLU4");
     ASSERT_TRUE(qztest::attendiFinche([&] { return principale->area()->activeSubWindow() == w->parentWidget(); }));
     EXPECT_EQ(w->testoStato(), "  Merceologici presenti : 0");
+    ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(1));
+}
+
+// "Annulla Mod." in the quick price change reloads the current counter's
+// articles, and the count beside them is that counter's too.
+TEST_F(CambioBanco, TheQuickPriceChangeReloadsAndCountsTheCurrentCounter)
+{
+    if (qz::Archivio.DB->scalar("SELECT COUNT(*) FROM BANCHI WHERE IdBanco = 2").toInt() == 0) {
+        qz::Archivio.DB->execute("INSERT INTO BANCHI (IdBanco, Descrizione, IDBIL01) VALUES (2, 'FORNO', 9)");
+        qz::CREA_TABELLE_BANCO(2);
+        qz::Archivio.DB->execute(
+            "INSERT INTO BILANCE (ID, NBanco, Modello, Porta, IP) VALUES (9, 2, 1, 1001, '10.0.0.9')");
+    }
+    if (qz::StatoProgramma.BANCO != 1)
+        ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(1));
+    for (int banco : {1, 2})
+        qz::Archivio.DB->execute(QStringLiteral("DELETE FROM PLU_%1").arg(qz::suffissoBanco(int16_t(banco))));
+    for (int cod : {3, 5, 8})
+        qz::Archivio.DB->execute(
+            QStringLiteral("INSERT INTO PLU_%1 (Cod, Descrizione1, Prezzo, FlgPrezzo, CodMer, Reparto, FlgVariato, "
+                           "CampiModificati) VALUES (?, 'PANE', 1.5, 1, 2, 1, 0, ?)")
+                .arg(qz::suffissoBanco(2)),
+            {cod, QString(30, u'0')});
+
+    xwin::clicMenu(principale, "MnPLU5");
+    ASSERT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::F_VELOCE) != nullptr; }));
+    auto* w = qobject_cast<qz::F_VELOCE*>(principale->finestra(Finestra::F_VELOCE));
+    ASSERT_NE(w, nullptr);
+    xwin::attendiDisegno(w);
+    EXPECT_EQ(w->testoStato(), "  Articoli inseriti : 0");
+
+    ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(2));
+    const QStringList detto = passo([&] { xwin::clic(w->BT(1)); });
+    EXPECT_EQ(detto, QStringList{"Annulla le modifiche?"});
+    EXPECT_EQ(w->LISTA()->rowCount(), 4);   // the heading and the three articles
+    EXPECT_EQ(w->testoStato(), "  Articoli inseriti : 3");
     ASSERT_TRUE(qz::BANCHI::CAMBIA_BANCO(1));
 }
 
