@@ -635,12 +635,21 @@ void Plu::AZZERA_PLU()
         c.Clear();
 }
 
+namespace {
+// A lone blank is how an empty text is stored (a save turns an empty box
+// back into it): shown as an empty box, so that typing starts at the left.
+QString testoDaMostrare(const QString& memorizzato)
+{
+    return memorizzato == QLatin1String(" ") ? QString() : memorizzato;
+}
+} // namespace
+
 void Plu::RIEMPI_MASCHERA()
 {
     const DatiPluT& d = DatiPlu;
-    TXT(1)->setText(d.Descrizione1);
-    TXT(2)->setText(d.Descrizione2);
-    TXT(3)->setText(d.TestoGenerico);
+    TXT(1)->setText(testoDaMostrare(d.Descrizione1));
+    TXT(2)->setText(testoDaMostrare(d.Descrizione2));
+    TXT(3)->setText(testoDaMostrare(d.TestoGenerico));
     prezzo_.SetImporto(Format(d.Prezzo, QStringLiteral("#0.00")));
     TXT(4)->setText(prezzo_.GetTesto());
     chk_->setChecked(d.FlgPrezzo == 1);

@@ -403,6 +403,29 @@ TEST_F(FinestraPlu, AFractionOfTareOrDiscountSurvivesASave)
     EXPECT_EQ(colonna(12, "CampiModificati").toString(), QString(30, u'0'));
 }
 
+// An empty text is stored as one blank (by this editor and by the imports):
+// its box shows empty, what is typed is stored as typed, and a save without
+// a change changes nothing.
+TEST_F(FinestraPlu, ATextStoredAsOneBlankShowsEmptyAndTakesWhatIsTyped)
+{
+    inserisciPlu(12, {{"Descrizione2", " "}, {"TestoGenerico", " "}});
+    Plu& p = apri();
+    carica(12);
+    EXPECT_EQ(p.TXT(2)->text(), "");
+    EXPECT_EQ(p.TXT(3)->text(), "");
+    p.BT(3)->click();
+    EXPECT_EQ(colonna(12, "Descrizione2").toString(), " ");
+    EXPECT_EQ(colonna(12, "TestoGenerico").toString(), " ");
+    EXPECT_EQ(colonna(12, "CampiModificati").toString(), QString(30, u'0'));
+
+    carica(12);
+    scrivi(p.TXT(3), "BIO");
+    p.BT(3)->click();
+    EXPECT_EQ(colonna(12, "TestoGenerico").toString(), "BIO");
+    EXPECT_EQ(colonna(12, "Descrizione2").toString(), " ");
+    EXPECT_EQ(colonna(12, "CampiModificati").toString(), maschera({qz::MASK_TESTOGENERICO}));
+}
+
 TEST_F(FinestraPlu, ANumberBeyondASingleFieldIsRefusedWithItsRangeAndKeepsTheArticle)
 {
     // Forty digits fit the entry but no single-precision column.
