@@ -637,10 +637,11 @@ void Plu::AZZERA_PLU()
 
 namespace {
 // A lone blank is how an empty text is stored (a save turns an empty box
-// back into it): shown as an empty box, so that typing starts at the left.
+// back into it), and older imports stored blanks only: shown as an empty
+// box, so that typing starts at the left and the box is not full.
 QString testoDaMostrare(const QString& memorizzato)
 {
-    return memorizzato == QLatin1String(" ") ? QString() : memorizzato;
+    return memorizzato.count(u' ') == memorizzato.size() ? QString() : memorizzato;
 }
 } // namespace
 

@@ -424,6 +424,16 @@ TEST_F(FinestraPlu, ATextStoredAsOneBlankShowsEmptyAndTakesWhatIsTyped)
     EXPECT_EQ(colonna(12, "TestoGenerico").toString(), "BIO");
     EXPECT_EQ(colonna(12, "Descrizione2").toString(), " ");
     EXPECT_EQ(colonna(12, "CampiModificati").toString(), maschera({qz::MASK_TESTOGENERICO}));
+
+    // Blanks only, as older imports stored them: an empty box that takes keys.
+    qz::Archivio.DB->execute(QStringLiteral("DELETE FROM %1").arg(tabella()));
+    inserisciPlu(12, {{"TestoGenerico", QString(50, u' ')}});
+    carica(12);
+    EXPECT_EQ(p.TXT(3)->text(), "");
+    scrivi(p.TXT(3), "BIO");
+    EXPECT_EQ(p.TXT(3)->text(), "BIO");
+    p.BT(3)->click();
+    EXPECT_EQ(colonna(12, "TestoGenerico").toString(), "BIO");
 }
 
 TEST_F(FinestraPlu, ANumberBeyondASingleFieldIsRefusedWithItsRangeAndKeepsTheArticle)
