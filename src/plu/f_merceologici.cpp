@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "db.h"
 #include "errore.h"
 #include "log.h"
+#include "rilascio.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
@@ -177,7 +179,28 @@ void F_MERCEOLIGICI::contaCategorie()
 {
     const int n = pluui::contaRecord(Archivio.CATEGORIE.get());
     numCategorie_ = n;
+    // Counted while the database was being reopened: not yet the counter's.
+    bancoContato_ = Archivio.CATEGORIE ? StatoProgramma.BANCO : int16_t(-1);
     pannello_->setText(QStringLiteral("  Merceologici presenti : ") + QString::number(n));
+}
+
+void F_MERCEOLIGICI::contaSeAltroBanco()
+{
+    if (bancoContato_ == StatoProgramma.BANCO || occupato_ || !Archivio.CATEGORIE)
+        return;
+    contaCategorie();
+}
+
+void F_MERCEOLIGICI::showEvent(QShowEvent* e)
+{
+    FinestraPluBase::showEvent(e);
+    // Back in front after a change of counter: the count is the current
+    // counter's; a category shown stays (its save checks its counter).
+    if (auto* sotto = qobject_cast<QMdiSubWindow*>(parentWidget()); sotto && !attivazioneCollegata_) {
+        attivazioneCollegata_ = true;
+        connect(sotto, &QMdiSubWindow::aboutToActivate, this, [this] { contaSeAltroBanco(); });
+    }
+    contaSeAltroBanco();
 }
 
 void F_MERCEOLIGICI::confermaCodice()
@@ -372,6 +395,8 @@ void F_MERCEOLIGICI::lista()
         txt0_->setFocus();
         return;
     }
+    // The current counter's count: it may have changed since the last one.
+    contaCategorie();
     if (numCategorie_ == 0) {
         errore(QStringLiteral("Nessun merceologico inserito!"));
         return;
@@ -433,12 +458,7 @@ void F_MERCEOLIGICI::lista()
 
 void F_MERCEOLIGICI::chiudiLista()
 {
-    if (!lista_)
-        return;
-    QTableWidget* l = lista_;
-    lista_ = nullptr;
-    l->hide();
-    l->deleteLater();
+    qz::rilasciaVista(lista_);
 }
 
 void F_MERCEOLIGICI::doppioClicLista(int riga)

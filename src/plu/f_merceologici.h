@@ -43,6 +43,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void comando(int i);
@@ -57,6 +58,8 @@ private:
     void pulisci();
     void mostraModo(bool mostrata);
     void contaCategorie();
+    // Counts again when the current counter is not the one last counted.
+    void contaSeAltroBanco();
     bool SALVA_MERCEOLOGICO();
     void leggiFinestra();
     // A number typed over the loaded one (or with nothing loaded) that was
@@ -82,6 +85,8 @@ private:
     int32_t caricato_ = 0;
     // The counter of the category shown, the list and the count.
     int16_t banco_ = 0;
+    int16_t bancoContato_ = -1;
+    bool attivazioneCollegata_ = false;
     FuocoFinestra fuoco_;   // the boxes' focus mark
 };
 

@@ -307,6 +307,8 @@ void F_VELOCE::annulla()
         return;
     if (MsgBox(QStringLiteral("Annulla le modifiche?"), vbYesNo, QStringLiteral("QZ"), 1) != vbYes)
         return;
+    // The list comes from the current counter: so does its count.
+    contaArticoli();
     CARICA_LISTA();
 }
 

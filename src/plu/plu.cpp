@@ -35,6 +35,7 @@
 #include "log.h"
 #include "menuprincipale.h"
 #include "plu_record.h"
+#include "rilascio.h"
 #include "report.h"
 #include "state.h"
 #include "util.h"
@@ -635,12 +636,22 @@ void Plu::AZZERA_PLU()
         c.Clear();
 }
 
+namespace {
+// A lone blank is how an empty text is stored (a save turns an empty box
+// back into it), and older imports stored blanks only: shown as an empty
+// box, so that typing starts at the left and the box is not full.
+QString testoDaMostrare(const QString& memorizzato)
+{
+    return memorizzato.count(u' ') == memorizzato.size() ? QString() : memorizzato;
+}
+} // namespace
+
 void Plu::RIEMPI_MASCHERA()
 {
     const DatiPluT& d = DatiPlu;
-    TXT(1)->setText(d.Descrizione1);
-    TXT(2)->setText(d.Descrizione2);
-    TXT(3)->setText(d.TestoGenerico);
+    TXT(1)->setText(testoDaMostrare(d.Descrizione1));
+    TXT(2)->setText(testoDaMostrare(d.Descrizione2));
+    TXT(3)->setText(testoDaMostrare(d.TestoGenerico));
     prezzo_.SetImporto(Format(d.Prezzo, QStringLiteral("#0.00")));
     TXT(4)->setText(prezzo_.GetTesto());
     chk_->setChecked(d.FlgPrezzo == 1);
@@ -899,12 +910,7 @@ void Plu::eliminaArticolo()
 
 void Plu::distruggiLista()
 {
-    if (!lista_)
-        return;
-    QTreeWidget* l = lista_;
-    lista_ = nullptr;
-    l->hide();
-    l->deleteLater();
+    qz::rilasciaVista(lista_);
 }
 
 void Plu::chiudiLista()

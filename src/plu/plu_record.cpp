@@ -1,6 +1,7 @@
 #include "plu_record.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QVariant>
 
 #include "ask.h"
@@ -189,7 +190,15 @@ void SALVA_PLU(bool flgNuovo)
         // The article's own row, whatever another window left the cursor on.
         if (!c.seek(d.Cod))
             throw db::Error(db::ErrNoCurrentRow, QStringLiteral("Nessun record corrente."));
+        // A change saved earlier and not yet sent stays marked: "Invia PLU
+        // variati" sends only the marked fields.
         maschera = mascheraVuota();
+        if (c.value(QStringLiteral("FlgVariato")).toInt() == 1) {
+            const QString prima = c.value(QStringLiteral("CampiModificati")).toString();
+            static const QRegularExpression soloBit(QStringLiteral("^[01]{%1}$").arg(LUNGHEZZA_MASCHERA));
+            if (soloBit.match(prima).hasMatch())
+                maschera = prima;
+        }
         auto segna = [&maschera](int pos, bool diverso) {
             if (diverso)
                 maschera[pos - 1] = QLatin1Char('1');

@@ -17,6 +17,7 @@
 #include "db.h"
 #include "errore.h"
 #include "log.h"
+#include "rilascio.h"
 #include "secret.h"
 #include "util.h"
 #include "vb.h"
@@ -449,11 +450,7 @@ void F_OPERATORI::apriLista()
 
 void F_OPERATORI::chiudiLista()
 {
-    if (!lista_)
-        return;
-    lista_->hide();
-    lista_->deleteLater();
-    lista_ = nullptr;
+    qz::rilasciaVista(lista_);
 }
 
 void F_OPERATORI::listaDoppioClick(QListWidgetItem* riga)

@@ -31,6 +31,7 @@
 #include "log.h"
 #include "menuprincipale.h"
 #include "registra_fbil.h"
+#include "rilascio.h"
 #include "seleziona_file.h"
 #include "set_info.h"
 #include "state.h"
@@ -876,9 +877,7 @@ void FBIL::listaClick(QListWidgetItem* riga)
         return;
     const int numero = riga->data(Qt::UserRole).toInt();
     txt_[0]->setText(QString::number(numero));
-    lista_->deleteLater();
-    lista_->hide();
-    lista_ = nullptr;
+    qz::rilasciaVista(lista_);
     confermaCodice();
 }
 

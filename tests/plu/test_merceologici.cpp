@@ -292,13 +292,13 @@ TEST_F(Merceologici, TheListOpensClosesAndLoadsALine)
     v->doppioClicLista(2);
     EXPECT_EQ(db.domande.asked, QStringList{"CODICE TROPPO GRANDE!"});
 
-    // Emptied elsewhere after the count: an empty list and its notice.
+    // Emptied elsewhere after the window counted: "Lista" counts again.
     auto u = apri();
     qz::Archivio.DB->execute(QStringLiteral("DELETE FROM %1").arg(db.tabellaBanco("CATEGORIE_")));
     u->BT(4)->click();
-    EXPECT_EQ(db.domande.asked.last(), "Nessuna scheda presente!");
-    ASSERT_NE(u->LISTA(), nullptr);
-    EXPECT_EQ(u->LISTA()->rowCount(), 0);
+    EXPECT_EQ(db.domande.asked.last(), "Nessun merceologico inserito!");
+    EXPECT_EQ(u->LISTA(), nullptr);
+    EXPECT_EQ(u->testoStato(), "  Merceologici presenti : 0");
 }
 
 // A delete the database refuses: the user reads why, the category stays

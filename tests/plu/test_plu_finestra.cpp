@@ -403,6 +403,39 @@ TEST_F(FinestraPlu, AFractionOfTareOrDiscountSurvivesASave)
     EXPECT_EQ(colonna(12, "CampiModificati").toString(), QString(30, u'0'));
 }
 
+// An empty text is stored as one blank (by this editor and by the imports):
+// its box shows empty, what is typed is stored as typed, and a save without
+// a change changes nothing.
+TEST_F(FinestraPlu, ATextStoredAsOneBlankShowsEmptyAndTakesWhatIsTyped)
+{
+    inserisciPlu(12, {{"Descrizione2", " "}, {"TestoGenerico", " "}});
+    Plu& p = apri();
+    carica(12);
+    EXPECT_EQ(p.TXT(2)->text(), "");
+    EXPECT_EQ(p.TXT(3)->text(), "");
+    p.BT(3)->click();
+    EXPECT_EQ(colonna(12, "Descrizione2").toString(), " ");
+    EXPECT_EQ(colonna(12, "TestoGenerico").toString(), " ");
+    EXPECT_EQ(colonna(12, "CampiModificati").toString(), QString(30, u'0'));
+
+    carica(12);
+    scrivi(p.TXT(3), "BIO");
+    p.BT(3)->click();
+    EXPECT_EQ(colonna(12, "TestoGenerico").toString(), "BIO");
+    EXPECT_EQ(colonna(12, "Descrizione2").toString(), " ");
+    EXPECT_EQ(colonna(12, "CampiModificati").toString(), maschera({qz::MASK_TESTOGENERICO}));
+
+    // Blanks only, as older imports stored them: an empty box that takes keys.
+    qz::Archivio.DB->execute(QStringLiteral("DELETE FROM %1").arg(tabella()));
+    inserisciPlu(12, {{"TestoGenerico", QString(50, u' ')}});
+    carica(12);
+    EXPECT_EQ(p.TXT(3)->text(), "");
+    scrivi(p.TXT(3), "BIO");
+    EXPECT_EQ(p.TXT(3)->text(), "BIO");
+    p.BT(3)->click();
+    EXPECT_EQ(colonna(12, "TestoGenerico").toString(), "BIO");
+}
+
 TEST_F(FinestraPlu, ANumberBeyondASingleFieldIsRefusedWithItsRangeAndKeepsTheArticle)
 {
     // Forty digits fit the entry but no single-precision column.

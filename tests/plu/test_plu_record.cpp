@@ -113,7 +113,10 @@ TEST_F(RecordPlu, EachSaveMarksExactlyTheFieldsItChanges)
     }
 }
 
-TEST_F(RecordPlu, ALaterSaveReplacesTheMarksOfAnEarlierOne)
+// A change saved earlier and not yet sent keeps its marks through a later
+// save ("Invia PLU variati" sends only marked fields); once sent (flag 0)
+// or with a mask that is no mask, a save marks only its own changes.
+TEST_F(RecordPlu, ALaterSaveKeepsTheMarksOfAnEarlierUnsentChange)
 {
     inserisciPlu(5);
     bool nuovo = true;
@@ -124,7 +127,31 @@ TEST_F(RecordPlu, ALaterSaveReplacesTheMarksOfAnEarlierOne)
     qz::CARICA_PLU(5, nuovo);
     DatiPlu.Prezzo = 3;
     qz::SALVA_PLU(nuovo);
-    EXPECT_EQ(colonna(5, "CampiModificati").toString(), maschera({5}));
+    EXPECT_EQ(colonna(5, "CampiModificati").toString(), maschera({1, 5}));
+
+    const struct {
+        const char* nome;
+        QVariant flag;
+        QVariant prima;
+        QString dopo;
+    } casi[] = {
+        {"quick price change pending", 1, maschera({1, 3, 5, 19, 20}), maschera({1, 3, 5, 11, 19, 20})},
+        {"sent", 0, maschera({1, 3, 5}), maschera({11})},
+        {"flag null", QVariant(), maschera({1}), maschera({11})},
+        {"mask too short", 1, QString(29, u'1'), maschera({11})},
+        {"mask not of bits", 1, QString(29, u'0') + u'x', maschera({11})},
+        {"mask null", 1, QVariant(), maschera({11})},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        qz::Archivio.DB->execute(QStringLiteral("DELETE FROM %1").arg(tabella()));
+        inserisciPlu(5, {{"FlgVariato", k.flag}, {"CampiModificati", k.prima}});
+        qz::CARICA_PLU(5, nuovo);
+        DatiPlu.TestoGenerico = "ALTRO";
+        qz::SALVA_PLU(nuovo);
+        EXPECT_EQ(colonna(5, "CampiModificati").toString(), k.dopo);
+        EXPECT_EQ(colonna(5, "FlgVariato").toInt(), 1);
+    }
 }
 
 TEST_F(RecordPlu, TheSaveFindsItsRowWhereverTheSharedCursorStands)
