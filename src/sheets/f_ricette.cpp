@@ -25,6 +25,7 @@
 #include "state.h"
 #include "util.h"
 #include "vb.h"
+#include "tastiera.h"
 
 namespace qz {
 
@@ -151,6 +152,7 @@ void F_RICETTE::creaControlli()
     avvisoLimiti_->setPalette(pa);
     status_->addPermanentWidget(avvisoLimiti_);
     connect(sco_, &ricette::GrigliaRicetta::ridisegnata, this, &F_RICETTE::avvisoLimiti);
+    ordinaTab(this);
 }
 
 void F_RICETTE::avvisoLimiti()
