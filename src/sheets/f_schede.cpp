@@ -24,7 +24,6 @@
 #include "state.h"
 #include "util.h"
 #include "vb.h"
-#include "tastiera.h"
 
 namespace qz {
 
@@ -197,7 +196,6 @@ void F_SCHEDA::creaControlli()
     status_ = new QStatusBar(this);
     status_->setSizeGripEnabled(false);
     status_->setGeometry(0, height() - 24, width(), 24);
-    ordinaTab(this);
 }
 
 void F_SCHEDA::pulisci()

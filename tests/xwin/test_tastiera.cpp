@@ -230,17 +230,22 @@ TEST_F(TastieraPagine, ALoadedScaleReadsInOrderOnEveryPage)
 
 TEST_F(TastieraPagine, ALoadedSheetReadsInOrder)
 {
-    QWidget* w = apriConFuoco(Finestra::F_TRACCIABILITA, "MnPLU2");
-    ASSERT_NE(w, nullptr);
-    xwin::tasto(w, Qt::Key_1);
-    xwin::conModale([&] { xwin::tasto(w, Qt::Key_Return); }, [](QWidget* m) { xwin::tasto(m, Qt::Key_Return); });
-    xwin::attiva(principale);
-    QWidget* riga = w->findChild<QWidget*>(QStringLiteral("TXT41"));
-    ASSERT_TRUE(riga && riga->isVisible());
-    const Giro g = giraConTab(w);
-    controllaGiro(w, g, "F_TRACCIABILITA");
-    EXPECT_TRUE(g.visti.contains(riga));
-    EXPECT_EQ(controCorrente(w, g.visti).join("; ").toStdString(), "");
+    const std::pair<Finestra, const char*> schede[] = {{Finestra::F_TRACCIABILITA, "MnPLU2"},
+                                                       {Finestra::F_NUTRIZIONALI, "MnPLU3"}};
+    for (const auto& [f, voce] : schede) {
+        QWidget* w = apriConFuoco(f, voce);
+        ASSERT_NE(w, nullptr) << voce;
+        xwin::tasto(w, Qt::Key_1);
+        xwin::conModale([&] { xwin::tasto(w, Qt::Key_Return); }, [](QWidget* m) { xwin::tasto(m, Qt::Key_Return); });
+        xwin::attiva(principale);
+        QWidget* riga = w->findChild<QWidget*>(QStringLiteral("TXT41"));
+        ASSERT_TRUE(riga && riga->isVisible()) << voce;
+        const Giro g = giraConTab(w);
+        controllaGiro(w, g, voce);
+        EXPECT_TRUE(g.visti.contains(riga)) << voce;
+        EXPECT_EQ(controCorrente(w, g.visti).join("; ").toStdString(), "") << voce;
+        svuota();
+    }
 }
 
 class TastieraRicetta : public xwin::ConPrincipale<> {};
