@@ -27,6 +27,7 @@
 #include "util.h"
 #include "vb.h"
 #include "colori_qt.h"
+#include "tastiera.h"
 
 namespace qz {
 
@@ -194,6 +195,8 @@ void BANCHI::CREA_CONTROLLI()
         lista_->setPalette(p);
     }
     connect(lista_, &QTreeWidget::itemClicked, this, [this] { listaClick(); });
+    // Enter on the chosen row loads it, as a click does.
+    lista_->installEventFilter(this);
     lista_->raise();
 
     pulsante(31, QStringLiteral("Seleziona\nBanco"), 890, 5, 100, 130, Colori.Colore04);
@@ -281,6 +284,7 @@ void BANCHI::CREA_CONTROLLI()
     statusBar_->setSizeGripEnabled(false);
     statusBar_->setGeometry(0, height() - 24, width(), 24);
     lista_->raise();
+    ordinaTab(this);
 }
 
 QPushButton* BANCHI::BT(int i) const
@@ -556,6 +560,16 @@ bool BANCHI::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::Close && o == MENUPRINCIPALE::istanza()) {
         principaleInChiusura_ = true;
+        return false;
+    }
+    if (o == lista_) {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !lista_->selectedItems().isEmpty()) {
+            listaClick();
+            return true;
+        }
         return false;
     }
     if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {

@@ -38,6 +38,7 @@
 #include "util.h"
 #include "vb.h"
 #include "colori_qt.h"
+#include "tastiera.h"
 
 namespace qz {
 
@@ -396,6 +397,7 @@ void FBIL::CREA_CONTROLLI()
     // Only the fixed set and the counter box start visible.
     NASCONDI_CONTROLLI();
     txt_[51]->show();
+    ordinaTab(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "state.h"
 #include "util.h"
 #include "vb.h"
+#include "tastiera.h"
 
 namespace qz {
 
@@ -152,6 +153,7 @@ void F_RICETTE::creaControlli()
     avvisoLimiti_->setPalette(pa);
     status_->addPermanentWidget(avvisoLimiti_);
     connect(sco_, &ricette::GrigliaRicetta::ridisegnata, this, &F_RICETTE::avvisoLimiti);
+    ordinaTab(this);
 }
 
 void F_RICETTE::avvisoLimiti()

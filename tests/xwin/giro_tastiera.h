@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QRect>
+#include <QStringList>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <algorithm>
@@ -114,6 +116,33 @@ inline void controllaGiro(QWidget* finestra, const Giro& g, const char* chi)
     EXPECT_TRUE(g.senzaSegno.isEmpty()) << chi << ": no visible focus on " << g.senzaSegno.join(", ").toStdString();
     for (QWidget* b : comandiVisibili(finestra))
         EXPECT_TRUE(g.visti.contains(b)) << chi << ": " << nome(b).toStdString() << " never takes the focus";
+}
+
+// The steps of a walk that go back against the reading order: to a control
+// wholly above the one left, or to one wholly left of it on the same line.
+// The walk is read from its top-left control, so the one wrap from the last
+// control to the first is no step back.
+inline QStringList controCorrente(QWidget* finestra, QList<QWidget*> visti)
+{
+    QStringList indietro;
+    if (visti.size() < 2)
+        return indietro;
+    const auto posto = [&](const QWidget* w) { return QRect(w->mapTo(finestra, QPoint(0, 0)), w->size()); };
+    const auto primoSu = std::min_element(visti.begin(), visti.end(), [&](const QWidget* a, const QWidget* b) {
+        const QRect ra = posto(a), rb = posto(b);
+        return ra.top() != rb.top() ? ra.top() < rb.top() : ra.left() < rb.left();
+    });
+    std::rotate(visti.begin(), primoSu, visti.end());
+    for (qsizetype i = 1; i < visti.size(); ++i) {
+        const QRect a = posto(visti[i - 1]), b = posto(visti[i]);
+        const bool sopra = b.bottom() < a.top();
+        // A tall control beside two rows shares neither.
+        const bool stessaRiga = b.center().y() >= a.top() && b.center().y() <= a.bottom()
+                                && a.center().y() >= b.top() && a.center().y() <= b.bottom();
+        if (sopra || (stessaRiga && b.right() < a.left()))
+            indietro << nome(visti[i - 1]) + QStringLiteral(" -> ") + nome(visti[i]);
+    }
+    return indietro;
 }
 
 } // namespace giro

@@ -15,9 +15,12 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
 
+#include "banchi.h"
 #include "db.h"
+#include "fbil.h"
 #include "fmain.h"
 #include "giro_tastiera.h"
 #include "helper_xwin.h"
@@ -51,7 +54,10 @@ TEST_P(Tastiera, TabAndShiftTabReachEveryCommandAndEveryControlShowsTheFocus)
         << c.nome << ": opens with the focus on " << nome(QApplication::focusWidget()).toStdString();
     ASSERT_FALSE(comandiVisibili(w).isEmpty());
 
-    controllaGiro(w, giraConTab(w, Qt::Key_Tab), c.nome);
+    const Giro avanti = giraConTab(w, Qt::Key_Tab);
+    controllaGiro(w, avanti, c.nome);
+    // Tab follows the window as it reads: rows from the top, left to right.
+    EXPECT_EQ(controCorrente(w, avanti.visti).join("; ").toStdString(), "") << c.nome;
     controllaGiro(w, giraConTab(w, Qt::Key_Backtab), c.nome);
 
     // A screenshot with the first command button focused.
@@ -157,6 +163,91 @@ TEST_F(TastieraPlu, AnArticleIsLoadedEditedOnTwoPagesAndSavedWithTheKeyboardAlon
     EXPECT_TRUE(qztest::attendiFinche([] { return principale->finestra(Finestra::Plu) == nullptr; }));
 }
 
+// A loaded record, page by page: Tab reads each page from the top, left to
+// right, and reaches the page's own boxes.
+class TastieraPagine : public xwin::ConPrincipale<> {};
+
+QWidget* apriConFuoco(Finestra f, const char* voce)
+{
+    xwin::clicMenu(xwin::Principale::principale, voce);
+    if (!qztest::attendiFinche([&] { return xwin::Principale::principale->finestra(f) != nullptr; }))
+        return nullptr;
+    QWidget* w = xwin::Principale::principale->finestra(f);
+    xwin::attendiDisegno(w);
+    xwin::attiva(xwin::Principale::principale);
+    qztest::attendiFinche([&] { return QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()); });
+    return w;
+}
+
+// Opens each page with Enter on its button and walks it.
+void leggiPagine(QWidget* w, const QList<QAbstractButton*>& pagine, const QList<QWidget*>& raggiunti, const char* chi)
+{
+    QList<QWidget*> visti;
+    for (QAbstractButton* p : pagine) {
+        ASSERT_NE(p, nullptr) << chi;
+        ASSERT_TRUE(tabFino(w, p)) << chi << ": " << nome(p).toStdString();
+        xwin::tasto(w, Qt::Key_Return);
+        xwin::attendiDisegno(w);
+        const Giro g = giraConTab(w);
+        EXPECT_TRUE(g.bloccato.isEmpty()) << chi << ": Tab stays in " << g.bloccato.toStdString();
+        EXPECT_EQ(controCorrente(w, g.visti).join("; ").toStdString(), "") << chi << ", page " << nome(p).toStdString();
+        visti += g.visti;
+    }
+    for (QWidget* r : raggiunti)
+        EXPECT_TRUE(visti.contains(r)) << chi << ": " << nome(r).toStdString() << " never takes the focus";
+}
+
+TEST_F(TastieraPagine, ACounterLoadedFromItsListWithEnterReadsInOrderOnEveryPage)
+{
+    auto* b = qobject_cast<qz::BANCHI*>(apriConFuoco(Finestra::BANCHI, "MnBANCO0"));
+    ASSERT_NE(b, nullptr);
+    auto* lista = b->findChild<QTreeWidget*>(QStringLiteral("LISTA"));
+    ASSERT_NE(lista, nullptr);
+    // A second counter with "Nuovo banco", then the last row of the list with Enter.
+    ASSERT_TRUE(tabFino(b, xwin::pulsante(b, QStringLiteral("Nuovo banco"))));
+    xwin::tasto(b, Qt::Key_Return);
+    ASSERT_GE(lista->topLevelItemCount(), 2);
+    const QString ultimo = lista->topLevelItem(lista->topLevelItemCount() - 1)->text(1);
+    ASSERT_TRUE(tabFino(b, lista));
+    xwin::tasto(b, Qt::Key_End);
+    xwin::tasto(b, Qt::Key_Return);
+    ASSERT_TRUE(b->TXT(0)->isVisible());
+    EXPECT_EQ(b->TXT(0)->text().toStdString(), ultimo.toStdString());
+    leggiPagine(b, {b->BT(0), b->BT(1), b->BT(2)}, {b->TXT(0), b->TXT(1), b->TXT(8), b->TXT(9), b->TXT(20)}, "BANCHI");
+}
+
+TEST_F(TastieraPagine, ALoadedScaleReadsInOrderOnEveryPage)
+{
+    auto* f = qobject_cast<qz::FBIL*>(apriConFuoco(Finestra::FBIL, "MnBANCO1"));
+    ASSERT_NE(f, nullptr);
+    xwin::conModale([&] { f->SELEZIONA_BILANCIA(1); }, [](QWidget* m) { xwin::tasto(m, Qt::Key_Return); });
+    xwin::attiva(principale);
+    QList<QAbstractButton*> pagine;
+    for (const char* t : {"Intestazione", "Corpo Scontrino", "Opzioni", "Testi Fissi"})
+        pagine << xwin::pulsante(f, QString::fromLatin1(t));
+    leggiPagine(f, pagine, {f->TXT(1), f->TXT(2)}, "FBIL");
+}
+
+TEST_F(TastieraPagine, ALoadedSheetReadsInOrder)
+{
+    const std::pair<Finestra, const char*> schede[] = {{Finestra::F_TRACCIABILITA, "MnPLU2"},
+                                                       {Finestra::F_NUTRIZIONALI, "MnPLU3"}};
+    for (const auto& [f, voce] : schede) {
+        QWidget* w = apriConFuoco(f, voce);
+        ASSERT_NE(w, nullptr) << voce;
+        xwin::tasto(w, Qt::Key_1);
+        xwin::conModale([&] { xwin::tasto(w, Qt::Key_Return); }, [](QWidget* m) { xwin::tasto(m, Qt::Key_Return); });
+        xwin::attiva(principale);
+        QWidget* riga = w->findChild<QWidget*>(QStringLiteral("TXT41"));
+        ASSERT_TRUE(riga && riga->isVisible()) << voce;
+        const Giro g = giraConTab(w);
+        controllaGiro(w, g, voce);
+        EXPECT_TRUE(g.visti.contains(riga)) << voce;
+        EXPECT_EQ(controCorrente(w, g.visti).join("; ").toStdString(), "") << voce;
+        svuota();
+    }
+}
+
 class TastieraRicetta : public xwin::ConPrincipale<> {};
 
 TEST_F(TastieraRicetta, ALoadedRecipeTakesItsFontListAndGridIntoTheTabWalk)
@@ -178,6 +269,7 @@ TEST_F(TastieraRicetta, ALoadedRecipeTakesItsFontListAndGridIntoTheTabWalk)
     const Giro g = giraConTab(w);
     controllaGiro(w, g, "F_RICETTE");
     EXPECT_TRUE(g.visti.contains(font));
+    EXPECT_EQ(controCorrente(w, g.visti).join("; ").toStdString(), "");
 }
 
 class TastieraSimbal : public xwin::ConPrincipale<> {};

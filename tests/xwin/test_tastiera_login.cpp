@@ -28,7 +28,9 @@ TEST(TastieraLogin, TabReachesBothButtonsWithAVisibleFocusAndEnterOnConfermaLogs
     for (const char c : QByteArray("admin1"))
         QTest::keyClick(login->windowHandle(), c);
 
-    giro::controllaGiro(login, giro::giraConTab(login), "F_LOGIN");
+    const giro::Giro avanti = giro::giraConTab(login);
+    giro::controllaGiro(login, avanti, "F_LOGIN");
+    EXPECT_EQ(giro::controCorrente(login, avanti.visti).join("; ").toStdString(), "");
     giro::controllaGiro(login, giro::giraConTab(login, Qt::Key_Backtab), "F_LOGIN");
 
     QAbstractButton* conferma = xwin::pulsante(login, QStringLiteral("CONFERMA"));

@@ -157,17 +157,45 @@ bool conCorniceFuoco(const QWidget* w)
 
 void ordinaTab(QWidget* finestra)
 {
-    QList<QWidget*> controlli;
-    for (QWidget* w : finestra->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!w->isWindow() && (w->focusPolicy() & Qt::TabFocus))
-            controlli.append(w);
-    std::stable_sort(controlli.begin(), controlli.end(), [](const QWidget* a, const QWidget* b) {
-        const int ra = a->geometry().center().y() / 15;
-        const int rb = b->geometry().center().y() / 15;
-        return ra != rb ? ra < rb : a->x() < b->x();
+    // The window's controls as they stand in the focus chain now, so a
+    // frame's own controls keep their order among themselves.
+    QList<QWidget*> catena;
+    for (QWidget* w = finestra->nextInFocusChain(); w && w != finestra; w = w->nextInFocusChain())
+        if (finestra->isAncestorOf(w) && !w->isWindow() && (w->focusPolicy() & Qt::TabFocus) && !catena.contains(w))
+            catena.append(w);
+
+    // One block per direct child: the control itself, or the controls a
+    // frame holds, placed where the frame stands.
+    struct Blocco {
+        QRect dove;
+        QList<QWidget*> controlli;
+    };
+    QList<Blocco> blocchi;
+    for (QWidget* c : finestra->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (c->isWindow())
+            continue;
+        Blocco b{c->geometry(), {}};
+        if (c->focusPolicy() & Qt::TabFocus)
+            b.controlli.append(c);
+        else
+            for (QWidget* w : catena)
+                if (c->isAncestorOf(w))
+                    b.controlli.append(w);
+        if (!b.controlli.isEmpty())
+            blocchi.append(b);
+    }
+    std::stable_sort(blocchi.begin(), blocchi.end(), [](const Blocco& a, const Blocco& b) {
+        const int ra = a.dove.center().y() / 15;
+        const int rb = b.dove.center().y() / 15;
+        return ra != rb ? ra < rb : a.dove.x() < b.dove.x();
     });
-    for (qsizetype i = 1; i < controlli.size(); ++i)
-        QWidget::setTabOrder(controlli[i - 1], controlli[i]);
+    QWidget* prima = nullptr;
+    for (const Blocco& b : blocchi)
+        for (QWidget* w : b.controlli) {
+            if (prima)
+                QWidget::setTabOrder(prima, w);
+            prima = w;
+        }
 }
 
 void installaTastiera()

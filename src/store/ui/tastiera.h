@@ -14,7 +14,8 @@ void installaTastiera();
 
 // Chains the Tab order of the window's own controls as a user reads them:
 // row by row from the top, left to right within a row (controls whose
-// middles lie within the same 15 pixels share a row).
+// middles lie within the same 15 pixels share a row). A frame's controls go
+// together where the frame stands.
 void ordinaTab(QWidget* finestra);
 
 // True when w gets the focus frame.
