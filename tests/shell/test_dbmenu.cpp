@@ -123,6 +123,26 @@ TEST_F(DbMenu, UpgradeCopiesOldTablesIntoCounterOne)
     EXPECT_TRUE(db_->hasColumn("RICETTE_001", "CampiModificati"));
 }
 
+// The copy made, the database that does not open again (the current counter
+// has no tables) is told, not crowned with the upgrade's end words.
+TEST_F(DbMenu, UpgradeWhoseDatabaseDoesNotOpenAgainSaysSo)
+{
+    tabelleVecchie();
+    qz::StatoProgramma.BANCO = 5;
+    pf_.write("LOG_TX.TXT", "");
+    domande_.answer(1); // "SI"
+    domande_.answer(qz::vbOK);
+    EXPECT_EQ(qz::MENU_AGGIORNA_VECCHIO_FORMATO(nullptr), DopoMenuDb::Niente);
+    ASSERT_EQ(domande_.asked.size(), 2);
+    EXPECT_TRUE(domande_.asked[1].startsWith("AGGIORNAMENTO ESEGUITO, MA IMPOSSIBILE RIAPRIRE L'ARCHIVIO " + path_ +
+                                             "!\n"))
+        << domande_.asked[1].toStdString();
+    EXPECT_TRUE(domande_.asked[1].contains("PLU_005")) << domande_.asked[1].toStdString();
+    EXPECT_TRUE(QString::fromLatin1(pf_.read("LOG_TX.TXT")).contains("ERRORE"));
+    // The copy itself stands.
+    EXPECT_EQ(tutto("SELECT Cod FROM PLU_001 ORDER BY Cod"), (QList<QVariantList>{{1}, {2}}));
+}
+
 TEST_F(DbMenu, UpgradeWithoutOldTablesChangesNothing)
 {
     tabelleVecchie(/*conRicette=*/false);
