@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "ask.h"
 #include "errore.h"
@@ -96,43 +95,6 @@ const char* const colonneAccesso[] = {"IdOp", "Nome", "Parola", "FlgMaster"};
 
 } // namespace
 
-namespace {
-
-// The engine's check lists damaged pages, but also rows a field's rule
-// refuses (changed by another program); those are told in Italian, the page
-// damage keeps the engine's words after an Italian lead-in.
-QString motivoControllo(const QStringList& esito)
-{
-    static const QRegularExpression regola(QStringLiteral("^CHECK constraint failed in (\\S+)$"));
-    static const QRegularExpression nullo(QStringLiteral("^NULL value in ([^.\\s]+)\\.(\\S+)$"));
-    static const QRegularExpression indice(
-        QStringLiteral("^(?:non-unique entry in index|row \\d+ missing from index|wrong # of entries in index) (\\S+)$"));
-    QStringList record;
-    QStringList pagine;
-    for (const QString& riga : esito) {
-        const QString r = riga.simplified();
-        QRegularExpressionMatch m;
-        if ((m = regola.match(r)).hasMatch())
-            record << QStringLiteral("un valore non ammesso nella tabella %1").arg(m.captured(1));
-        else if ((m = nullo.match(r)).hasMatch())
-            record << QStringLiteral("un valore obbligatorio mancante nel campo %2 della tabella %1")
-                          .arg(m.captured(1), m.captured(2));
-        else if ((m = indice.match(r)).hasMatch())
-            record << QStringLiteral("l'indice %1 non corrisponde alla sua tabella").arg(m.captured(1));
-        else
-            pagine << r;
-    }
-    record.removeDuplicates();
-    if (!pagine.isEmpty())
-        return QStringLiteral("L'archivio e' danneggiato: il controllo del database ha trovato pagine "
-                              "rovinate. Dettagli: ") +
-               (record + pagine).join(QStringLiteral("; "));
-    return QStringLiteral("L'archivio e' danneggiato: il controllo del database ha trovato record non validi (") +
-           record.join(QStringLiteral("; ")) + QLatin1Char(')');
-}
-
-} // namespace
-
 QString MOTIVO_ARCHIVIO_INUTILIZZABILE(const QString& percorso)
 {
     try {
@@ -149,7 +111,7 @@ QString MOTIVO_ARCHIVIO_INUTILIZZABILE(const QString& percorso)
         }
         const QStringList esito = db::quickCheck(*d);
         if (esito != QStringList{QStringLiteral("ok")})
-            return motivoControllo(esito);
+            return db::motivoControllo(esito);
     } catch (const std::exception& e) {
         return motivoEccezione(e);
     }

@@ -278,6 +278,25 @@ TEST_F(DbMenu, RefusedUpgradeNamesTheTableAndTheRow)
     EXPECT_EQ(tutto("SELECT * FROM PLU_001") + tutto("SELECT * FROM NUTRIZIONALI_001"), prima);
 }
 
+// Rows another program wrote past a field's rule make the compacted copy
+// fail its check: the user reads why in Italian and the file stays as it was.
+TEST_F(DbMenu, VerifyOfADatabaseWithRefusedRowsSaysWhyInItalian)
+{
+    db_->execute("PRAGMA ignore_check_constraints = 1");
+    db_->execute("UPDATE OP SET FlgMaster = 'X'");
+    db_->execute("PRAGMA ignore_check_constraints = 0");
+    const auto prima = tutto("SELECT * FROM OP ORDER BY IdOp");
+    EXPECT_EQ(qz::MENU_VERIFICA_DATABASE(nullptr), DopoMenuDb::Niente);
+    ASSERT_EQ(domande_.asked.size(), 1);
+    const QString m = domande_.asked[0];
+    EXPECT_TRUE(m.startsWith("VERIFICA NON ESEGUITA: IMPOSSIBILE COMPATTARE L'ARCHIVIO " + path_ + "!\n"))
+        << m.toStdString();
+    EXPECT_TRUE(m.contains("record non validi (un valore non ammesso nella tabella OP)")) << m.toStdString();
+    EXPECT_FALSE(m.contains("constraint", Qt::CaseInsensitive)) << m.toStdString();
+    EXPECT_EQ(tutto("SELECT * FROM OP ORDER BY IdOp"), prima);
+    ASSERT_TRUE(qz::Archivio.DB);
+}
+
 // Another program writing the file: no compaction that would lose its
 // change, no check on a file that was not compacted, and the database is
 // open on the same file afterwards.
