@@ -238,7 +238,7 @@ bool COMPATTA_DB(QString* errore)
     return testo.isEmpty();
 }
 
-void ELIMINA_BANCO(int16_t idBanco)
+bool ELIMINA_BANCO(int16_t idBanco, QString* motivo)
 {
     try {
         if (!schema::validCounter(idBanco))
@@ -269,7 +269,11 @@ void ELIMINA_BANCO(int16_t idBanco)
         tx.commit();
     } catch (const std::exception& e) {
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), errorText(e));
+        if (motivo)
+            *motivo = errorText(e);
+        return false;
     }
+    return true;
 }
 
 QString LEGGI_DESCRIZIONE_BANCO(int16_t idBanco)
