@@ -312,13 +312,17 @@ void BANCHI::eliminaBanco()
     // Its tables must not stand under the open cursors while they are dropped.
     if (id == StatoProgramma.BANCO && !CAMBIA_BANCO(1))
         return;
-    ELIMINA_BANCO(id);
+    QString motivo;
+    const bool eliminato = ELIMINA_BANCO(id, &motivo);
     AZZERA_BANCO();
     CARICA_BANCHI();
     CONTA_BANCHI();
     MOSTRA_PAGINA();
-    if (Archivio.BANCHI && Archivio.BANCHI->seek(id))
-        MsgBox(QStringLiteral("Impossibile cancellare il banco!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
+    // The deletion already wrote its "ERRORE" line; the box adds its reason.
+    if (!eliminato || (Archivio.BANCHI && Archivio.BANCHI->seek(id)))
+        MsgBox(QStringLiteral("Impossibile cancellare il banco!") +
+                   (motivo.isEmpty() ? QString() : QLatin1Char('\n') + motivo),
+               vbOKOnly, QStringLiteral("ERRORE"), 3);
     else
         MsgBox(QStringLiteral("Banco Cancellato!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
     SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);

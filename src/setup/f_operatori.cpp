@@ -235,7 +235,9 @@ void F_OPERATORI::confermaNumero()
             record_.IdOp = n;
         }
     } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
+        // Nothing loaded: the number stays unconfirmed, so no save or delete
+        // can reach a record the user never saw.
+        MOSTRA_ERRORE(QStringLiteral("OPERATORE N. %1 NON LETTO").arg(n), e.testo());
         return;
     }
     confermato_ = n;

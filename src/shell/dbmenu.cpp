@@ -40,10 +40,8 @@ void protetto(F&& f)
 {
     try {
         f();
-    } catch (const db::Error& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
     } catch (const std::exception& e) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QString::fromLocal8Bit(e.what()));
+        MOSTRA_ERRORE(QStringLiteral("OPERAZIONE SUL DATABASE NON RIUSCITA!"), motivoEccezione(e));
     }
 }
 
@@ -144,6 +142,7 @@ DopoMenuDb MENU_AGGIORNA_VECCHIO_FORMATO(QWidget*)
                                         {QStringLiteral("SI"), QStringLiteral("ANNULLA")});
     if (scelta != 1)
         return DopoMenuDb::Niente;
+    const QString percorso = StatoProgramma.ATTUALEDB;
     QString errore;
     if (!COPIA_VECCHIO_FORMATO(&errore)) {
         MsgBox(QStringLiteral("AGGIORNAMENTO NON ESEGUITO!\n") + errore, vbOKOnly, QStringLiteral("ERRORE"), 3);
@@ -151,7 +150,16 @@ DopoMenuDb MENU_AGGIORNA_VECCHIO_FORMATO(QWidget*)
     }
     protetto([] { CHIUDE_DB(); });
     protetto([] { CONTROLLA_DB(); });
-    protetto([] { APRE_DB(); });
+    // The copy is made; a database that does not open again must not read
+    // as a finished upgrade.
+    QString motivo;
+    protetto([&motivo] { APRE_DB(&motivo); });
+    if (!motivo.isEmpty()) {
+        MOSTRA_ERRORE(QStringLiteral("AGGIORNAMENTO ESEGUITO, MA IMPOSSIBILE RIAPRIRE L'ARCHIVIO %1!")
+                          .arg(QDir::toNativeSeparators(percorso)),
+                      motivo);
+        return DopoMenuDb::Niente;
+    }
     MsgBox(QStringLiteral("Fine aggiornamento."), vbOKOnly, QStringLiteral("QZ"), 1);
     return DopoMenuDb::Niente;
 }

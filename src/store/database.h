@@ -33,7 +33,8 @@ void SALVA_DATABASE();
 // error text in *errore. The database is open on the same file afterwards
 // whenever it can be; if not, ATTUALEDB still names it.
 bool COMPATTA_DB(QString* errore = nullptr);
-void ELIMINA_BANCO(int16_t idBanco);
+// False (the reason in motivo) when nothing was deleted.
+bool ELIMINA_BANCO(int16_t idBanco, QString* motivo = nullptr);
 QString LEGGI_DESCRIZIONE_BANCO(int16_t idBanco);
 
 // Message queues (texts kept byte for byte, as sent on the wire).

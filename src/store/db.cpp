@@ -1362,9 +1362,9 @@ void removeDatabaseFile(const QString& path)
 void requireSound(const QString& path, const QString& what)
 {
     auto chk = Database::open(path);
-    const QString esito = chk->scalar(QStringLiteral("PRAGMA quick_check")).toString();
-    if (esito != QLatin1String("ok"))
-        throw Error(ErrNotDatabase, QStringLiteral("%1 non e' integro: %2").arg(what, esito));
+    const QStringList esito = quickCheck(*chk);
+    if (esito != QStringList{QStringLiteral("ok")})
+        throw Error(ErrNotDatabase, QStringLiteral("%1 non ha superato il controllo. %2").arg(what, motivoControllo(esito)));
 }
 
 } // namespace
@@ -1455,6 +1455,39 @@ void copyFile(const QString& source, const QString& target)
         removeDatabaseFile(tmp);
         throw;
     }
+}
+
+// The engine's check lists damaged pages, but also rows a field's rule
+// refuses (changed by another program); those are told in Italian, the page
+// damage keeps the engine's words after an Italian lead-in.
+QString motivoControllo(const QStringList& esito)
+{
+    static const QRegularExpression regola(QStringLiteral("^CHECK constraint failed in (\\S+)$"));
+    static const QRegularExpression nullo(QStringLiteral("^NULL value in ([^.\\s]+)\\.(\\S+)$"));
+    static const QRegularExpression indice(
+        QStringLiteral("^(?:non-unique entry in index|row \\d+ missing from index|wrong # of entries in index) (\\S+)$"));
+    QStringList record;
+    QStringList pagine;
+    for (const QString& riga : esito) {
+        const QString r = riga.simplified();
+        QRegularExpressionMatch m;
+        if ((m = regola.match(r)).hasMatch())
+            record << QStringLiteral("un valore non ammesso nella tabella %1").arg(m.captured(1));
+        else if ((m = nullo.match(r)).hasMatch())
+            record << QStringLiteral("un valore obbligatorio mancante nel campo %2 della tabella %1")
+                          .arg(m.captured(1), m.captured(2));
+        else if ((m = indice.match(r)).hasMatch())
+            record << QStringLiteral("l'indice %1 non corrisponde alla sua tabella").arg(m.captured(1));
+        else
+            pagine << r;
+    }
+    record.removeDuplicates();
+    if (!pagine.isEmpty())
+        return QStringLiteral("L'archivio e' danneggiato: il controllo del database ha trovato pagine "
+                              "rovinate. Dettagli: ") +
+               (record + pagine).join(QStringLiteral("; "));
+    return QStringLiteral("L'archivio e' danneggiato: il controllo del database ha trovato record non validi (") +
+           record.join(QStringLiteral("; ")) + QLatin1Char(')');
 }
 
 QStringList quickCheck(Database& d, int limit)

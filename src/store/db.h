@@ -239,6 +239,9 @@ void copyFile(const QString& source, const QString& target);
 // file, else up to limit findings (a check stopped by damage gives the
 // engine's message). Throws Error only for a lock or a missing file.
 QStringList quickCheck(Database& d, int limit = 5);
+// What quickCheck found, in Italian for the user: rows a field's rule
+// refuses are named, damaged pages keep the engine's words.
+QString motivoControllo(const QStringList& esito);
 // True when the file starts with the SQLite header.
 bool looksLikeDatabase(const QString& path);
 

@@ -111,9 +111,7 @@ QString MOTIVO_ARCHIVIO_INUTILIZZABILE(const QString& percorso)
         }
         const QStringList esito = db::quickCheck(*d);
         if (esito != QStringList{QStringLiteral("ok")})
-            return QStringLiteral("L'archivio e' danneggiato: il controllo del database ha trovato pagine "
-                                  "rovinate. Dettagli: ") +
-                   esito.join(QStringLiteral("; ")).simplified();
+            return db::motivoControllo(esito);
     } catch (const std::exception& e) {
         return motivoEccezione(e);
     }
@@ -240,7 +238,7 @@ bool COMPATTA_DB(QString* errore)
     return testo.isEmpty();
 }
 
-void ELIMINA_BANCO(int16_t idBanco)
+bool ELIMINA_BANCO(int16_t idBanco, QString* motivo)
 {
     try {
         if (!schema::validCounter(idBanco))
@@ -271,7 +269,11 @@ void ELIMINA_BANCO(int16_t idBanco)
         tx.commit();
     } catch (const std::exception& e) {
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), errorText(e));
+        if (motivo)
+            *motivo = errorText(e);
+        return false;
     }
+    return true;
 }
 
 QString LEGGI_DESCRIZIONE_BANCO(int16_t idBanco)

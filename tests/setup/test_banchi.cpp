@@ -414,6 +414,23 @@ TEST_F(Banchi, DeletingACounter)
     }
 }
 
+// A deletion the database refuses says why; the counter and its tables stay.
+TEST_F(Banchi, ADeletionTheDatabaseRefusesSaysWhy)
+{
+    banco(2, "DUE");
+    esegui("CREATE TRIGGER FERMO BEFORE DELETE ON BANCHI BEGIN SELECT RAISE(ABORT, 'banco in uso'); END");
+    apri();
+    clickLista(2);
+    pulisci();
+    for (int r : {qz::vbOK, qz::vbYes, qz::vbOK})
+        dom.answer(r);
+    w->BT(23)->click();
+    ASSERT_EQ(dom.asked.size(), 3);
+    EXPECT_EQ(dom.asked[2], "Impossibile cancellare il banco!\nErrore del database: banco in uso");
+    EXPECT_EQ(valore("SELECT COUNT(*) FROM BANCHI WHERE IdBanco = 2").toInt(), 1);
+    EXPECT_TRUE(qz::Archivio.DB->hasTable("PLU_002"));
+}
+
 TEST_F(Banchi, TheCurrentCounterIsNotDeletedWhenCounterOneCannotTakeOver)
 {
     banco(2, "DUE", {2});

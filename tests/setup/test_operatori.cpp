@@ -318,6 +318,26 @@ TEST_F(Operatori, ADeleteTheDatabaseRefusesIsShown)
     EXPECT_TRUE(pf.read("LOG_TX.TXT").contains("ERRORE |OPERAZIONE NON RIUSCITA: Errore del database: bloccato|"));
 }
 
+// The operators' table gone under the open window (another program's
+// change): the number confirmed loads nothing and the user is told why.
+TEST_F(Operatori, AnOperatorThatCannotBeReadIsShown)
+{
+    operatore(5, "CINQUE");
+    apri();
+    qz::Archivio.DB->execute("ALTER TABLE OP RENAME TO OP_ALTRO");
+    pulisci();
+    numero("5");
+    ASSERT_EQ(dom.asked.size(), 1);
+    EXPECT_TRUE(dom.asked[0].startsWith("OPERATORE N. 5 NON LETTO\n")) << dom.asked[0].toStdString();
+    EXPECT_EQ(dom.titoli, QStringList{"ERRORE"});
+    EXPECT_TRUE(pf.read("LOG_TX.TXT").contains("ERRORE |OPERATORE N. 5 NON LETTO: "));
+    EXPECT_TRUE(w->TXT(1)->text().isEmpty());
+    // Nothing confirmed: a save is refused before it reaches the database.
+    pulisci();
+    w->BT(0)->click();
+    EXPECT_EQ(dom.asked.value(0), "Codice non inserito!");
+}
+
 TEST_F(Operatori, ANumberNotConfirmedIsNeverWritten)
 {
     operatore(5, "CINQUE", "CINQUE");

@@ -123,6 +123,26 @@ TEST_F(DbMenu, UpgradeCopiesOldTablesIntoCounterOne)
     EXPECT_TRUE(db_->hasColumn("RICETTE_001", "CampiModificati"));
 }
 
+// The copy made, the database that does not open again (the current counter
+// has no tables) is told, not crowned with the upgrade's end words.
+TEST_F(DbMenu, UpgradeWhoseDatabaseDoesNotOpenAgainSaysSo)
+{
+    tabelleVecchie();
+    qz::StatoProgramma.BANCO = 5;
+    pf_.write("LOG_TX.TXT", "");
+    domande_.answer(1); // "SI"
+    domande_.answer(qz::vbOK);
+    EXPECT_EQ(qz::MENU_AGGIORNA_VECCHIO_FORMATO(nullptr), DopoMenuDb::Niente);
+    ASSERT_EQ(domande_.asked.size(), 2);
+    EXPECT_TRUE(domande_.asked[1].startsWith("AGGIORNAMENTO ESEGUITO, MA IMPOSSIBILE RIAPRIRE L'ARCHIVIO " + path_ +
+                                             "!\n"))
+        << domande_.asked[1].toStdString();
+    EXPECT_TRUE(domande_.asked[1].contains("PLU_005")) << domande_.asked[1].toStdString();
+    EXPECT_TRUE(QString::fromLatin1(pf_.read("LOG_TX.TXT")).contains("ERRORE"));
+    // The copy itself stands.
+    EXPECT_EQ(tutto("SELECT Cod FROM PLU_001 ORDER BY Cod"), (QList<QVariantList>{{1}, {2}}));
+}
+
 TEST_F(DbMenu, UpgradeWithoutOldTablesChangesNothing)
 {
     tabelleVecchie(/*conRicette=*/false);
@@ -256,6 +276,25 @@ TEST_F(DbMenu, RefusedUpgradeNamesTheTableAndTheRow)
     EXPECT_TRUE(domande_.asked[1].startsWith("AGGIORNAMENTO NON ESEGUITO!\n"));
     EXPECT_TRUE(domande_.asked[1].contains("Tabella NUTRIZIONALI, riga Id = 8")) << domande_.asked[1].toStdString();
     EXPECT_EQ(tutto("SELECT * FROM PLU_001") + tutto("SELECT * FROM NUTRIZIONALI_001"), prima);
+}
+
+// Rows another program wrote past a field's rule make the compacted copy
+// fail its check: the user reads why in Italian and the file stays as it was.
+TEST_F(DbMenu, VerifyOfADatabaseWithRefusedRowsSaysWhyInItalian)
+{
+    db_->execute("PRAGMA ignore_check_constraints = 1");
+    db_->execute("UPDATE OP SET FlgMaster = 'X'");
+    db_->execute("PRAGMA ignore_check_constraints = 0");
+    const auto prima = tutto("SELECT * FROM OP ORDER BY IdOp");
+    EXPECT_EQ(qz::MENU_VERIFICA_DATABASE(nullptr), DopoMenuDb::Niente);
+    ASSERT_EQ(domande_.asked.size(), 1);
+    const QString m = domande_.asked[0];
+    EXPECT_TRUE(m.startsWith("VERIFICA NON ESEGUITA: IMPOSSIBILE COMPATTARE L'ARCHIVIO " + path_ + "!\n"))
+        << m.toStdString();
+    EXPECT_TRUE(m.contains("record non validi (un valore non ammesso nella tabella OP)")) << m.toStdString();
+    EXPECT_FALSE(m.contains("constraint", Qt::CaseInsensitive)) << m.toStdString();
+    EXPECT_EQ(tutto("SELECT * FROM OP ORDER BY IdOp"), prima);
+    ASSERT_TRUE(qz::Archivio.DB);
 }
 
 // Another program writing the file: no compaction that would lose its

@@ -609,6 +609,16 @@ TEST_F(Files, ChoosingAFileThatCannotServe)
     ASSERT_TRUE(QFile::copy(dbPath, senzaColonna));
     db::Database::open(senzaColonna)->execute("ALTER TABLE OP DROP COLUMN FlgMaster");
 
+    // Rows another program wrote past the fields' rules: the engine's check
+    // names them in English, the user reads them in Italian.
+    const QString regole = pf.file("REGOLE.MDB");
+    ASSERT_TRUE(QFile::copy(dbPath, regole));
+    {
+        auto d = db::Database::open(regole);
+        d->execute("PRAGMA ignore_check_constraints = 1");
+        d->execute("UPDATE OP SET FlgMaster = 'X'");
+    }
+
     // A sound file that another program holds while it writes.
     const QString occupato = pf.file("OCCUPATO.MDB");
     ASSERT_TRUE(QFile::copy(dbPath, occupato));
@@ -620,6 +630,8 @@ TEST_F(Files, ChoosingAFileThatCannotServe)
     const Caso casi[] = {
         {rotto, {"L'archivio e' danneggiato: il controllo del database ha trovato pagine rovinate.", "btreeInitPage"}},
         {senzaColonna, {"Nella tabella OP manca il campo 'FlgMaster'"}},
+        {regole, {"L'archivio e' danneggiato: il controllo del database ha trovato record non validi "
+                  "(un valore non ammesso nella tabella OP)"}},
         {occupato, {"Il database e' bloccato da un altro utente."}},
     };
     for (const Caso& c : casi) {
@@ -637,6 +649,7 @@ TEST_F(Files, ChoosingAFileThatCannotServe)
         ASSERT_EQ(ask.asked.size(), 1);
         const QString m = ask.asked[0];
         EXPECT_TRUE(m.startsWith("IMPOSSIBILE USARE L'ARCHIVIO " + c.file + "!\n")) << m.toStdString();
+        EXPECT_FALSE(m.contains("constraint", Qt::CaseInsensitive)) << m.toStdString();
         qsizetype dove = 0;
         for (const QString& parte : c.motivo) {
             const qsizetype i = m.indexOf(parte, dove);
