@@ -127,9 +127,11 @@ TEST_F(AspettoImmagini, CaptionsFitAndTheButtonsShowTheirColours)
                 continue;
             for (QWidget* t : campi)
                 EXPECT_FALSE(l->geometry().intersects(t->geometry())) << l->text().toStdString();
-            for (QLabel* altra : visibili<QLabel>(w))
-                if (altra != l && altra->parentWidget() == w)
+            for (QLabel* altra : visibili<QLabel>(w)) {
+                if (altra != l && altra->parentWidget() == w) {
                     EXPECT_FALSE(l->geometry().intersects(altra->geometry())) << l->text().toStdString();
+                }
+            }
         }
         main->area()->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

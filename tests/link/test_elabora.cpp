@@ -571,7 +571,7 @@ TEST(CodaDanneggiata, AKeyBeyondAnyNumberIsRefusedAndNothingIsStored)
     ASSERT_TRUE(a.ok());
     const QString tabella = a.tabellaBanco("PLU_");
     const int prima = Archivio.DB->scalar("SELECT COUNT(*) FROM " + tabella).toInt();
-    for (const QByteArray chiave : {QByteArray("9E+99 "), QByteArray("9D9999")}) {
+    for (const QByteArray& chiave : {QByteArray("9E+99 "), QByteArray("9D9999")}) {
         SCOPED_TRACE(chiave.toStdString());
         SVUOTA_MESSAGGI();
         ACCODA_MESSRX(QByteArray("\x05\x01") + chiave + "R\r\n", "00150");

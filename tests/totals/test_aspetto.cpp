@@ -100,10 +100,11 @@ TEST_F(AspettoTotali, PageControlsStandFromTheTabControlsTopAndInsideThePage)
             ASSERT_TRUE(controllo) << p.nome.toStdString();
             const QRect r = rettangoloIn(controllo, tab);
             EXPECT_TRUE(pagina.contains(r)) << p.nome.toStdString();
-            if (p.fondo >= 0)
+            if (p.fondo >= 0) {
                 EXPECT_EQ(r.bottom() + 1, p.fondo) << p.nome.toStdString();
-            else
+            } else {
                 EXPECT_EQ(r.topLeft(), p.angolo) << p.nome.toStdString();
+            }
             if (!qobject_cast<QTreeWidget*>(controllo))
                 EXPECT_TRUE(didascaliaEntra(controllo)) << p.nome.toStdString();
         }

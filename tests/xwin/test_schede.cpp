@@ -165,8 +165,9 @@ protected:
     }
     void TearDown() override
     {
-        if (qz::StatoProgramma.BANCO != 1)
+        if (qz::StatoProgramma.BANCO != 1) {
             EXPECT_TRUE(qz::BANCHI::CAMBIA_BANCO(1));
+        }
         xwin::ConPrincipale<>::TearDown();
     }
     // Opens the editor from the menu, waiting for its code box.
@@ -301,8 +302,9 @@ TEST_F(Schede, PasteIntoARowStopsAtItsWidth)
         EXPECT_TRUE(detto.isEmpty()) << detto.join(" / ").toStdString();
         EXPECT_EQ(colonna(e, 5, "D1").toString(), incollato.left(10));
         EXPECT_EQ(colonna(e, 5, "D2").toString(), QStringLiteral("1234567xyz"));
-        if (s->nutrizione())
+        if (s->nutrizione()) {
             EXPECT_EQ(colonna(e, 5, "D3").toString(), incollato.left(40));
+        }
         svuota();
     }
 }
