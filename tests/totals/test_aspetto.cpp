@@ -105,8 +105,9 @@ TEST_F(AspettoTotali, PageControlsStandFromTheTabControlsTopAndInsideThePage)
             } else {
                 EXPECT_EQ(r.topLeft(), p.angolo) << p.nome.toStdString();
             }
-            if (!qobject_cast<QTreeWidget*>(controllo))
+            if (!qobject_cast<QTreeWidget*>(controllo)) {
                 EXPECT_TRUE(didascaliaEntra(controllo)) << p.nome.toStdString();
+            }
         }
         main->area()->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
