@@ -598,6 +598,10 @@ TEST_F(Ricezione, APluReceptionStoresOnlyAScalesAnswers)
          "La bilancia non risponde: ricezione non completata. Record ricevuti n. 0", {1}, "ESISTENTE"},
         {"stops after two PLUs", Comportamento::SiFerma, 44,
          "La bilancia non risponde: ricezione non completata. Record ricevuti n. 2", {1, 2}, "ARTICOLO 1"},
+        {"cut answers", Comportamento::Tagliata, 0,
+         "La bilancia non risponde: ricezione non completata. Record ricevuti n. 0\r\n"
+         "Record non completi nel tempo di attesa n. 1: 1",
+         {1}, "ESISTENTE"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -609,7 +613,7 @@ TEST_F(Ricezione, APluReceptionStoresOnlyAScalesAnswers)
         w->impostaPausa(20);
         w->BT_SCELTA(0)->click();
         ASSERT_TRUE(finito(*w));
-        EXPECT_EQ(w->MESS()->text(), c.testo);
+        EXPECT_EQ(w->MESS()->text(), c.testo) << w->MESS()->text().toStdString();
         QList<int> codici;
         for (const QVariantList& r : qz::Archivio.DB->select("SELECT Cod FROM " + tabella + " ORDER BY Cod"))
             codici << r.value(0).toInt();
@@ -681,6 +685,8 @@ TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
         {"junk with CR LF", Comportamento::Spazzatura, 0, estranea, 0},
         {"never answers", Comportamento::Muta, 0, muta + "0", 0},
         {"stops after two", Comportamento::SiFerma, 2, muta + "1", 1},
+        {"cut answers", Comportamento::Tagliata, 0,
+         muta + "0\r\nTotali non memorizzati (risposta non completa), codici: 1", 0},
     };
     for (int bottone : {0, 1}) {
         const QString tabella = bottone == 0 ? "VENDPLUTEMP" : "VENDPLU";
@@ -699,7 +705,7 @@ TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
             db.domande.answer(qz::vbYes);
             w->BT_TOT(bottone)->click();
             ASSERT_TRUE(finito(*w));
-            EXPECT_EQ(w->MESS()->text(), c.testo);
+            EXPECT_EQ(w->MESS()->text(), c.testo) << w->MESS()->text().toStdString();
             const bool risposto = c.c == Comportamento::Normale || c.c == Comportamento::SiFerma;
             EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 2"), c.righe);
             EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLUTEMP WHERE Cod = 7"), bottone == 0 && risposto ? 0 : 1);
