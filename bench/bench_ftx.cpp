@@ -5,7 +5,8 @@
 // "entro_goal" is 1 when it is met). Counting the answers costs nothing
 // measurable: on a machine busy with other builds (load 9 of 15 cores) the
 // run without the count gave 1.050 and with it 1.053, one after the other;
-// the goal wants a quiet machine.
+// the goal wants a quiet machine. "su_tutte_le_pause" divides by every
+// pause the run must hold, the stage steps included (51.2 s).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -87,6 +88,9 @@ void BM_CorsaMilleMessaggi(benchmark::State& state)
             state.SkipWithError("the run did not end as complete");
     }
     state.counters["su_pause"] = secondi / 50.0;
+    // Every pause of the run: the four 300 ms stage steps (prepare, connect,
+    // first message, end) and the 50 ms after each answer.
+    state.counters["su_tutte_le_pause"] = secondi / 51.2;
     state.counters["entro_goal"] = secondi / 50.0 <= 1.02 ? 1 : 0;
 }
 BENCHMARK(BM_CorsaMilleMessaggi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

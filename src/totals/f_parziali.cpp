@@ -558,6 +558,18 @@ void F_PARZIALI::timer3()
                     return;
                 }
                 ++senzaRisposta;
+            } else if (risposte == 0 && !RISPOSTA_DI_FORMA(Connessione.Testo, risposta)) {
+                // A first answer that is no scale's record or error ("OK" to
+                // everything, other text): the device is no scale, so nothing
+                // is replaced.
+                SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Totali parziali, risposta non valida"));
+                SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), risposta);
+                esito(QStringLiteral("Il dispositivo non risponde come una bilancia: i totali parziali non sono "
+                                     "stati aggiornati!"),
+                      true);
+                CHIUDE_CONNESSIONE();
+                fine();
+                return;
             } else {
                 ++risposte;
                 if (tipoRispostaParziale(risposta) != TipoRispostaParziale::Nessuna)

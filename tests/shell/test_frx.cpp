@@ -567,6 +567,35 @@ TEST_F(Ricezione, ACutAnswerIsNeverStoredAsTheWholeValue)
     EXPECT_EQ(campo(1, "Descrizione1").toString(), "ARTICOLO 1");
 }
 
+// A numeric field answered with anything but its digits (blanks around them
+// allowed) keeps its whole PLU out; the end counts and names it.
+TEST_F(Ricezione, APluWithANumberThatIsNoNumberIsNotStoredAndNamed)
+{
+    const QString tabella = db.tabellaBanco("PLU_");
+    db.inserisci(tabella, {{"Cod", 2}, {"Descrizione1", "PRIMA"}, {"Prezzo", 7.25}});
+    rispondi(plu(1, 1), " 00100 ");
+    rispondi(plu(1, 2), "00A25");
+    rispondi(plu(1, 3), "00300");
+    for (int cod = 1; cod <= 3; ++cod)
+        rispondi(plu(4, cod), "ARTICOLO " + QByteArray::number(cod));
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    w->impostaPausa(20);
+    w->BT_SCELTA(0)->click();
+    ASSERT_TRUE(finito(*w));
+
+    EXPECT_EQ(w->MESS()->text(), "Ricezione non completata. Record ricevuti n. 2\r\n"
+                                 "Record con risposte non valide n. 1: 2")
+        << w->MESS()->text().toStdString();
+    auto campo = [&](int cod, const char* colonna) {
+        return qz::Archivio.DB->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE Cod = ?").arg(colonna, tabella), {cod});
+    };
+    EXPECT_DOUBLE_EQ(campo(1, "Prezzo").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(campo(2, "Prezzo").toDouble(), 7.25);
+    EXPECT_EQ(campo(2, "Descrizione1").toString(), "PRIMA");
+    EXPECT_DOUBLE_EQ(campo(3, "Prezzo").toDouble(), 3.0);
+    EXPECT_EQ(campo(3, "Descrizione1").toString(), "ARTICOLO 3");
+}
+
 // PLU reception from devices that are no healthy scale: nothing they say
 // is stored over the PLUs, and the end says what happened.
 TEST_F(Ricezione, APluReceptionStoresOnlyAScalesAnswers)
@@ -598,6 +627,10 @@ TEST_F(Ricezione, APluReceptionStoresOnlyAScalesAnswers)
          "La bilancia non risponde: ricezione non completata. Record ricevuti n. 0", {1}, "ESISTENTE"},
         {"stops after two PLUs", Comportamento::SiFerma, 44,
          "La bilancia non risponde: ricezione non completata. Record ricevuti n. 2", {1, 2}, "ARTICOLO 1"},
+        {"cut answers", Comportamento::Tagliata, 0,
+         "La bilancia non risponde: ricezione non completata. Record ricevuti n. 0\r\n"
+         "Record non completi nel tempo di attesa n. 1: 1",
+         {1}, "ESISTENTE"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -609,7 +642,7 @@ TEST_F(Ricezione, APluReceptionStoresOnlyAScalesAnswers)
         w->impostaPausa(20);
         w->BT_SCELTA(0)->click();
         ASSERT_TRUE(finito(*w));
-        EXPECT_EQ(w->MESS()->text(), c.testo);
+        EXPECT_EQ(w->MESS()->text(), c.testo) << w->MESS()->text().toStdString();
         QList<int> codici;
         for (const QVariantList& r : qz::Archivio.DB->select("SELECT Cod FROM " + tabella + " ORDER BY Cod"))
             codici << r.value(0).toInt();
@@ -681,6 +714,8 @@ TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
         {"junk with CR LF", Comportamento::Spazzatura, 0, estranea, 0},
         {"never answers", Comportamento::Muta, 0, muta + "0", 0},
         {"stops after two", Comportamento::SiFerma, 2, muta + "1", 1},
+        {"cut answers", Comportamento::Tagliata, 0,
+         muta + "0\r\nTotali non memorizzati (risposta non completa), codici: 1", 0},
     };
     for (int bottone : {0, 1}) {
         const QString tabella = bottone == 0 ? "VENDPLUTEMP" : "VENDPLU";
@@ -699,7 +734,7 @@ TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
             db.domande.answer(qz::vbYes);
             w->BT_TOT(bottone)->click();
             ASSERT_TRUE(finito(*w));
-            EXPECT_EQ(w->MESS()->text(), c.testo);
+            EXPECT_EQ(w->MESS()->text(), c.testo) << w->MESS()->text().toStdString();
             const bool risposto = c.c == Comportamento::Normale || c.c == Comportamento::SiFerma;
             EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 2"), c.righe);
             EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLUTEMP WHERE Cod = 7"), bottone == 0 && risposto ? 0 : 1);

@@ -274,6 +274,32 @@ TEST_F(Aggiorna, ACutAnswerCountsAsUnanswered)
     EXPECT_TRUE(linkLibero());
 }
 
+// A device that answers but is no scale ("OK" to everything, or some other
+// text): its answers are no totals, so the previous ones stay and the refresh
+// never reads as done.
+TEST_F(Aggiorna, AnswersThatAreNoScalesRecordsReplaceNothing)
+{
+    const QString estraneo = "Il dispositivo non risponde come una bilancia: i totali parziali non sono stati aggiornati!";
+    const struct {
+        const char* nome;
+        QByteArray risposta;
+    } casi[] = {{"OK to everything", "OK\r\n"}, {"junk with CR LF", "?? SYNTAX ??\r\n"}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        scala.azzera();
+        scala.setScript([r = c.risposta](int, const QByteArray&) { return AzioneScala::testo(r); });
+        auto w = apri();
+        db.domande.asked.clear();
+        ASSERT_TRUE(aggiorna(*w));
+        EXPECT_EQ(db.domande.asked, QStringList{estraneo});
+        EXPECT_EQ(w->StatusBar1()->currentMessage(), estraneo);
+        totaliPrecedenti(*w);
+        EXPECT_EQ(scala.messaggi().size(), 1);
+        EXPECT_TRUE(linkLibero());
+    }
+
+}
+
 TEST_F(Aggiorna, ABusyLinkStartsNothing)
 {
     auto w = apri();

@@ -7,6 +7,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QLineEdit>
@@ -126,4 +130,77 @@ TEST_F(LinkGuasti, APluReceptionFromSimbalStoresNothing)
     EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM " + plu).toInt(), 1);
     EXPECT_EQ(qz::Archivio.DB->scalar("SELECT Descrizione1 FROM " + plu + " WHERE Cod = 1").toString(), "PANE");
     xwin::clic(f.CmdSTOP);
+}
+
+// The logo sender against a scale that takes the connection and never
+// answers: the send ends not completed with a message, and a second send is
+// stopped at once by "Interrompi", with "Chiudi" back in view.
+TEST_F(LinkGuasti, TheLogoSenderToASilentScaleEndsAndStopsAtOnce)
+{
+    QTemporaryDir cartella;
+    ASSERT_TRUE(cartella.isValid());
+    const QString file = cartella.filePath("LOGO.BMP");
+    QImage logo(64, 8, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    ASSERT_TRUE(logo.save(file, "BMP"));
+
+    QStringList messaggi;
+    bool fermoSubito = false, chiudiVisibile = false;
+    EXPECT_TRUE(xwin::conModale([] { xwin::clicMenu(principale, "MnTX3"); }, [&](QWidget* m) {
+        // The file dialog and the message boxes open over the window: each
+        // is answered as the user would.
+        QTimer guarda;
+        QObject::connect(&guarda, &QTimer::timeout, [&] {
+            QWidget* sopra = QApplication::activeModalWidget();
+            if (!sopra || sopra == m || !sopra->isVisible())
+                return;
+            if (auto* dialogo = qobject_cast<QFileDialog*>(sopra)) {
+                guarda.stop();
+                QLineEdit* nome = dialogo->findChild<QLineEdit*>("fileNameEdit");
+                xwin::scrivi(nome, file);
+                xwin::tasto(nome, Qt::Key_Return);
+            } else if (auto* box = qobject_cast<QMessageBox*>(sopra)) {
+                guarda.stop();
+                messaggi << box->text();
+                xwin::attendiDisegno(box);
+                xwin::cattura(box).save(schermata("LOGO_non_completato"));
+                xwin::clic(box->buttons().value(0));
+            }
+            guarda.start();
+        });
+        guarda.start(20);
+        auto* tx = qobject_cast<QPushButton*>(xwin::pulsante(m, "Invia"));
+        // The picture frame: the largest picture area of the window.
+        QLabel* cornice = nullptr;
+        for (QLabel* l : m->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (l->isVisible() && (!cornice || l->width() * l->height() > cornice->width() * cornice->height()))
+                cornice = l;
+        xwin::clic(cornice);
+        qztest::attendiFinche([&] { return tx->isEnabled(); });
+        ASSERT_TRUE(tx->isEnabled());
+
+        xwin::clic(tx);
+        qztest::attendiFinche([&] { return !messaggi.isEmpty(); });
+
+        scala.azzera();
+        xwin::clic(tx);
+        qztest::attendiFinche([&] { return scala.messaggi().size() == 1; });
+        QAbstractButton* stop = xwin::pulsante(m, "Interrompi");
+        ASSERT_NE(stop, nullptr);
+        xwin::attendiDisegno(m);
+        xwin::cattura(m).save(schermata("LOGO_in_attesa"));
+        xwin::clic(stop);
+        fermoSubito = xwin::pulsante(m, "Interrompi") == nullptr;
+        QAbstractButton* chiudi = xwin::pulsante(m, "Chiudi");
+        chiudiVisibile = chiudi != nullptr;
+        xwin::attendiDisegno(m);
+        xwin::cattura(m).save(schermata("LOGO_interrotto"));
+        if (chiudi)
+            xwin::clic(chiudi);
+    }));
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi.first().startsWith("Invio del logo non completato: messaggi confermati 0 su"))
+        << messaggi.first().toStdString();
+    EXPECT_TRUE(fermoSubito);
+    EXPECT_TRUE(chiudiVisibile);
 }
