@@ -15,6 +15,7 @@
 #include "errore.h"
 #include "log.h"
 #include "rilascio.h"
+#include "ripresa.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
@@ -196,10 +197,7 @@ void F_MERCEOLIGICI::showEvent(QShowEvent* e)
     FinestraPluBase::showEvent(e);
     // Back in front after a change of counter: the count is the current
     // counter's; a category shown stays (its save checks its counter).
-    if (auto* sotto = qobject_cast<QMdiSubWindow*>(parentWidget()); sotto && !attivazioneCollegata_) {
-        attivazioneCollegata_ = true;
-        connect(sotto, &QMdiSubWindow::aboutToActivate, this, [this] { contaSeAltroBanco(); });
-    }
+    allaRipresa(this, [this] { contaSeAltroBanco(); });
     contaSeAltroBanco();
 }
 

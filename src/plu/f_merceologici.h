@@ -86,7 +86,6 @@ private:
     // The counter of the category shown, the list and the count.
     int16_t banco_ = 0;
     int16_t bancoContato_ = -1;
-    bool attivazioneCollegata_ = false;
     FuocoFinestra fuoco_;   // the boxes' focus mark
 };
 

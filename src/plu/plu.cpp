@@ -36,6 +36,7 @@
 #include "menuprincipale.h"
 #include "plu_record.h"
 #include "rilascio.h"
+#include "ripresa.h"
 #include "report.h"
 #include "state.h"
 #include "util.h"
@@ -381,10 +382,7 @@ void Plu::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     // Coming back to the editor after a change of counter: the count is
     // the current counter's.
-    if (auto* sotto = qobject_cast<QMdiSubWindow*>(parentWidget()); sotto && !attivazioneCollegata_) {
-        attivazioneCollegata_ = true;
-        connect(sotto, &QMdiSubWindow::aboutToActivate, this, [this] { contaSeAltroBanco(); });
-    }
+    allaRipresa(this, [this] { contaSeAltroBanco(); });
     contaSeAltroBanco();
 }
 

@@ -173,7 +173,6 @@ private:
     int16_t banco_ = 0;
     // The counter whose articles the status bar counts.
     int16_t bancoContato_ = -1;
-    bool attivazioneCollegata_ = false;
     // The article this window holds (see esegui).
     DatiPluT record_;
 };

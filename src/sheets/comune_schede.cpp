@@ -222,10 +222,4 @@ QString descrizioneLetta(const QString& testo)
     return testo.isEmpty() ? QStringLiteral(" ") : testo;
 }
 
-void allaRipresa(QWidget* finestra, std::function<void()> azione)
-{
-    if (auto* s = qobject_cast<QMdiSubWindow*>(finestra->parentWidget()))
-        QObject::connect(s, &QMdiSubWindow::aboutToActivate, finestra, std::move(azione));
-}
-
 } // namespace qz::schede

@@ -94,11 +94,6 @@ void codiceDaConfermare(QLineEdit* codice, const QString& cosa, const QString& n
 QString descrizioneMostrata(const QString& descrizione);
 QString descrizioneLetta(const QString& testo);
 
-// Runs `azione` whenever the window's MDI frame becomes the active one
-// (the user comes back to it, maybe after a change of counter). Call it
-// once the window sits in its frame (from its first show).
-void allaRipresa(QWidget* finestra, std::function<void()> azione);
-
 // Keeps a counter up while a step yields to the event loop.
 struct Occupato {
     explicit Occupato(int& n) : n_(n) { ++n_; }

@@ -23,6 +23,7 @@
 #include "errore.h"
 #include "log.h"
 #include "rilascio.h"
+#include "ripresa.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
@@ -591,10 +592,7 @@ void F_RICETTE::closeEvent(QCloseEvent* e)
 void F_RICETTE::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    if (!inCornice_) {
-        inCornice_ = true;
-        schede::allaRipresa(this, [this] { ripresa(); });
-    }
+    allaRipresa(this, [this] { ripresa(); });
 }
 
 void F_RICETTE::ripresa()

@@ -102,7 +102,6 @@ private:
     int16_t banco_ = 0;        // the counter the window's rows come from
     int occupato_ = 0;         // yielding inside a search or the list fill
     FuocoFinestra fuoco_;      // the text boxes' focus mark
-    bool inCornice_ = false;   // the MDI frame's activation is followed
 
     QLabel* lbl0_ = nullptr;
     QLabel* lbl2_ = nullptr;

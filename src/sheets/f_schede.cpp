@@ -22,6 +22,7 @@
 #include "db.h"
 #include "errore.h"
 #include "rilascio.h"
+#include "ripresa.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
@@ -666,10 +667,7 @@ void F_SCHEDA::closeEvent(QCloseEvent* e)
 void F_SCHEDA::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    if (!inCornice_) {
-        inCornice_ = true;
-        schede::allaRipresa(this, [this] { ripresa(); });
-    }
+    allaRipresa(this, [this] { ripresa(); });
 }
 
 void F_SCHEDA::ripresa()

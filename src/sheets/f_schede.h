@@ -104,7 +104,6 @@ private:
     int16_t banco_ = 0;   // the counter the window's rows come from
     int occupato_ = 0;   // yielding inside a search or the list fill
     FuocoFinestra fuoco_;   // the text boxes' focus mark
-    bool inCornice_ = false;   // the MDI frame's activation is followed
 
     std::array<QLabel*, 41> lbl_{};
     QLineEdit* txt0_ = nullptr;
