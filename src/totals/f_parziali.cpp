@@ -480,6 +480,30 @@ void F_PARZIALI::timer2()
     timer_[2]->start(pausaMs_);
 }
 
+namespace {
+
+// True when the answer would be stored as a totals record.
+bool portaCifre(const QByteArray& risposta)
+{
+    try {
+        switch (tipoRispostaParziale(risposta)) {
+        case TipoRispostaParziale::Plu: {
+            RecordTotaliPlu r;
+            return LEGGI_TOTALI_PLU(risposta, r);
+        }
+        case TipoRispostaParziale::Operatore: {
+            RecordTotaliOperatore r;
+            return LEGGI_TOTALI_OPERATORE(risposta, r);
+        }
+        default: return false;
+        }
+    } catch (const db::Error&) {
+        return false;
+    }
+}
+
+} // namespace
+
 void F_PARZIALI::timer3()
 {
     timer_[2]->stop();
@@ -570,6 +594,12 @@ void F_PARZIALI::timer3()
                 CHIUDE_CONNESSIONE();
                 fine();
                 return;
+            } else if (portaCifre(risposta) && !RISPOSTA_DI_FORMA(Connessione.Testo, risposta)) {
+                // A record whose figures are not all digits would be stored
+                // as other figures: the request counts as unanswered.
+                SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Totali parziali, risposta non valida"));
+                SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), risposta);
+                ++senzaRisposta;
             } else {
                 ++risposte;
                 if (tipoRispostaParziale(risposta) != TipoRispostaParziale::Nessuna)

@@ -300,6 +300,30 @@ TEST_F(Aggiorna, AnswersThatAreNoScalesRecordsReplaceNothing)
 
 }
 
+// After the scale has answered, a record with a letter among its figures
+// stores nothing: the request counts as unanswered.
+TEST_F(Aggiorna, ALaterAnswerNotOfARecordsFormStoresNothing)
+{
+    QByteArray guasto = recordPlu(8, "PERE", 2, 500);
+    guasto[27] = 'X';
+    rispondi(richiesta(2, 3), recordPlu(3, "ARANCE", 2, 400) + "\r\n");
+    rispondi(richiesta(2, 8), guasto + "\r\n");
+    rispondi(richiesta(2, 10), recordPlu(10, "UVA", 1, 300) + "\r\n");
+    auto w = apri();
+    db.domande.asked.clear();
+    ASSERT_TRUE(aggiorna(*w));
+    EXPECT_EQ(tabella("SELECT Cod, TotOP FROM VENDPLUTEMP ORDER BY Cod"), QStringList({"3|4", "10|3"}));
+    // The queue keeps the answers of the two whole records only.
+    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT COUNT(*) FROM MESSRX WHERE Risposta IS NOT NULL AND Risposta <> ''")
+                  .toLongLong(),
+              2);
+    const QString atteso = "Totali parziali INCOMPLETI: richieste senza risposta 1 su 2009!";
+    EXPECT_EQ(db.domande.asked, QStringList{atteso});
+    EXPECT_EQ(w->StatusBar1()->currentMessage(), atteso);
+    EXPECT_EQ(scala.connessioni(), 1);
+    EXPECT_TRUE(linkLibero());
+}
+
 TEST_F(Aggiorna, ABusyLinkStartsNothing)
 {
     auto w = apri();
