@@ -584,6 +584,14 @@ bool MENUPRINCIPALE::editorLiberi()
 {
     const Finestra editor[] = {Finestra::Plu, Finestra::FBIL, Finestra::F_RICETTE, Finestra::F_TRACCIABILITA,
                                Finestra::F_NUTRIZIONALI};
+    // An editor in the middle of a job refuses without a word: the user is
+    // told here which one.
+    QList<QMdiSubWindow*> aperti;
+    for (Finestra f : editor)
+        if (QMdiSubWindow* s = figlie_.value(static_cast<int>(f)))
+            aperti << s;
+    if (!nessunLavoro(aperti, QStringLiteral("BANCO NON CAMBIATO")))
+        return false;
     for (Finestra f : editor) {
         QPointer<QMdiSubWindow> s = figlie_.value(static_cast<int>(f));
         if (!s || s->isHidden() || !s->widget())
@@ -597,13 +605,10 @@ bool MENUPRINCIPALE::editorLiberi()
     return true;
 }
 
-bool MENUPRINCIPALE::chiudiFiglie(const QString& perche)
+bool MENUPRINCIPALE::nessunLavoro(const QList<QMdiSubWindow*>& finestre, const QString& perche)
 {
-    // Every window is asked first: one whose job is still running keeps all
-    // of them open, rather than leaving the user with half of them closed
-    // and no word.
     QStringList occupate;
-    for (QMdiSubWindow* s : area_->subWindowList()) {
+    for (QMdiSubWindow* s : finestre) {
         QWidget* f = s->widget();
         bool inCorso = false;
         if (s->isHidden() || !f || f->metaObject()->indexOfMethod("lavoroInCorso()") < 0)
@@ -620,6 +625,16 @@ bool MENUPRINCIPALE::chiudiFiglie(const QString& perche)
                vbOKOnly, QStringLiteral("AVVISO"), 3);
         return false;
     }
+    return true;
+}
+
+bool MENUPRINCIPALE::chiudiFiglie(const QString& perche)
+{
+    // Every window is asked first: one whose job is still running keeps all
+    // of them open, rather than leaving the user with half of them closed
+    // and no word.
+    if (!nessunLavoro(area_->subWindowList(), perche))
+        return false;
     // The editors that may hold an unsaved record first, in this order, then
     // any other child window. One closed already (its deletion pending) is
     // not asked again.

@@ -107,6 +107,9 @@ private:
     // Closes every child window; none when one has a job running (the user
     // is told, perche leading the message).
     bool chiudiFiglie(const QString& perche);
+    // True when none of the windows has a job running; otherwise the user is
+    // told which (perche leading the message).
+    bool nessunLavoro(const QList<QMdiSubWindow*>& finestre, const QString& perche);
     void riempiFinestre();
 
     QMdiArea* area_ = nullptr;

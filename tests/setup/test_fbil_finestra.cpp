@@ -8,7 +8,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QAction>
+#include <QTimer>
 
+#include "banchi.h"
 #include "ftx.h"
 #include "helper_fakescale.h"
 #include "link.h"
@@ -799,6 +801,42 @@ TEST_F(Finestra, AnotherJobOnTheLinkKeepsItsAddress)
     w->BT(6)->click();
     EXPECT_TRUE(qz::Connessione.IP.isEmpty());
     EXPECT_EQ(qz::Connessione.Porta, "0");
+}
+
+// A change of counter while the editor waits on a scale: refused, and the
+// user is told which window holds it up.
+TEST_F(Finestra, AChangeOfCounterDuringAConnectionTestSaysWhyItIsRefused)
+{
+    qztest::FakeScale scala;
+    scala.setScript([](int, const QByteArray&) { return qztest::AzioneScala::nessuna(); });
+    ASSERT_TRUE(scala.avvia());
+    qz::REGISTRA_FBIL();
+    auto* m = new qz::MENUPRINCIPALE;
+    m->show();
+    auto* w = qobject_cast<FBIL*>(m->mostra(qz::Finestra::FBIL));
+    ASSERT_NE(w, nullptr);
+    qztest::attendiFinche([w] { return w->pronta(); });
+    conferma(*w, 1);
+    w->TXT(2)->setText(scala.host());
+    w->TXT(1)->setText(QString::number(scala.porta()));
+    bool cambiato = true;
+    QStringList detti;
+    QTimer::singleShot(0, w, [&] {
+        const qsizetype prima = db.domande.asked.size();
+        cambiato = qz::BANCHI::CAMBIA_BANCO(1);
+        detti = db.domande.asked.mid(prima);
+    });
+    db.domande.asked.clear();
+    w->BT(5)->click();
+    EXPECT_FALSE(cambiato);
+    ASSERT_EQ(detti.size(), 1);
+    EXPECT_TRUE(detti[0].startsWith("BANCO NON CAMBIATO: la finestra \"")) << detti[0].toStdString();
+    EXPECT_TRUE(detti[0].endsWith("\" ha un lavoro in corso.\nAttenderne la fine o interromperlo, poi riprovare."))
+        << detti[0].toStdString();
+    EXPECT_EQ(db.domande.asked.size(), 2);   // then the test's own result
+    w->BT(6)->click();
+    delete m;
+    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::FBIL, nullptr);
 }
 
 TEST_F(Finestra, InTheMainWindowALoadedScaleKeepsItOpen)
