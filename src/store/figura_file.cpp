@@ -3,6 +3,8 @@
 #include <QFile>
 #include <cstdlib>
 
+#include "errore.h"
+
 namespace qz {
 
 namespace {
@@ -21,7 +23,7 @@ QString difettoFileImmagine(const QString& percorso)
 {
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("file non leggibile (%1)").arg(f.errorString());
+        return QStringLiteral("file non leggibile (%1)").arg(motivoFile(f));
     const qint64 dimensione = f.size();
     const QByteArray testa = f.read(54);
     if (!testa.startsWith("BM"))

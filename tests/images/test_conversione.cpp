@@ -323,6 +323,33 @@ TEST_F(Conversione, TheAnimationStacksTheNamedFramesInOrder)
     EXPECT_EQ(etichetta.text(), QStringLiteral("WRITE 1626 KB IN ") + dest);
 }
 
+// A named frame that is not there to read stops the animation with the
+// reason in Italian.
+TEST_F(Conversione, AFrameThatCannotBeOpenedIsToldInItalian)
+{
+    pf.write(QStringLiteral("WORKIMG/ANI101.BMP"), figura(tinta(4, 4, Qt::black)));
+    QDir(pf.path()).mkpath(QStringLiteral("WORKIMG/CARTELLA.BMP"));
+    const struct {
+        const char* nome;
+        const char* motivo;
+    } casi[] = {
+        {"MANCA.BMP", "File o cartella inesistente"},
+        {"CARTELLA.BMP", "Al posto del file c'e' una cartella"},
+    };
+    const QString dest = work(QStringLiteral("ANI100.BIN"));
+    for (const auto& c : casi) {
+        for (QString& s : qz::FotogrammiPubblicita)
+            s.clear();
+        qz::FotogrammiPubblicita[1] = QStringLiteral("ANI101.BMP");
+        qz::FotogrammiPubblicita[2] = QString::fromLatin1(c.nome);
+        QString motivo;
+        EXPECT_FALSE(qz::GENERA_PUBBLICITA(dest, 10, 4, nullptr, &motivo)) << c.nome;
+        EXPECT_EQ(motivo, QStringLiteral("Immagine %1 non valida: file non leggibile (%2)")
+                              .arg(QString::fromLatin1(c.nome), QString::fromLatin1(c.motivo)));
+        EXPECT_FALSE(QFileInfo::exists(dest)) << c.nome;
+    }
+}
+
 TEST_F(Conversione, AnAnimationWithoutFramesLeavesNoFile)
 {
     for (QString& s : qz::FotogrammiPubblicita)
