@@ -248,9 +248,10 @@ void syncFile(const QString& path)
 
 void renameOver(const QString& from, const QString& to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw Error(ErrGeneric, QStringLiteral("Impossibile sostituire il file '%1': %2")
-                                    .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int numero = errno;
+        throw Error(ErrGeneric, QStringLiteral("Impossibile sostituire il file '%1': %2").arg(to, motivoErrno(numero)));
+    }
     syncFile(QFileInfo(to).absolutePath());
 }
 

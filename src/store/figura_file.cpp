@@ -3,6 +3,8 @@
 #include <QFile>
 #include <cstdlib>
 
+#include "errore.h"
+
 namespace qz {
 
 namespace {
@@ -21,12 +23,12 @@ QString difettoFileImmagine(const QString& percorso)
 {
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("file non leggibile (%1)").arg(f.errorString());
+        return QStringLiteral("file non leggibile (%1)").arg(motivoFile(f));
     const qint64 dimensione = f.size();
     const QByteArray testa = f.read(54);
     if (!testa.startsWith("BM"))
         return {};
-    const auto corto = [&](qint64 attesi) {
+    const auto corto = [&](quint64 attesi) {
         return QStringLiteral("file incompleto: %1 byte su %2").arg(dimensione).arg(attesi);
     };
     if (testa.size() < 26)
@@ -50,17 +52,19 @@ QString difettoFileImmagine(const QString& percorso)
     }
     if (qint64(inizioPixel) > dimensione)
         return corto(inizioPixel);
-    qint64 attesi = 0;
+    // Unsigned 64 bits: a header claiming the largest sizes (rows of 2^33
+    // bytes, 2^31 rows) still fits, where signed arithmetic would wrap.
+    quint64 attesi = 0;
     if (compressione == 0 || compressione == 3 || compressione == 6) {
         if (larghezza <= 0 || bit == 0 || bit > 32)
             return {}; // the decoder refuses it on its own
-        const qint64 riga = (larghezza * bit + 31) / 32 * 4;
-        attesi = qint64(inizioPixel) + riga * altezza;
+        const quint64 riga = (quint64(larghezza) * bit + 31) / 32 * 4;
+        attesi = quint64(inizioPixel) + riga * quint64(altezza);
     } else {
         // Run-length data: only the size the header gives can be checked.
-        attesi = qint64(inizioPixel) + misuraDati;
+        attesi = quint64(inizioPixel) + misuraDati;
     }
-    return dimensione < attesi ? corto(attesi) : QString();
+    return quint64(dimensione) < attesi ? corto(attesi) : QString();
 }
 
 } // namespace qz

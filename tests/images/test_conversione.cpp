@@ -132,6 +132,49 @@ TEST_F(Conversione, ACutPictureIsNeverCompletedNorConverted)
     EXPECT_EQ(parola(leggiWork(QStringLiteral("ANI001.BIN")), 640LL * 426 - 1), 0x001F);
 }
 
+// A BMP header claiming the largest sizes, with a few pixel bytes only: the
+// size it would need is told whole, not wrapped into a small or negative one.
+TEST_F(Conversione, AHeaderClaimingHugeSizesIsRefusedAsCutWithItsFullSize)
+{
+    struct Caso {
+        qint32 larghezza, altezza;
+        quint16 bit;
+    };
+    const Caso casi[] = {
+        {0x7FFFFFFF, qint32(0x80000000), 32}, // 2^31 rows of 2^33 bytes, bottom-up sign
+        {0x7FFFFFFF, 0x7FFFFFFF, 32},
+        {0x7FFFFFFF, -1, 32},
+        {1 << 30, 1 << 30, 24},
+    };
+    for (const Caso& c : casi) {
+        QByteArray bmp(54, '\0');
+        const auto metti32 = [&](int i, quint32 v) {
+            for (int k = 0; k < 4; ++k)
+                bmp[i + k] = char(v >> (8 * k));
+        };
+        bmp[0] = 'B';
+        bmp[1] = 'M';
+        metti32(10, 54);
+        metti32(14, 40);
+        metti32(18, quint32(c.larghezza));
+        metti32(22, quint32(c.altezza));
+        bmp[26] = 1;
+        bmp[28] = char(c.bit);
+        bmp.append(QByteArray(6, '\x7f'));
+        pf.write(QStringLiteral("WORKIMG/ENORME.BMP"), bmp);
+
+        const quint64 riga = (quint64(c.larghezza) * c.bit + 31) / 32 * 4;
+        const quint64 righe = c.altezza < 0 ? quint64(-qint64(c.altezza)) : quint64(c.altezza);
+        const quint64 attesi = 54 + riga * righe;
+        QString motivo;
+        EXPECT_FALSE(qz::CONVERTI_IN_BIN(QStringLiteral("ENORME.BMP"), QStringLiteral("ENORME.BIN"), 64, 32, &motivo))
+            << c.larghezza << 'x' << c.altezza;
+        EXPECT_EQ(motivo, QStringLiteral("Immagine ENORME.BMP non valida: file incompleto: 60 byte su %1").arg(attesi))
+            << c.larghezza << 'x' << c.altezza;
+        EXPECT_FALSE(QFileInfo::exists(work(QStringLiteral("ENORME.BIN"))));
+    }
+}
+
 TEST_F(Conversione, WithoutTheConverterTheOldDestinationAndAStaleOutputAreNeverUsed)
 {
     QFile::remove(pf.file(QStringLiteral("pixpack")));
@@ -278,6 +321,33 @@ TEST_F(Conversione, TheAnimationStacksTheNamedFramesInOrder)
     EXPECT_EQ(QImage(pf.file(QStringLiteral("APPOGGIO/TEMP.bmp"))).size(), QSize(650, 1290));
     // The last caption: after 1,665,000 of 1,677,000 bytes.
     EXPECT_EQ(etichetta.text(), QStringLiteral("WRITE 1626 KB IN ") + dest);
+}
+
+// A named frame that is not there to read stops the animation with the
+// reason in Italian.
+TEST_F(Conversione, AFrameThatCannotBeOpenedIsToldInItalian)
+{
+    pf.write(QStringLiteral("WORKIMG/ANI101.BMP"), figura(tinta(4, 4, Qt::black)));
+    QDir(pf.path()).mkpath(QStringLiteral("WORKIMG/CARTELLA.BMP"));
+    const struct {
+        const char* nome;
+        const char* motivo;
+    } casi[] = {
+        {"MANCA.BMP", "File o cartella inesistente"},
+        {"CARTELLA.BMP", "Al posto del file c'e' una cartella"},
+    };
+    const QString dest = work(QStringLiteral("ANI100.BIN"));
+    for (const auto& c : casi) {
+        for (QString& s : qz::FotogrammiPubblicita)
+            s.clear();
+        qz::FotogrammiPubblicita[1] = QStringLiteral("ANI101.BMP");
+        qz::FotogrammiPubblicita[2] = QString::fromLatin1(c.nome);
+        QString motivo;
+        EXPECT_FALSE(qz::GENERA_PUBBLICITA(dest, 10, 4, nullptr, &motivo)) << c.nome;
+        EXPECT_EQ(motivo, QStringLiteral("Immagine %1 non valida: file non leggibile (%2)")
+                              .arg(QString::fromLatin1(c.nome), QString::fromLatin1(c.motivo)));
+        EXPECT_FALSE(QFileInfo::exists(dest)) << c.nome;
+    }
 }
 
 TEST_F(Conversione, AnAnimationWithoutFramesLeavesNoFile)

@@ -527,6 +527,27 @@ TEST(DbFile, CopyReplacesTheTargetWhole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.mdb", "b.mdb"}));
 }
 
+TEST(DbFile, ACopyOntoAFolderIsRefusedInItalianAndLeavesNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath("a.mdb");
+    {
+        auto db = Database::create(src);
+        db->createTable("T", {col("Cod", Type::Int, 0, true)});
+    }
+    const QString cartella = dir.filePath("copia.mdb");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("copia.mdb/dentro"));
+    try {
+        copyFile(src, cartella);
+        ADD_FAILURE() << "copy onto a folder accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.testo(), QStringLiteral("Impossibile sostituire il file '%1': Al posto del file c'e' una cartella")
+                                 .arg(cartella));
+    }
+    EXPECT_TRUE(QFileInfo(cartella + "/dentro").isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.mdb"});
+}
+
 namespace {
 
 // A number beyond its column's declared width, as a file written by another
