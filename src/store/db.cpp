@@ -619,7 +619,7 @@ std::unique_ptr<Database> Database::create(const QString& path)
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (fi.exists())
                 throw Error(ErrExists, QStringLiteral("Il file '%1' esiste gia'.").arg(path));
-            throw Error(ErrNotFound, QStringLiteral("Impossibile creare il file '%1': %2").arg(path, f.errorString()));
+            throw Error(ErrNotFound, QStringLiteral("Impossibile creare il file '%1': %2").arg(path, motivoFile(f)));
         }
     }
     try {
@@ -1342,7 +1342,7 @@ QString tempBeside(const QString& target, const char* what)
     tmp.setAutoRemove(false);
     if (!tmp.open())
         throw Error(ErrReadOnly, QStringLiteral("Impossibile creare un file temporaneo in '%1': %2")
-                                     .arg(fi.absolutePath(), tmp.errorString()));
+                                     .arg(fi.absolutePath(), motivoFile(tmp)));
     const QString name = tmp.fileName();
     tmp.close();
     return name;

@@ -8,6 +8,7 @@
 
 #include "ask.h"
 #include "cp1252.h"
+#include "errore.h"
 #include "log.h"
 #include "paths.h"
 #include "util.h"
@@ -40,12 +41,12 @@ bool readLines(QStringList& lines, QString& errore)
     }
     if (!f.open(QIODevice::ReadOnly)) {
         errore = QStringLiteral("Impossibile leggere il file delle impostazioni ") +
-                 settingsFilePath() + QStringLiteral(": ") + f.errorString();
+                 settingsFilePath() + QStringLiteral(": ") + motivoFile(f);
         return false;
     }
     const QByteArray all = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        errore = QStringLiteral("Errore di lettura del file delle impostazioni: ") + f.errorString();
+        errore = QStringLiteral("Errore di lettura del file delle impostazioni: ") + motivoFile(f);
         return false;
     }
     f.close();
@@ -225,10 +226,10 @@ bool SCRIVI_INI(const QString& chiave, const QString& valore)
 
     QSaveFile out(settingsFilePath());
     if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni: ") + out.errorString());
+        return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni: ") + motivoFile(out));
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (out.write(bytes) != bytes.size() || !out.commit())
-        return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni: ") + out.errorString());
+        return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni: ") + motivoFile(out));
     return true;
 }
 

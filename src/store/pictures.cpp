@@ -1,6 +1,7 @@
 // Pictures kept in the database as the exact bytes of their files:
 // IMGBIL (one per scale) and IMGART_nnn (the current counter's).
 #include "database.h"
+#include "errore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,7 @@ QString pictureTable(bool bilancia)
 
 [[noreturn]] void fileError(const QFile& f)
 {
-    throw db::Error(db::ErrGeneric, QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
+    throw db::Error(db::ErrGeneric, QStringLiteral("%1: %2").arg(f.fileName(), motivoFile(f)));
 }
 
 } // namespace

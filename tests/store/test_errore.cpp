@@ -85,3 +85,14 @@ TEST(Errore, DatabaseFailuresCarryItalianReasons)
         EXPECT_EQ(e.testo(), QStringLiteral("Valore non ammesso dal controllo del campo (positivo)"));
     }
 }
+
+TEST(Errore, FileFailuresOfTheStoreAreToldInItalian)
+{
+    qztest::ProgramFolder folder;
+    try {
+        db::Database::create(folder.file(QStringLiteral("manca/nuovo.mdb")));
+        FAIL() << "created in a missing folder";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.testo().endsWith(QStringLiteral("File o cartella inesistente"))) << e.testo().toStdString();
+    }
+}
