@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "errore.h"
 #include "figura_file.h"
 #include "log.h"
 #include "paths.h"
@@ -56,7 +57,6 @@ QColor sfondo()
 }
 
 // Loads a picture whatever its format; a null image when it cannot.
-QImage carica(const QString& file) { return CARICA_FIGURA(file); }
 
 // Draws the picture stretched to the surface, blended onto what is there.
 void disegna(QImage& superficie, const QImage& figura)
@@ -137,12 +137,10 @@ void attendiPixpack(QProcess& proc, bool cedendo)
     }
 }
 
+// 24 bits per pixel: what PIXPACK reads with error diffusion.
 bool salvaBmp(const QImage& img, const QString& file)
 {
-    // 24 bits per pixel: what PIXPACK reads with error diffusion. Put in
-    // place only when written whole: a full disk leaves no part of a picture.
-    QSaveFile f(file);
-    return f.open(QIODevice::WriteOnly) && img.convertToFormat(QImage::Format_RGB32).save(&f, "BMP") && f.commit();
+    return SCRIVI_BMP(img.convertToFormat(QImage::Format_RGB32), file);
 }
 
 // The picture for PIXPACK as TEMP.bmp, once no file of an earlier run is left.
@@ -240,6 +238,16 @@ bool SCRIVI_IMMAGINE_BIN(const QString& destinazione, int32_t larghezza, int32_t
         return scartato(QStringLiteral("Impossibile scrivere ") + destinazione);
     }
     return true;
+}
+
+bool SCRIVI_BMP(const QImage& figura, const QString& file, QString* motivo)
+{
+    QSaveFile f(file);
+    if (f.open(QIODevice::WriteOnly) && figura.save(&f, "BMP") && f.commit())
+        return true;
+    if (motivo)
+        *motivo = motivoFile(f);
+    return false;
 }
 
 QImage CARICA_FIGURA(const QString& file, QString* motivo)
@@ -404,7 +412,7 @@ bool GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t a
         QPainter p(&pila);
         int j = 0;
         for (const QString& n : nomi) {
-            const QImage fotogramma = carica(appoggio + u'/' + n);
+            const QImage fotogramma = CARICA_FIGURA(appoggio + u'/' + n);
             pausa(pausaMs);
             if (!fotogramma.isNull())
                 p.drawImage(QPoint(0, j * altezza), fotogramma);

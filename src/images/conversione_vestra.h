@@ -35,6 +35,10 @@ QString percorsoPixpack();
 // short, bad data) and stays empty if it is no picture format known here.
 // A damaged picture is never completed from memory.
 QImage CARICA_FIGURA(const QString& file, QString* motivo = nullptr);
+// Writes the picture as a BMP, put in place only when written whole (a full
+// disk leaves no part of a picture); false with *motivo (when given) in the
+// user's words.
+bool SCRIVI_BMP(const QImage& figura, const QString& file, QString* motivo = nullptr);
 
 // sorgente and destinazione are file names inside WORKIMG. Stretches the
 // picture to larghezza x altezza and writes the display picture file

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -348,8 +347,7 @@ void FrmTXLogo::scegliImmagine()
         }
         QDir().mkpath(inProgramFolder(QStringLiteral("WORKIMG")));
         const QString temp = inProgramFolder(QStringLiteral("WORKIMG/TEMPLOGO.BMP"));
-        QSaveFile scritto(temp);
-        if (!scritto.open(QIODevice::WriteOnly) || !stirata.save(&scritto, "BMP") || !scritto.commit()) {
+        if (!SCRIVI_BMP(stirata, temp)) {
             errore(QStringLiteral("Impossibile scrivere ") + temp);
             return;
         }

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,8 +76,6 @@ QString filtroFigure()
         f += QLatin1String(c[0]) + z + QLatin1String(c[1]) + z;
     return f;
 }
-
-QImage leggiFigura(const QString& file, QString* motivo = nullptr) { return CARICA_FIGURA(file, motivo); }
 
 } // namespace
 
@@ -280,7 +277,7 @@ void UcListaImmaggini::CARICA(int Indice)
         pulisciCella(Indice);
         return;
     }
-    const QImage figura = leggiFigura(file);
+    const QImage figura = CARICA_FIGURA(file);
     if (figura.isNull()) {
         pulisciCella(Indice);
         c.ck->hide();
@@ -379,7 +376,7 @@ void UcListaImmaggini::doppioClicCella(int k)
     if (scelto.isEmpty() || !QFileInfo(scelto).isFile())
         return;
     QString motivo;
-    const QImage figura = leggiFigura(scelto, &motivo);
+    const QImage figura = CARICA_FIGURA(scelto, &motivo);
     if (figura.isNull()) {
         // Nothing is stored from a picture that cannot be read whole.
         MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: ") + QFileInfo(scelto).fileName(),
@@ -397,10 +394,8 @@ void UcListaImmaggini::doppioClicCella(int k)
     }
     const QString file = fileCella(k);
     CREA_CARTELLA(cartellaLavoro());
-    // Put in place only when written whole: a full disk leaves no part file.
-    QSaveFile uscita(file);
-    if (!uscita.open(QIODevice::WriteOnly) || !tela.save(&uscita, "BMP") || !uscita.commit()) {
-        MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: impossibile scrivere ") + file, motivoFile(uscita));
+    if (!SCRIVI_BMP(tela, file, &motivo)) {
+        MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: impossibile scrivere ") + file, motivo);
         return;
     }
     try {
