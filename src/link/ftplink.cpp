@@ -69,8 +69,6 @@ size_t leggiFile(char* p, size_t n, size_t m, void* ud)
     return r < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(r);
 }
 
-QString descriviCurl(CURLcode rc) { return motivoCurl(static_cast<int>(rc)); }
-
 } // namespace
 
 QString motivoCurl(int codice)
@@ -143,7 +141,7 @@ struct FtpClient::Impl {
     CURLcode esegui(const QByteArray& url, const std::function<void(CURL*)>& prepara)
     {
         const CURLcode rc = eseguiComando(url, prepara);
-        errore = descriviCurl(rc);
+        errore = motivoCurl(static_cast<int>(rc));
         return rc;
     }
 

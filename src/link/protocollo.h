@@ -44,6 +44,9 @@ bool ESITO_POSITIVO(const QByteArray& risposta);
 // True when the answer came whole: it holds its CR LF. Anything less is no
 // answer at all, whatever its bytes say.
 bool RISPOSTA_COMPLETA(const QByteArray& risposta);
+// A scale that lets this many requests in a row go without a whole answer
+// is taken for silent: the run stops.
+constexpr int SILENZI_MASSIMI = 3;
 
 namespace protocollo {
 

@@ -480,7 +480,7 @@ bool CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::f
         if ((tipoTotali(tipo) && ricevuti > prima) || lotto.maturo())
             lotto.chiudi();
         // Waiting 5 seconds for each of thousands of items helps no one.
-        if (e.silenzi >= 3 || (e.silenzi > 0 && !e.risposto)) {
+        if (e.silenzi >= SILENZI_MASSIMI || (e.silenzi > 0 && !e.risposto)) {
             e.muta = true;
             break;
         }

@@ -38,8 +38,6 @@ const QString kPersa = QStringLiteral("Connessione persa: invio non completato")
 const QString kSenzaRisposta = QStringLiteral("Invio non completato: messaggi senza risposta n. %1");
 const QString kMuta = QStringLiteral("La bilancia non risponde: invio non completato. Messaggi senza risposta n. %1");
 const QString kTutteTerminato = QStringLiteral("Invio terminato a tutte le bilance");
-// A scale that lets this many messages in a row go unanswered is not there.
-constexpr int kSilenziMassimi = 3;
 const QString kImmagineNonInviata = QStringLiteral("Immagine non inviata alla bilancia: invio non completato");
 
 FTX::ApriFile& apriLogFn()
@@ -460,7 +458,7 @@ void FTX::passoInvio()
             ++senzaRisposta_;
             ++silenzi_;
             // The rest of a late answer must not pass for the next one's.
-            if (silenzi_ < kSilenziMassimi && CONNESSIONE_ATTIVA() && !IP_OFFLINE(Connessione.IP)) {
+            if (silenzi_ < SILENZI_MASSIMI && CONNESSIONE_ATTIVA() && !IP_OFFLINE(Connessione.IP)) {
                 SCRIVI_LOG_TX(QStringLiteral("  "),
                               QStringLiteral("Risposta non completa nel tempo di attesa: connessione riaperta"));
                 CHIUDE_CONNESSIONE();
@@ -470,7 +468,7 @@ void FTX::passoInvio()
             }
         }
     }
-    if (persa_ || silenzi_ >= kSilenziMassimi) {
+    if (persa_ || silenzi_ >= SILENZI_MASSIMI) {
         timer_[3]->start(passoMs_);
         return;
     }
@@ -490,7 +488,7 @@ void FTX::passoFine()
     if (persa_) {
         esito = Esito::ConnessionePersa;
         testo = kPersa;
-    } else if (silenzi_ >= kSilenziMassimi) {
+    } else if (silenzi_ >= SILENZI_MASSIMI) {
         esito = Esito::BilanciaMuta;
         testo = kMuta.arg(senzaRisposta_);
         REGISTRA_ERRORE(testo);
