@@ -592,8 +592,7 @@ bool MENUPRINCIPALE::editorLiberi()
             aperti << s;
     if (!nessunLavoro(aperti, QStringLiteral("BANCO NON CAMBIATO")))
         return false;
-    for (Finestra f : editor) {
-        QPointer<QMdiSubWindow> s = figlie_.value(static_cast<int>(f));
+    for (QPointer<QMdiSubWindow> s : aperti) {
         if (!s || s->isHidden() || !s->widget())
             continue;
         // The close request goes to the editor alone: accepted, it closes nothing.

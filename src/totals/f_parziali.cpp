@@ -582,23 +582,22 @@ void F_PARZIALI::timer3()
                     return;
                 }
                 ++senzaRisposta;
-            } else if (risposte == 0 && !RISPOSTA_DI_FORMA(Connessione.Testo, risposta)) {
-                // A first answer that is no scale's record or error ("OK" to
-                // everything, other text): the device is no scale, so nothing
-                // is replaced.
+            } else if (!RISPOSTA_DI_FORMA(Connessione.Testo, risposta) && (risposte == 0 || portaCifre(risposta))) {
                 SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Totali parziali, risposta non valida"));
                 SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), risposta);
-                esito(QStringLiteral("Il dispositivo non risponde come una bilancia: i totali parziali non sono "
-                                     "stati aggiornati!"),
-                      true);
-                CHIUDE_CONNESSIONE();
-                fine();
-                return;
-            } else if (portaCifre(risposta) && !RISPOSTA_DI_FORMA(Connessione.Testo, risposta)) {
-                // A record whose figures are not all digits would be stored
-                // as other figures: the request counts as unanswered.
-                SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Totali parziali, risposta non valida"));
-                SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), risposta);
+                if (risposte == 0) {
+                    // A first answer that is no scale's record or error ("OK"
+                    // to everything, other text): the device is no scale, so
+                    // nothing is replaced.
+                    esito(QStringLiteral("Il dispositivo non risponde come una bilancia: i totali parziali non "
+                                         "sono stati aggiornati!"),
+                          true);
+                    CHIUDE_CONNESSIONE();
+                    fine();
+                    return;
+                }
+                // A later record whose figures are not all digits would be
+                // stored as other figures: the request counts as unanswered.
                 ++senzaRisposta;
             } else {
                 ++risposte;
