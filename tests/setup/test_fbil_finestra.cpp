@@ -26,6 +26,31 @@ QColor colore(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 
 QColor coloreSfondo(QWidget* w) { return w->palette().color(QPalette::Button); }
 QColor coloreTesto(QWidget* w) { return w->palette().color(QPalette::WindowText); }
 
+// A real main window for one test, with the scale editor registered; both
+// go when the test ends, whatever it asserted.
+struct ConPrincipale {
+    ConPrincipale()
+    {
+        qz::REGISTRA_FBIL();
+        m = new qz::MENUPRINCIPALE;
+        m->show();
+    }
+    ~ConPrincipale()
+    {
+        delete m;
+        qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::FBIL, nullptr);
+    }
+    // The editor shown in it, once it is ready; nullptr when it did not open.
+    FBIL* editor()
+    {
+        auto* w = qobject_cast<FBIL*>(m->mostra(qz::Finestra::FBIL));
+        if (w)
+            qztest::attendiFinche([w] { return w->pronta(); });
+        return w;
+    }
+    qz::MENUPRINCIPALE* m = nullptr;
+};
+
 class Finestra : public FbilProva {
 protected:
     // The pages' own controls, by page, that must show only on their page.
@@ -705,10 +730,9 @@ TEST_F(Finestra, FocusMovesAndColours)
 
 TEST_F(Finestra, OpenedFromTheMainWindowAndByTheCountersEditor)
 {
-    qz::REGISTRA_FBIL();
+    ConPrincipale principale;
+    auto* m = principale.m;
     ASSERT_TRUE(qz::MENUPRINCIPALE::finestraRegistrata(qz::Finestra::FBIL));
-    auto* m = new qz::MENUPRINCIPALE;
-    m->show();
     QAction* voce = m->findChild<QAction*>("MnBANCO1");
     ASSERT_NE(voce, nullptr);
     ASSERT_TRUE(voce->isEnabled());
@@ -741,8 +765,6 @@ TEST_F(Finestra, OpenedFromTheMainWindowAndByTheCountersEditor)
     EXPECT_FALSE(w->FlgNuova());
     EXPECT_EQ(w->TXT(2)->text(), "10.0.0.2");
     w->BT(6)->click();
-    delete m;
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::FBIL, nullptr);
 }
 
 TEST_F(Finestra, ANumberTooLargeForItsFieldStopsTheCommand)
@@ -810,12 +832,9 @@ TEST_F(Finestra, AChangeOfCounterDuringAConnectionTestSaysWhyItIsRefused)
     qztest::FakeScale scala;
     scala.setScript([](int, const QByteArray&) { return qztest::AzioneScala::nessuna(); });
     ASSERT_TRUE(scala.avvia());
-    qz::REGISTRA_FBIL();
-    auto* m = new qz::MENUPRINCIPALE;
-    m->show();
-    auto* w = qobject_cast<FBIL*>(m->mostra(qz::Finestra::FBIL));
+    ConPrincipale principale;
+    FBIL* w = principale.editor();
     ASSERT_NE(w, nullptr);
-    qztest::attendiFinche([w] { return w->pronta(); });
     conferma(*w, 1);
     w->TXT(2)->setText(scala.host());
     w->TXT(1)->setText(QString::number(scala.porta()));
@@ -835,18 +854,14 @@ TEST_F(Finestra, AChangeOfCounterDuringAConnectionTestSaysWhyItIsRefused)
         << detti[0].toStdString();
     EXPECT_EQ(db.domande.asked.size(), 2);   // then the test's own result
     w->BT(6)->click();
-    delete m;
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::FBIL, nullptr);
 }
 
 TEST_F(Finestra, InTheMainWindowALoadedScaleKeepsItOpen)
 {
-    qz::REGISTRA_FBIL();
-    auto* m = new qz::MENUPRINCIPALE;
-    m->show();
-    auto* w = qobject_cast<FBIL*>(m->mostra(qz::Finestra::FBIL));
+    ConPrincipale principale;
+    auto* m = principale.m;
+    FBIL* w = principale.editor();
     ASSERT_NE(w, nullptr);
-    qztest::attendiFinche([w] { return w->pronta(); });
     auto* sotto = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_NE(sotto, nullptr);
     // 10 twips from the corner of the MDI area.
@@ -864,6 +879,4 @@ TEST_F(Finestra, InTheMainWindowALoadedScaleKeepsItOpen)
     w->BT(11)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m->area()->subWindowList().isEmpty());
-    delete m;
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::FBIL, nullptr);
 }

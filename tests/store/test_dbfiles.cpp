@@ -40,6 +40,16 @@ protected:
     }
     void TearDown() override { CHIUDE_DB(); }
 
+    // The database open again with its path in the settings, as the program
+    // runs it; the settings file's bytes at that moment.
+    QByteArray riapreConImpostazioni()
+    {
+        CHIUDE_DB();
+        SCRIVI_INI(QStringLiteral("ATTUALEDB"), dbPath);
+        APRE_DB();
+        return pf.read("ORBCFG.INI");
+    }
+
     QStringList logLines(const QString& tag) const
     {
         QStringList out;
@@ -463,10 +473,7 @@ QString integrita(const QString& path)
 TEST_F(Files, EntriesUnderAnotherProgramsLock)
 {
     addPlus(200);
-    CHIUDE_DB();
-    SCRIVI_INI(QStringLiteral("ATTUALEDB"), dbPath);
-    APRE_DB();
-    const QByteArray ini = pf.read("ORBCFG.INI");
+    const QByteArray ini = riapreConImpostazioni();
 
     enum class Voce { Salva, NuovoConCopia, Compatta };
     struct Caso {
@@ -582,10 +589,7 @@ TEST_F(Files, EntriesUnderAnotherProgramsLock)
 TEST_F(Files, ChoosingAFileThatCannotServe)
 {
     addPlus(50);
-    CHIUDE_DB();
-    SCRIVI_INI(QStringLiteral("ATTUALEDB"), dbPath);
-    APRE_DB();
-    const QByteArray ini = pf.read("ORBCFG.INI");
+    const QByteArray ini = riapreConImpostazioni();
 
     // Damaged pages behind a sound header: the root page of the articles.
     const QString rotto = pf.file("ROTTO.MDB");
