@@ -69,12 +69,11 @@ void BM_CorsaMilleMessaggi(benchmark::State& state)
     double secondi = 0;
     for (auto _ : state) {
         scala.azzera();
-        qz::Richiesta.Tipo = qz::TIPO_LOTTI;
-        qz::Richiesta.Selezione = 0;
-        qz::Richiesta.IdBilDest = 0;
+        qz::RichiestaT richiesta;
+        richiesta.Tipo = qz::TIPO_LOTTI;
         QElapsedTimer t;
         t.start();
-        qz::FTX w;
+        qz::FTX w(richiesta);
         w.show();
         QEventLoop loop;
         QObject::connect(&w, &qz::FTX::lavoroTerminato, &loop, &QEventLoop::quit);

@@ -12,7 +12,7 @@
 #include "errore.h"
 #include "ftx.h"
 #include "log.h"
-#include "menuprincipale.h"
+#include "finestre.h"
 #include "plu_record.h"
 #include "state.h"
 #include "util.h"
@@ -320,24 +320,23 @@ void F_VELOCE::trasmetti()
         if (!APPLICA_MODIFICHE())
             return;
     }
-    Richiesta.Selezione = SEL_TUTTI;
+    // The current scale, never the target scale of an earlier request.
+    RichiestaT richiesta;
+    richiesta.Tipo = TIPO_PLU;
+    richiesta.Selezione = SEL_TUTTI;
     const int scelta = domande().chiedi(QStringLiteral("Trasmetto PLU..."), QStringLiteral("QZ"), 4, 1,
                                         {QStringLiteral("Tutti"), QStringLiteral("Solo Variati"),
                                          QStringLiteral("Annulla")});
     // A box closed without an answer sends nothing, as in the article editor.
     if (scelta == 2)
-        Richiesta.Selezione = SEL_PLU_VARIATI;
+        richiesta.Selezione = SEL_PLU_VARIATI;
     else if (scelta != 1)
         return;
-    Richiesta.Tipo = TIPO_PLU;
-    // The current scale, never the target scale of an earlier request.
-    Richiesta.IdBilDest = 0;
-    QWidget* proprietario =
-        MENUPRINCIPALE::istanza() ? static_cast<QWidget*>(MENUPRINCIPALE::istanza()) : window();
+    QWidget* proprietario = proprietarioDialoghi(this);
     if (apriTrasmissione())
-        apriTrasmissione()(proprietario);
+        apriTrasmissione()(proprietario, richiesta);
     else
-        FTX::apri(proprietario);
+        FTX::apri(proprietario, richiesta);
 }
 
 } // namespace qz

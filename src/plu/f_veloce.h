@@ -10,6 +10,7 @@
 
 #include "clsdigit2txt.h"
 #include "finestra_plu_base.h"
+#include "state.h"
 
 class QPushButton;
 class QTableWidget;
@@ -22,9 +23,9 @@ public:
     explicit F_VELOCE(QWidget* parent = nullptr);
     ~F_VELOCE() override;
 
-    // Shows the transmit window modally once Richiesta is filled
-    // (FTX::apri unless a test replaces it).
-    using ApriTrasmissione = std::function<void(QWidget* proprietario)>;
+    // Shows the transmit window modally for the request (FTX::apri unless
+    // a test replaces it).
+    using ApriTrasmissione = std::function<void(QWidget* proprietario, const RichiestaT& richiesta)>;
     static void setApriTrasmissione(ApriTrasmissione apri);
 
     QTableWidget* LISTA() const { return lista_; }

@@ -33,7 +33,7 @@
 #include "ini.h"
 #include "link.h"
 #include "log.h"
-#include "menuprincipale.h"
+#include "finestre.h"
 #include "plu_record.h"
 #include "rilascio.h"
 #include "ripresa.h"
@@ -757,8 +757,7 @@ void Plu::comando(int i)
         case 7: lista(); break;
         case 8: trasmetti(); break;
         case 9:
-            if (MENUPRINCIPALE* m = MENUPRINCIPALE::istanza())
-                m->mostra(Finestra::F_IMMAGINI);
+            mostraFinestra(Finestra::F_IMMAGINI);
             break;
         case 10: esci(); break;
         default: break;
@@ -1023,21 +1022,24 @@ void Plu::lista()
 
 void Plu::trasmetti()
 {
+    // The current scale, never the target of an earlier request.
+    RichiestaT richiesta;
+    richiesta.Tipo = TIPO_PLU;
     if (flgCaricato_) {
         // The article shown is another counter's: neither saved nor sent.
         if (!stessoBanco())
             return;
-        Richiesta.Selezione = DatiPlu.Cod;
+        richiesta.Selezione = DatiPlu.Cod;
         // A refused value ends here, the article still shown; a copy without
         // a code goes on to the choice of what to send.
         if (MsgBox(QStringLiteral("Salvo prima di inviare?"), vbYesNo, QStringLiteral("QZ"), 4) == vbYes &&
             !salva() && DatiPlu.Cod != 0)
             return;
     } else {
-        Richiesta.Selezione = SEL_TUTTI;
+        richiesta.Selezione = SEL_TUTTI;
     }
-    if (Richiesta.Selezione != 0) {
-        if (MsgBox(QStringLiteral("Trasmetto PLU n.") + QString::number(Richiesta.Selezione) +
+    if (richiesta.Selezione != 0) {
+        if (MsgBox(QStringLiteral("Trasmetto PLU n.") + QString::number(richiesta.Selezione) +
                        QStringLiteral(" alla bilancia?"),
                    vbYesNo, QStringLiteral("QZ"), 4) != vbYes)
             return;
@@ -1047,9 +1049,9 @@ void Plu::trasmetti()
                                              QStringLiteral("Annulla")});
         // A box closed without an answer sends nothing, like "Annulla".
         if (scelta == 1)
-            Richiesta.Selezione = SEL_TUTTI;
+            richiesta.Selezione = SEL_TUTTI;
         else if (scelta == 2)
-            Richiesta.Selezione = SEL_PLU_VARIATI;
+            richiesta.Selezione = SEL_PLU_VARIATI;
         else
             return;
     }
@@ -1065,15 +1067,11 @@ void Plu::trasmetti()
             return;
         Connessione.IP = bilance->text(QStringLiteral("IP"));
         Connessione.Porta = QString::number(bilance->number(QStringLiteral("Porta")));
-        Richiesta.Tipo = TIPO_PLU;
-        // The current scale, never the target of an earlier request.
-        Richiesta.IdBilDest = 0;
-        QWidget* proprietario = MENUPRINCIPALE::istanza() ? static_cast<QWidget*>(MENUPRINCIPALE::istanza())
-                                                          : window();
+        QWidget* proprietario = proprietarioDialoghi(this);
         if (apriTrasmissione())
-            apriTrasmissione()(proprietario);
+            apriTrasmissione()(proprietario, richiesta);
         else
-            FTX::apri(proprietario);
+            FTX::apri(proprietario, richiesta);
     }
     AZZERA_PLU();
     MOSTRA_PAGINA();

@@ -37,9 +37,9 @@ public:
     explicit Plu(QWidget* parent = nullptr);
     ~Plu() override;
 
-    // Shows the transmit window modally over its owner once Richiesta is
-    // filled (FTX::apri unless replaced, e.g. by a test).
-    using ApriTrasmissione = std::function<void(QWidget* proprietario)>;
+    // Shows the transmit window modally over its owner for the request
+    // (FTX::apri unless replaced, e.g. by a test).
+    using ApriTrasmissione = std::function<void(QWidget* proprietario, const RichiestaT& richiesta)>;
     static void setApriTrasmissione(ApriTrasmissione apri);
 
     // Controls, for the other windows and the tests.

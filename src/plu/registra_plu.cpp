@@ -1,13 +1,13 @@
 #include "registra_plu.h"
 
-#include "menuprincipale.h"
+#include "finestre.h"
 #include "plu.h"
 
 namespace qz {
 
 void REGISTRA_PLU()
 {
-    MENUPRINCIPALE::registraFinestra(Finestra::Plu, [] { return new Plu; });
+    registraFinestra(Finestra::Plu, [] { return new Plu; });
 }
 
 } // namespace qz

@@ -23,7 +23,7 @@
 #include "fuoco.h"
 #include "log.h"
 #include "errore.h"
-#include "menuprincipale.h"
+#include "finestre.h"
 #include "util.h"
 #include "vb.h"
 #include "colori_qt.h"
@@ -131,8 +131,8 @@ BANCHI::BANCHI(QWidget* parent) : QWidget(parent)
     }
 
     // Closing the main window closes this one at once.
-    if (MENUPRINCIPALE* m = MENUPRINCIPALE::istanza())
-        m->installEventFilter(this);
+    if (ospite())
+        proprietarioDialoghi()->installEventFilter(this);
 }
 
 BANCHI::~BANCHI() = default;
@@ -558,7 +558,7 @@ bool BANCHI::tasto(int n, QKeyEvent* k)
 
 bool BANCHI::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::Close && o == MENUPRINCIPALE::istanza()) {
+    if (e->type() == QEvent::Close && ospite() && o == proprietarioDialoghi()) {
         principaleInChiusura_ = true;
         return false;
     }

@@ -16,9 +16,8 @@
 #include "ini.h"
 #include "link.h"
 #include "log.h"
-#include "menuprincipale.h"
+#include "finestre.h"
 #include "schema.h"
-#include "set_info.h"
 #include "util.h"
 #include "vb.h"
 
@@ -55,13 +54,6 @@ QString domandaPassaggio(int16_t verso)
 {
     return QStringLiteral("PASSO DAL BANCO ") + LEGGI_DESCRIZIONE_BANCO(StatoProgramma.BANCO) +
            QStringLiteral(" al Banco ") + LEGGI_DESCRIZIONE_BANCO(verso) + QStringLiteral("?");
-}
-
-QWidget* proprietarioModale(QWidget* w)
-{
-    if (MENUPRINCIPALE* m = MENUPRINCIPALE::istanza())
-        return m;
-    return w->window();
 }
 
 } // namespace
@@ -103,7 +95,7 @@ bool BANCHI::CAMBIA_BANCO(int16_t n)
     }
     // The editors' records belong to the counter being left: with saving
     // required, each open editor is asked first, as for a change of database.
-    if (MENUPRINCIPALE* m = MENUPRINCIPALE::istanza(); m && !m->editorLiberi())
+    if (!editorLiberi())
         return false;
     // The database is closed and reopened: not under a job that uses the
     // queues and the cursors.
@@ -358,9 +350,10 @@ void BANCHI::trasmetti()
         return;
     Connessione.IP = b->text(QStringLiteral("IP"));
     Connessione.Porta = QString::number(b->number(QStringLiteral("Porta")));
-    Richiesta.Tipo = tipo;
-    Richiesta.IdBilDest = 1;
-    FTX::apri(proprietarioModale(this));
+    RichiestaT richiesta;
+    richiesta.Tipo = tipo;
+    richiesta.IdBilDest = 1;
+    FTX::apri(proprietarioDialoghi(this), richiesta);
 }
 
 // ---------------------------------------------------------------- scale rows

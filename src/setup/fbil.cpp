@@ -27,13 +27,13 @@
 #include "db.h"
 #include "ftx.h"
 #include "fuoco.h"
+#include "info_bilancia.h"
 #include "link.h"
 #include "log.h"
-#include "menuprincipale.h"
+#include "finestre.h"
 #include "registra_fbil.h"
 #include "rilascio.h"
 #include "seleziona_file.h"
-#include "set_info.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
@@ -916,11 +916,11 @@ void FBIL::trasmetti()
             if (LINK_LIBERO()) {
                 Connessione.IP = righe.first().value(0).toString();
                 Connessione.Porta = QString::number(righe.first().value(1).toLongLong());
-                Richiesta.Tipo = tipo;
-                Richiesta.IdBilDest = id;
-                QWidget* proprietario = MENUPRINCIPALE::istanza();
+                RichiestaT richiesta;
+                richiesta.Tipo = tipo;
+                richiesta.IdBilDest = id;
                 occupata_ = true;
-                FTX::apri(proprietario ? proprietario : this);
+                FTX::apri(proprietarioDialoghi(this), richiesta);
                 occupata_ = false;
             }
         }
@@ -1273,10 +1273,10 @@ bool FBIL::tastoTesto(int n, QKeyEvent* k)
 FBIL* SELEZIONA_BILANCIA(int16_t CodiceRichiesto, int16_t Banco)
 {
     FBIL* w = nullptr;
-    if (MENUPRINCIPALE* m = MENUPRINCIPALE::istanza()) {
-        if (!MENUPRINCIPALE::finestraRegistrata(Finestra::FBIL))
+    if (ospite()) {
+        if (!finestraRegistrata(Finestra::FBIL))
             REGISTRA_FBIL();
-        w = qobject_cast<FBIL*>(m->mostra(Finestra::FBIL));
+        w = qobject_cast<FBIL*>(mostraFinestra(Finestra::FBIL));
     }
     if (!w) {
         w = new FBIL;

@@ -2,17 +2,17 @@
 
 #include "banchi.h"
 #include "f_operatori.h"
-#include "menuprincipale.h"
+#include "finestre.h"
 #include "state.h"
 
 namespace qz {
 
 void REGISTRA_BANCHI()
 {
-    MENUPRINCIPALE::registraFinestra(Finestra::BANCHI, [] { return new BANCHI; });
+    registraFinestra(Finestra::BANCHI, [] { return new BANCHI; });
     // The main window gates the menu entry; the maker checks again, so no
     // other path opens the editor for an operator who is not an administrator.
-    MENUPRINCIPALE::registraFinestra(Finestra::F_OPERATORI, []() -> QWidget* {
+    registraFinestra(Finestra::F_OPERATORI, []() -> QWidget* {
         if (Operatore.FlgMaster != 1)
             return nullptr;
         return new F_OPERATORI;

@@ -1,13 +1,13 @@
 #include "registra_fbil.h"
 
 #include "fbil.h"
-#include "menuprincipale.h"
+#include "finestre.h"
 
 namespace qz {
 
 void REGISTRA_FBIL()
 {
-    MENUPRINCIPALE::registraFinestra(Finestra::FBIL, [] { return new FBIL; });
+    registraFinestra(Finestra::FBIL, [] { return new FBIL; });
 }
 
 } // namespace qz

@@ -17,7 +17,7 @@
 #include "ini.h"
 #include "link.h"
 #include "log.h"
-#include "menuprincipale.h"
+#include "finestre.h"
 #include "state.h"
 #include "vb.h"
 
@@ -47,9 +47,10 @@ bool consegnaAFtx(int16_t tipo, int32_t selezione)
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
         return false;
     }
-    Richiesta.Tipo = tipo;
-    Richiesta.Selezione = selezione;
-    FTX::apri(MENUPRINCIPALE::istanza());
+    RichiestaT richiesta;
+    richiesta.Tipo = tipo;
+    richiesta.Selezione = selezione;
+    FTX::apri(proprietarioDialoghi(), richiesta);
     return true;
 }
 

@@ -28,18 +28,8 @@
 #include "startup.h"
 #include "state.h"
 #include "tastiera.h"
-#if __has_include("link.h")
+#include "info_bilancia.h"
 #include "link.h"
-#define QZ_HA_LINK 1
-#endif
-#if __has_include("ftx.h")
-#include "ftx.h"
-#define QZ_HA_FTX 1
-#endif
-#if __has_include("frx.h")
-#include "frx.h"
-#define QZ_HA_FRX 1
-#endif
 
 namespace qz {
 
@@ -47,34 +37,6 @@ namespace {
 
 const QString kTitolo = QStringLiteral(" CONFIGURATORE BILANCE ORBELA RODIDU - Versione N. 0.");
 constexpr int kRevisione = 47;
-
-QHash<int, MENUPRINCIPALE::Fabbrica>& fabbriche()
-{
-    static QHash<int, MENUPRINCIPALE::Fabbrica> h;
-    return h;
-}
-
-QHash<int, MENUPRINCIPALE::Apertura>& aperture()
-{
-    static QHash<int, MENUPRINCIPALE::Apertura> h = [] {
-        QHash<int, MENUPRINCIPALE::Apertura> v;
-#ifdef QZ_HA_FTX
-        // The transmit window is built into this library: known from the start.
-        v.insert(static_cast<int>(Modale::FTX), [](QWidget* proprietario) { FTX::apri(proprietario); });
-#endif
-#ifdef QZ_HA_FRX
-        v.insert(static_cast<int>(Modale::FRX), [](QWidget* proprietario) { FRX::apri(proprietario); });
-#endif
-        return v;
-    }();
-    return h;
-}
-
-MENUPRINCIPALE::FabbricaCollegamento& fabbricaCollegamento()
-{
-    static MENUPRINCIPALE::FabbricaCollegamento f;
-    return f;
-}
 
 QPointer<MENUPRINCIPALE>& corrente()
 {
@@ -105,37 +67,6 @@ QIcon iconaProgramma()
     return QIcon(pm);
 }
 
-void MENUPRINCIPALE::registraFinestra(Finestra f, Fabbrica fabbrica)
-{
-    fabbriche().insert(static_cast<int>(f), std::move(fabbrica));
-    if (MENUPRINCIPALE* m = istanza())
-        m->aggiornaVoci();
-}
-
-void MENUPRINCIPALE::registraModale(Modale m, Apertura apertura)
-{
-    aperture().insert(static_cast<int>(m), std::move(apertura));
-    if (MENUPRINCIPALE* w = istanza())
-        w->aggiornaVoci();
-}
-
-void MENUPRINCIPALE::registraCollegamento(FabbricaCollegamento fabbrica)
-{
-    fabbricaCollegamento() = std::move(fabbrica);
-}
-
-bool MENUPRINCIPALE::finestraRegistrata(Finestra f)
-{
-    const auto it = fabbriche().constFind(static_cast<int>(f));
-    return it != fabbriche().constEnd() && *it;
-}
-
-bool MENUPRINCIPALE::modaleRegistrata(Modale m)
-{
-    const auto it = aperture().constFind(static_cast<int>(m));
-    return it != aperture().constEnd() && *it;
-}
-
 MENUPRINCIPALE* MENUPRINCIPALE::istanza() { return corrente().data(); }
 
 MENUPRINCIPALE::MENUPRINCIPALE(QWidget* parent) : QMainWindow(parent)
@@ -143,6 +74,7 @@ MENUPRINCIPALE::MENUPRINCIPALE(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MENUPRINCIPALE"));
     installaTastiera();
     corrente() = this;
+    installaOspite(this);
     master_ = Operatore.FlgMaster == 1;
 
     // 1. Caption and background.
@@ -157,7 +89,6 @@ MENUPRINCIPALE::MENUPRINCIPALE(QWidget* parent) : QMainWindow(parent)
     area_->setObjectName(QStringLiteral("MDI"));
     area_->setBackground(Qt::white);
     info_ = new InfoBar(centro);
-    info_->rendiPrincipale();
     layout->addWidget(area_, 1);
     layout->addWidget(info_, 0);
     setCentralWidget(centro);
@@ -174,17 +105,9 @@ MENUPRINCIPALE::MENUPRINCIPALE(QWidget* parent) : QMainWindow(parent)
     });
 
     // The scale link lives as long as the main window.
-    if (fabbricaCollegamento()) {
-        collegamento_ = fabbricaCollegamento()(this);
-    } else {
-#ifdef QZ_HA_LINK
-        auto* link = new ScaleLink(this);
-        ScaleLink::install(link);
-        collegamento_ = link;
-#endif
-    }
-    if (collegamento_ && !collegamento_->parent())
-        collegamento_->setParent(this);
+    auto* link = new ScaleLink(this);
+    ScaleLink::install(link);
+    collegamento_ = link;
 
     creaMenu();
     // 2. The toolbar.
@@ -205,7 +128,7 @@ MENUPRINCIPALE::MENUPRINCIPALE(QWidget* parent) : QMainWindow(parent)
     SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
 }
 
-MENUPRINCIPALE::~MENUPRINCIPALE() = default;
+MENUPRINCIPALE::~MENUPRINCIPALE() { rimuoviOspite(this); }
 
 void MENUPRINCIPALE::creaMenu()
 {
@@ -223,7 +146,7 @@ void MENUPRINCIPALE::creaMenu()
     auto voceFinestra = [&](QMenu* m, const QString& nome, int i, const QString& testo, Finestra f) {
         QAction* a = voce(m, nome, i, testo);
         vociFinestre_.insert(static_cast<int>(f), a);
-        connect(a, &QAction::triggered, this, [this, f] { mostra(f); });
+        connect(a, &QAction::triggered, this, [this, f] { mostraFinestra(f); });
         return a;
     };
 
@@ -369,7 +292,7 @@ void MENUPRINCIPALE::aggiornaVoci()
     info_->BINFO(3)->setEnabled(modaleRegistrata(Modale::FTX));
 }
 
-bool MENUPRINCIPALE::SET_INFO(const QString& TDB, int16_t IDBanco, const QString& Top)
+bool MENUPRINCIPALE::ricaricaInfo(const QString& TDB, int16_t IDBanco, const QString& Top)
 {
     return info_->SET_INFO(TDB, IDBanco, Top);
 }
@@ -380,7 +303,7 @@ QWidget* MENUPRINCIPALE::finestra(Finestra f) const
     return s ? s->widget() : nullptr;
 }
 
-QWidget* MENUPRINCIPALE::mostra(Finestra f)
+QWidget* MENUPRINCIPALE::mostraFinestra(Finestra f)
 {
     if (QPointer<QMdiSubWindow> s = figlie_.value(static_cast<int>(f))) {
         if (s->isMinimized())
@@ -390,9 +313,7 @@ QWidget* MENUPRINCIPALE::mostra(Finestra f)
         s->raise();
         return s->widget();
     }
-    if (!finestraRegistrata(f))
-        return nullptr;
-    QWidget* w = fabbriche().value(static_cast<int>(f))();
+    QWidget* w = creaFinestra(f);
     if (!w)
         return nullptr;
     QMdiSubWindow* s = area_->addSubWindow(w);
@@ -422,69 +343,40 @@ void MENUPRINCIPALE::riempiFinestre()
     }
 }
 
-bool MENUPRINCIPALE::preparaRichiesta(int16_t idBilancia, int16_t tipo)
+void MENUPRINCIPALE::apriSuBilancia(Modale m, int16_t idBilancia, int16_t tipo)
 {
     db::Cursor* bilance = Archivio.BILANCE.get();
-    if (!bilance)
-        return false;
+    if (!modaleRegistrata(m) || !bilance)
+        return;
     try {
         if (!bilance->seek(idBilancia))
-            return false;
+            return;
         // A scale without an address or port is no target: nothing may go
         // to the address of a scale loaded before.
         if (bilance->isNull(QStringLiteral("IP")) || bilance->isNull(QStringLiteral("Porta")))
-            return false;
-#ifdef QZ_HA_LINK
+            return;
         // A job of a child window may hold the link.
         if (!LINK_LIBERO())
-            return false;
-#endif
+            return;
         Connessione.IP = bilance->text(QStringLiteral("IP"));
         Connessione.Porta = QString::number(bilance->number(QStringLiteral("Porta")));
-        Richiesta.Tipo = tipo;
-        return true;
     } catch (const db::Error&) {
-        return false;
+        return;
     }
+    // No earlier request's target scale or selection carries over.
+    RichiestaT richiesta;
+    richiesta.Tipo = tipo;
+    apriModale(m, richiesta);
 }
 
-void MENUPRINCIPALE::apriModale(Modale m)
-{
-    if (!modaleRegistrata(m))
-        return;
-    aperture().value(static_cast<int>(m))(this);
-}
+void MENUPRINCIPALE::trasmetti() { apriSuBilancia(Modale::FTX, StatoProgramma.ATTUALEBIL, TIPO_INTERATTIVO); }
 
-void MENUPRINCIPALE::trasmetti()
-{
-    if (!modaleRegistrata(Modale::FTX) || !preparaRichiesta(StatoProgramma.ATTUALEBIL, TIPO_INTERATTIVO))
-        return;
-    // The current scale: no earlier request's target scale carries over.
-    Richiesta.IdBilDest = 0;
-    apriModale(Modale::FTX);
-}
+void MENUPRINCIPALE::ricevi() { apriSuBilancia(Modale::FRX, StatoProgramma.ATTUALEBIL, TIPO_INTERATTIVO); }
 
-void MENUPRINCIPALE::ricevi()
-{
-    if (!modaleRegistrata(Modale::FRX) || !preparaRichiesta(StatoProgramma.ATTUALEBIL, TIPO_INTERATTIVO))
-        return;
-    apriModale(Modale::FRX);
-}
+// Scale 1 only has to exist: the reception window reads the current scale.
+void MENUPRINCIPALE::riceveTotali() { apriSuBilancia(Modale::FRX, 1, TIPO_TOTALI); }
 
-void MENUPRINCIPALE::riceveTotali()
-{
-    // Scale 1 only has to exist: the reception window reads the current scale.
-    if (!modaleRegistrata(Modale::FRX) || !preparaRichiesta(1, TIPO_TOTALI))
-        return;
-    apriModale(Modale::FRX);
-}
-
-void MENUPRINCIPALE::inviaLogo()
-{
-    if (!modaleRegistrata(Modale::FrmTXLogo) || !preparaRichiesta(1, TIPO_INTERATTIVO))
-        return;
-    apriModale(Modale::FrmTXLogo);
-}
+void MENUPRINCIPALE::inviaLogo() { apriSuBilancia(Modale::FrmTXLogo, 1, TIPO_INTERATTIVO); }
 
 void MENUPRINCIPALE::impostazioni()
 {
@@ -530,7 +422,7 @@ void MENUPRINCIPALE::cambioOperatore() { riavvia(); }
 
 void MENUPRINCIPALE::mostraBanchi()
 {
-    if (!mostra(Finestra::BANCHI))
+    if (!mostraFinestra(Finestra::BANCHI))
         return;
     SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
 }
@@ -566,7 +458,7 @@ void MENUPRINCIPALE::menuPlu(int indice)
 void MENUPRINCIPALE::visualizzaTotali(int16_t tipo)
 {
     FiltroTotali.Tipo = tipo;
-    mostra(Finestra::F_TOTALI);
+    mostraFinestra(Finestra::F_TOTALI);
 }
 
 bool MENUPRINCIPALE::riavvia()
@@ -668,6 +560,7 @@ void MENUPRINCIPALE::closeEvent(QCloseEvent* e)
     e->accept();
     if (corrente() == this)
         corrente() = nullptr;
+    rimuoviOspite(this);
     if (!riavvio_)
         FINE_PROGRAMMA();
 }

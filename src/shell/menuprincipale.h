@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "finestre.h"
+
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
@@ -18,38 +20,12 @@ namespace qz {
 
 class InfoBar;
 
-// The child windows the main window opens, one instance each.
-enum class Finestra {
-    BANCHI, FBIL, Plu, F_RICETTE, F_TRACCIABILITA, F_NUTRIZIONALI, F_MERCEOLIGICI,
-    F_VELOCE, F_IMPORTAPLU_DANEA, F_IMPORTAPLU, F_IMMAGINI, F_OPERATORI,
-    F_PARZIALI, F_TOTALI, F_PUBBLICITA
-};
-
-// The windows shown modally over the main window.
-enum class Modale { FTX, FRX, FrmTXLogo };
-
 // The program's icon (the main window's and every dialog's).
 QIcon iconaProgramma();
 
-class MENUPRINCIPALE : public QMainWindow {
+class MENUPRINCIPALE : public QMainWindow, public OspiteFinestre {
     Q_OBJECT
 public:
-    // A child window's maker: returns a new widget (the main window puts it
-    // in a sub-window and keeps the one instance).
-    using Fabbrica = std::function<QWidget*()>;
-    // Shows a modal window with the main window as owner; returns when it closes.
-    using Apertura = std::function<void(QWidget* proprietario)>;
-    // Makes the scale link (TCP socket and FTP client) owned by the main window.
-    using FabbricaCollegamento = std::function<QObject*(QWidget* proprietario)>;
-
-    // The subsystems make their windows known here; an entry whose window is
-    // not known stays disabled. Registering updates an open main window.
-    static void registraFinestra(Finestra f, Fabbrica fabbrica);
-    static void registraModale(Modale m, Apertura apertura);
-    static void registraCollegamento(FabbricaCollegamento fabbrica);
-    static bool finestraRegistrata(Finestra f);
-    static bool modaleRegistrata(Modale m);
-
     // The open main window, or null.
     static MENUPRINCIPALE* istanza();
 
@@ -57,17 +33,19 @@ public:
     ~MENUPRINCIPALE() override;
 
     // Draws the info bar and loads the current scale; true when a scale was loaded.
-    bool SET_INFO(const QString& TDB, int16_t IDBanco, const QString& Top);
+    bool ricaricaInfo(const QString& TDB, int16_t IDBanco, const QString& Top) override;
 
     // Shows a child window: the open one comes to the front, else a new one
     // is made. Null when the window is not known.
-    QWidget* mostra(Finestra f);
+    QWidget* mostraFinestra(Finestra f) override;
+    QWidget* finestraPrincipale() override { return this; }
+    void registrazioniCambiate() override { aggiornaVoci(); }
     // The open instance of a child window, or null.
     QWidget* finestra(Finestra f) const;
     QMdiArea* area() const { return area_; }
     InfoBar* info() const { return info_; }
     QToolBar* toolbar() const { return toolbar_; }
-    // The scale link made by the registered maker (null when none).
+    // The scale link, owned by the main window.
     QObject* collegamento() const { return collegamento_; }
 
     // The menu handlers (also run by the toolbar and the info bar).
@@ -87,7 +65,7 @@ public:
     // Asks each open editor that may hold an unsaved record whether it lets
     // it go, by its own close guard, the window left open; false at the
     // first that refuses (it has told the user why).
-    bool editorLiberi();
+    bool editorLiberi() override;
 
     // Restart: the main window closes and, when it did, the restart window
     // shows the login again. False when a child window refused to close.
@@ -100,10 +78,10 @@ private:
     void creaMenu();
     void creaToolbar();
     void aggiornaVoci();
-    void apriModale(Modale m);
-    // Seeks a scale in BILANCE and loads its address into Connessione and
-    // the request kind into Richiesta; false when it is missing.
-    bool preparaRichiesta(int16_t idBilancia, int16_t tipo);
+    // Seeks a scale in BILANCE, loads its address into Connessione and opens
+    // the modal with a request of that kind; nothing when the scale is
+    // missing or the link is busy.
+    void apriSuBilancia(Modale m, int16_t idBilancia, int16_t tipo);
     // Closes every child window; none when one has a job running (the user
     // is told, perche leading the message).
     bool chiudiFiglie(const QString& perche);

@@ -4,22 +4,16 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
-#include <QThread>
 
 #include "database.h"
 #include "db.h"
+#include "info_bilancia.h"
 #include "ini.h"
 #include "state.h"
 
 namespace qz {
 
 namespace {
-
-QPointer<InfoBar>& barraPrincipale()
-{
-    static QPointer<InfoBar> b;
-    return b;
-}
 
 const QColor kSfondoBarra(238, 221, 153);
 constexpr int kAltezzaBarra = 530 / 15;   // 530 twips
@@ -53,92 +47,6 @@ void coloraEtichetta(QLabel* l, const QColor& sfondo, const QColor& testo)
 }
 
 } // namespace
-
-QString testoNumeroBilancia(int id)
-{
-    return QStringLiteral(" N.") + (QStringLiteral("   ") + QString::number(id)).right(3) + QLatin1Char(' ');
-}
-
-QString nomeModello(int modello)
-{
-    switch (modello) {
-    case 1:
-    case 2:
-        return QStringLiteral(" VESTRA ");
-    case 3:
-        return QStringLiteral(" TALMO K2 ");
-    case 4:
-        return QStringLiteral(" BRENDO MAX ");
-    default:
-        return {};
-    }
-}
-
-InfoBilancia CARICA_INFO(int16_t IDBanco)
-{
-    InfoBilancia info;
-    try {
-        db::Cursor* banchi = Archivio.BANCHI.get();
-        db::Cursor* bilance = Archivio.BILANCE.get();
-        if (!banchi || !bilance)
-            return info;
-
-        info.descrizioneBanco = banchi->seek(IDBanco) ? banchi->text(QStringLiteral("Descrizione"))
-                                                       : QStringLiteral(" ");
-
-        bool trovata = bilance->seek(StatoProgramma.ATTUALEBIL);
-        if (!trovata) {
-            StatoProgramma.ATTUALEBIL = 1;
-            SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QStringLiteral("1"));
-            trovata = bilance->seek(1);
-        }
-        info.letta = true;
-        if (!trovata)
-            return info;
-
-        const int16_t modello = static_cast<int16_t>(bilance->number(QStringLiteral("Modello")));
-        const QString porta = bilance->isNull(QStringLiteral("Porta"))
-                                  ? QString()
-                                  : QString::number(bilance->number(QStringLiteral("Porta")));
-        const QString ip = bilance->text(QStringLiteral("IP"));
-        BilanciaCorrente.ID = StatoProgramma.ATTUALEBIL;
-        BilanciaCorrente.Modello = modello;
-        Connessione.Porta = porta;
-        Connessione.IP = ip;
-        info.trovata = true;
-        info.numero = testoNumeroBilancia(StatoProgramma.ATTUALEBIL);
-        info.modello = nomeModello(modello);
-        info.indirizzo = QLatin1Char(' ') + Connessione.IP + QLatin1Char(' ');
-    } catch (const db::Error&) {
-        // SET_INFO stops where it failed, silently; what it set stays.
-    }
-    return info;
-}
-
-void SELEZIONA_PRIMA_BILANCIA(int16_t banco, const std::function<void()>& attesa)
-{
-    db::Cursor* bilance = Archivio.BILANCE.get();
-    if (!bilance || bilance->recordCount() == 0)
-        return;
-    bilance->moveFirst();
-    while (!bilance->eof()) {
-        if (bilance->number(QStringLiteral("NBanco")) == banco) {
-            const int16_t id = static_cast<int16_t>(bilance->number(QStringLiteral("ID")));
-            StatoProgramma.BANCO = banco;
-            StatoProgramma.ATTUALEBIL = id;
-            SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QString::number(id));
-            CHIUDE_DB();
-            APRE_DB();
-            QThread::msleep(300);
-            return;
-        }
-        if (attesa)
-            attesa();
-        if (Archivio.BILANCE.get() != bilance)
-            return;
-        bilance->moveNext();
-    }
-}
 
 InfoBar::InfoBar(QWidget* parent) : QWidget(parent)
 {
@@ -183,10 +91,6 @@ InfoBar::InfoBar(QWidget* parent) : QWidget(parent)
 }
 
 InfoBar::~InfoBar() = default;
-
-InfoBar* InfoBar::principale() { return barraPrincipale().data(); }
-
-void InfoBar::rendiPrincipale() { barraPrincipale() = this; }
 
 bool InfoBar::SET_INFO(const QString& TDB, int16_t IDBanco, const QString& Top)
 {
@@ -249,12 +153,5 @@ void InfoBar::paintEvent(QPaintEvent* e)
         p.drawText(QPoint(t.first.x(), t.first.y() + fm.ascent()), t.second);
 }
 
-bool SET_INFO(const QString& TDB, int16_t IDBanco, const QString& Top)
-{
-    if (InfoBar* b = InfoBar::principale())
-        return b->SET_INFO(TDB, IDBanco, Top);
-    const InfoBilancia info = CARICA_INFO(IDBanco);
-    return info.trovata;
-}
 
 } // namespace qz

@@ -2,14 +2,14 @@
 
 #include "f_parziali.h"
 #include "f_totali.h"
-#include "menuprincipale.h"
+#include "finestre.h"
 
 namespace qz {
 
 void REGISTRA_TOTALI()
 {
-    MENUPRINCIPALE::registraFinestra(Finestra::F_TOTALI, [] { return new F_TOTALI; });
-    MENUPRINCIPALE::registraFinestra(Finestra::F_PARZIALI, [] { return new F_PARZIALI; });
+    registraFinestra(Finestra::F_TOTALI, [] { return new F_TOTALI; });
+    registraFinestra(Finestra::F_PARZIALI, [] { return new F_PARZIALI; });
 }
 
 } // namespace qz

@@ -69,7 +69,7 @@ protected:
     qz::FinestraImmagini* apri(const Caso& c)
     {
         db.domande.answer(qz::vbNo);
-        auto* w = qobject_cast<qz::FinestraImmagini*>(main->mostra(c.finestra));
+        auto* w = qobject_cast<qz::FinestraImmagini*>(main->mostraFinestra(c.finestra));
         if (!w)
             return nullptr;
         EXPECT_TRUE(qztest::cornice(w, c.esterna));

@@ -219,9 +219,9 @@ TEST_F(FinestraPlu, ExitDuringTheUploadClosesNoWindowAndSaysWhy)
     qz::MENUPRINCIPALE m;
     m.show();
     // The advertising window first: the main window meets it before the busy one.
-    QPointer<QWidget> pubblicita = m.mostra(qz::Finestra::F_PUBBLICITA);
+    QPointer<QWidget> pubblicita = m.mostraFinestra(qz::Finestra::F_PUBBLICITA);
     ASSERT_NE(pubblicita, nullptr);
-    auto* w = qobject_cast<F_IMMAGINI*>(m.mostra(qz::Finestra::F_IMMAGINI));
+    auto* w = qobject_cast<F_IMMAGINI*>(m.mostraFinestra(qz::Finestra::F_IMMAGINI));
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(caricata(*w));
     seleziona(*w, {1, 2});
@@ -484,7 +484,7 @@ TEST_F(FinestraPlu, AChangeOfCounterWritesNothingAndReloadsTheGrid)
     {
         qz::MENUPRINCIPALE m;
         m.show();
-        auto* w = qobject_cast<F_IMMAGINI*>(m.mostra(qz::Finestra::F_IMMAGINI));
+        auto* w = qobject_cast<F_IMMAGINI*>(m.mostraFinestra(qz::Finestra::F_IMMAGINI));
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(caricata(*w));
         qz::UcListaImmaggini& griglia = *w->LISTIMG();
@@ -537,26 +537,26 @@ TEST_F(FinestraPlu, AChangeOfCounterWritesNothingAndReloadsTheGrid)
     qz::StatoProgramma.BANCO = 1;
     EXPECT_EQ(immagine(1), primo1);
     EXPECT_EQ(immagine(2), primo2);
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_IMMAGINI, nullptr);
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_PUBBLICITA, nullptr);
-    qz::MENUPRINCIPALE::registraModale(qz::Modale::FrmTXLogo, nullptr);
+    qz::registraFinestra(qz::Finestra::F_IMMAGINI, nullptr);
+    qz::registraFinestra(qz::Finestra::F_PUBBLICITA, nullptr);
+    qz::registraModale(qz::Modale::FrmTXLogo, nullptr);
 }
 
 TEST_F(FinestraPlu, TheMainWindowOpensOneInstance)
 {
     qz::REGISTRA_IMMAGINI();
-    EXPECT_TRUE(qz::MENUPRINCIPALE::finestraRegistrata(qz::Finestra::F_IMMAGINI));
-    EXPECT_TRUE(qz::MENUPRINCIPALE::finestraRegistrata(qz::Finestra::F_PUBBLICITA));
-    EXPECT_TRUE(qz::MENUPRINCIPALE::modaleRegistrata(qz::Modale::FrmTXLogo));
+    EXPECT_TRUE(qz::finestraRegistrata(qz::Finestra::F_IMMAGINI));
+    EXPECT_TRUE(qz::finestraRegistrata(qz::Finestra::F_PUBBLICITA));
+    EXPECT_TRUE(qz::modaleRegistrata(qz::Modale::FrmTXLogo));
     {
         qz::MENUPRINCIPALE m;
-        QWidget* a = m.mostra(qz::Finestra::F_IMMAGINI);
+        QWidget* a = m.mostraFinestra(qz::Finestra::F_IMMAGINI);
         ASSERT_NE(qobject_cast<F_IMMAGINI*>(a), nullptr);
-        EXPECT_EQ(m.mostra(qz::Finestra::F_IMMAGINI), a);
+        EXPECT_EQ(m.mostraFinestra(qz::Finestra::F_IMMAGINI), a);
         EXPECT_TRUE(caricata(*qobject_cast<F_IMMAGINI*>(a)));
-        EXPECT_NE(qobject_cast<qz::FinestraImmagini*>(m.mostra(qz::Finestra::F_PUBBLICITA)), nullptr);
+        EXPECT_NE(qobject_cast<qz::FinestraImmagini*>(m.mostraFinestra(qz::Finestra::F_PUBBLICITA)), nullptr);
     }
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_IMMAGINI, nullptr);
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_PUBBLICITA, nullptr);
-    qz::MENUPRINCIPALE::registraModale(qz::Modale::FrmTXLogo, nullptr);
+    qz::registraFinestra(qz::Finestra::F_IMMAGINI, nullptr);
+    qz::registraFinestra(qz::Finestra::F_PUBBLICITA, nullptr);
+    qz::registraModale(qz::Modale::FrmTXLogo, nullptr);
 }

@@ -34,7 +34,7 @@ protected:
         main = std::make_unique<qz::MENUPRINCIPALE>();
         main->resize(1600, 1150);
         main->show();
-        w = qobject_cast<Plu*>(main->mostra(qz::Finestra::Plu));
+        w = qobject_cast<Plu*>(main->mostraFinestra(qz::Finestra::Plu));
         ASSERT_TRUE(w);
         ASSERT_TRUE(qztest::cornice(w, QSize(1000, 666)));
         QApplication::setActiveWindow(main.get());

@@ -380,7 +380,7 @@ TEST(MenuPlu, RegisteredWindowsOpenFromTheMenu)
     qDeleteAll(finestre);
     for (qz::Finestra f : {qz::Finestra::F_MERCEOLIGICI, qz::Finestra::F_VELOCE, qz::Finestra::F_IMPORTAPLU_DANEA,
                            qz::Finestra::F_IMPORTAPLU})
-        qz::MENUPRINCIPALE::registraFinestra(f, nullptr);
+        qz::registraFinestra(f, nullptr);
     qz::CHIUDE_DB();
     qz::setFineProgramma({});
 }

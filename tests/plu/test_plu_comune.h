@@ -108,7 +108,7 @@ protected:
     {
         delete m;
         for (qz::Finestra f : registrate)
-            qz::MENUPRINCIPALE::registraFinestra(f, nullptr);
+            qz::registraFinestra(f, nullptr);
         qz::CHIUDE_DB();
         qz::setFineProgramma({});
     }

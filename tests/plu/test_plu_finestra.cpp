@@ -643,11 +643,11 @@ TEST_F(FinestraPlu, TransmitHandsTheRequestToTheTransmitWindow)
     db.aggiorna("BILANCE", "ID", 1, {{"IP", "127.0.0.9"}, {"Porta", 1234}});
     db.inserisci("BILANCE", {{"ID", 2}, {"NBanco", 1}, {"Modello", 4}, {"IP", "127.0.0.8"}, {"Porta", 4321}});
     Consegna c;
-    Plu::setApriTrasmissione([&c](QWidget*) {
+    Plu::setApriTrasmissione([&c](QWidget*, const qz::RichiestaT& richiesta) {
         ++c.aperture;
-        c.tipo = qz::Richiesta.Tipo;
-        c.selezione = qz::Richiesta.Selezione;
-        c.dest = qz::Richiesta.IdBilDest;
+        c.tipo = richiesta.Tipo;
+        c.selezione = richiesta.Selezione;
+        c.dest = richiesta.IdBilDest;
         c.ip = qz::Connessione.IP;
         c.porta = qz::Connessione.Porta;
     });
@@ -718,8 +718,8 @@ TEST_F(FinestraPlu, ChangedOnlyTransmissionRunsOfflineAndClearsTheMasks)
     inserisciPlu(12, {{"FlgVariato", 1}, {"CampiModificati", maschera({5})}});
     db.aggiorna("BILANCE", "ID", 1, {{"IP", "127.0.0.1"}, {"Porta", 1001}});
     int fatte = 0;
-    Plu::setApriTrasmissione([&fatte](QWidget* proprietario) {
-        qz::FTX f(proprietario);
+    Plu::setApriTrasmissione([&fatte](QWidget* proprietario, const qz::RichiestaT& richiesta) {
+        qz::FTX f(richiesta, proprietario);
         f.impostaPause(1, 1);
         f.show();
         ASSERT_TRUE(qztest::attendiFinche([&] { return !f.inCorso() && f.corseFinite() > 0; }));

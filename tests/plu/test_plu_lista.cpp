@@ -233,7 +233,7 @@ TEST_F(MenuPlu, ArticlesOpensTheEditorAsAChildWindowAndExitClosesIt)
     EXPECT_EQ(m->area()->subWindowList().size(), 1);
 
     // "Invia Immagini" shows the picture window beside the editor.
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_IMMAGINI, [] { return new QWidget; });
+    qz::registraFinestra(qz::Finestra::F_IMMAGINI, [] { return new QWidget; });
     p->BT(9)->click();
     EXPECT_NE(m->finestra(qz::Finestra::F_IMMAGINI), nullptr);
     EXPECT_EQ(m->area()->subWindowList().size(), 2);
@@ -254,7 +254,7 @@ TEST_F(MenuPlu, TheSheetButtonsOpenTheirEditorsBesideTheArticle)
     qz::REGISTRA_SCHEDE();
     qz::Setting.NUM_RICETTE = 500;
     principale();
-    auto* p = qobject_cast<Plu*>(m->mostra(qz::Finestra::Plu));
+    auto* p = qobject_cast<Plu*>(m->mostraFinestra(qz::Finestra::Plu));
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(Plu::schedeDisponibili());
     p->TXT(0)->setText("5");

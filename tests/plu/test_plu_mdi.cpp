@@ -79,7 +79,7 @@ protected:
 
     template <class W> W* apri(qz::Finestra f)
     {
-        auto* w = qobject_cast<W*>(m->mostra(f));
+        auto* w = qobject_cast<W*>(m->mostraFinestra(f));
         EXPECT_NE(w, nullptr);
         return w;
     }
@@ -278,7 +278,7 @@ TEST_F(CambioBanco, TheArticleEditorWritesNothingIntoEitherCounter)
     articolo(2, 6, "LATTE DUE", 2.2);
     articolo(2, 9, "OLIO DUE", 9);
     int trasmissioni = 0;
-    Plu::setApriTrasmissione([&](QWidget*) { ++trasmissioni; });
+    Plu::setApriTrasmissione([&](QWidget*, const qz::RichiestaT&) { ++trasmissioni; });
     Plu* p = editor();
     auto modifica = [&] {
         carica(p, 5);
@@ -356,7 +356,7 @@ TEST_F(CambioBanco, TheQuickPriceChangeWritesNothingIntoEitherCounter)
     articolo(2, 5, "PANE DUE", 2, 1);
     articolo(2, 8, "OLIO DUE", 8, 1);
     int trasmissioni = 0;
-    qz::F_VELOCE::setApriTrasmissione([&](QWidget*) { ++trasmissioni; });
+    qz::F_VELOCE::setApriTrasmissione([&](QWidget*, const qz::RichiestaT&) { ++trasmissioni; });
     auto* v = apri<qz::F_VELOCE>(qz::Finestra::F_VELOCE);
     QTableWidget* g = v->LISTA();
     auto modifica = [&] {

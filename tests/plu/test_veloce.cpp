@@ -328,9 +328,11 @@ TEST_F(Veloce, TrasmettiHandsThePluRequestOver)
         carattere(*w, 1, 1, u'S');
         int aperture = 0;
         QWidget* proprietario = nullptr;
-        qz::F_VELOCE::setApriTrasmissione([&](QWidget* o) {
+        qz::RichiestaT data;
+        qz::F_VELOCE::setApriTrasmissione([&](QWidget* o, const qz::RichiestaT& r) {
             ++aperture;
             proprietario = o;
+            data = r;
         });
         qz::Richiesta.IdBilDest = 4;
         qz::Richiesta.Selezione = 77;
@@ -342,9 +344,9 @@ TEST_F(Veloce, TrasmettiHandsThePluRequestOver)
         EXPECT_EQ(aperture, k.aperta ? 1 : 0) << k.scelta;
         EXPECT_EQ(campo(1, "Descrizione1").toString(), k.salva == qz::vbYes ? "MELES" : "MELE");
         if (k.aperta) {
-            EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_PLU);
-            EXPECT_EQ(qz::Richiesta.Selezione, k.selezione);
-            EXPECT_EQ(qz::Richiesta.IdBilDest, 0);
+            EXPECT_EQ(data.Tipo, qz::TIPO_PLU);
+            EXPECT_EQ(data.Selezione, k.selezione);
+            EXPECT_EQ(data.IdBilDest, 0);
             EXPECT_EQ(proprietario, w.get());
         }
     }

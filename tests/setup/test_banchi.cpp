@@ -154,8 +154,8 @@ public:
                 return;
             if (!r.aperta) {
                 r.aperta = true;
-                r.tipo = qz::Richiesta.Tipo;
-                r.dest = qz::Richiesta.IdBilDest;
+                r.tipo = f->richiesta().Tipo;
+                r.dest = f->richiesta().IdBilDest;
                 r.ip = qz::Connessione.IP;
                 r.porta = qz::Connessione.Porta;
             }

@@ -252,9 +252,9 @@ TEST_F(FinestraBanchi, InsideTheMainWindow)
     EXPECT_TRUE(m->close());
     EXPECT_TRUE(qztest::attendiFinche([&] { return pb.isNull(); }));
     delete principale.data();
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::BANCHI, nullptr);
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_OPERATORI, nullptr);
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::FBIL, nullptr);
+    qz::registraFinestra(qz::Finestra::BANCHI, nullptr);
+    qz::registraFinestra(qz::Finestra::F_OPERATORI, nullptr);
+    qz::registraFinestra(qz::Finestra::FBIL, nullptr);
     qz::setFineProgramma({});
     qz::APRE_DB();
 }

@@ -38,12 +38,12 @@ struct ConPrincipale {
     ~ConPrincipale()
     {
         delete m;
-        qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::FBIL, nullptr);
+        qz::registraFinestra(qz::Finestra::FBIL, nullptr);
     }
     // The editor shown in it, once it is ready; nullptr when it did not open.
     FBIL* editor()
     {
-        auto* w = qobject_cast<FBIL*>(m->mostra(qz::Finestra::FBIL));
+        auto* w = qobject_cast<FBIL*>(m->mostraFinestra(qz::Finestra::FBIL));
         if (w)
             qztest::attendiFinche([w] { return w->pronta(); });
         return w;
@@ -602,12 +602,14 @@ TEST_F(Finestra, TransmitHandsThePageToTheTransmitWindow)
 
     // The transmit window closes itself once its run is over.
     int corse = 0;
+    qz::RichiestaT data;
     QTimer chiusura;
     chiusura.setInterval(5);
     QObject::connect(&chiusura, &QTimer::timeout, [&] {
         auto* f = qobject_cast<qz::FTX*>(QApplication::activeModalWidget());
         if (f && f->corseFinite() >= 1 && !f->inCorso()) {
             corse += f->corseFinite();
+            data = f->richiesta();
             f->reject();
         }
     });
@@ -617,8 +619,8 @@ TEST_F(Finestra, TransmitHandsThePageToTheTransmitWindow)
     w->BT(9)->click();
     chiusura.stop();
     EXPECT_EQ(corse, 1);
-    EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_OPZIONI);
-    EXPECT_EQ(qz::Richiesta.IdBilDest, 3);
+    EXPECT_EQ(data.Tipo, qz::TIPO_OPZIONI);
+    EXPECT_EQ(data.IdBilDest, 3);
     // What went out is the saved row.
     EXPECT_EQ(colonna(3, "Barcode").toString(), "2CCCCC0AAAAA");
     bool barcode = false;
@@ -732,7 +734,7 @@ TEST_F(Finestra, OpenedFromTheMainWindowAndByTheCountersEditor)
 {
     ConPrincipale principale;
     auto* m = principale.m;
-    ASSERT_TRUE(qz::MENUPRINCIPALE::finestraRegistrata(qz::Finestra::FBIL));
+    ASSERT_TRUE(qz::finestraRegistrata(qz::Finestra::FBIL));
     QAction* voce = m->findChild<QAction*>("MnBANCO1");
     ASSERT_NE(voce, nullptr);
     ASSERT_TRUE(voce->isEnabled());

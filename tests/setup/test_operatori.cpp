@@ -574,14 +574,14 @@ TEST_F(Operatori, OpenedFromTheMainWindowOnlyForAnAdministrator)
         voce->trigger();
         QWidget* f = m->finestra(qz::Finestra::F_OPERATORI);
         EXPECT_EQ(f != nullptr, master == 1);
-        EXPECT_EQ(m->mostra(qz::Finestra::F_OPERATORI) != nullptr, master == 1);
+        EXPECT_EQ(m->mostraFinestra(qz::Finestra::F_OPERATORI) != nullptr, master == 1);
         if (f) {
             EXPECT_TRUE(qobject_cast<F_OPERATORI*>(f));
         }
         m.reset();
     }
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::BANCHI, nullptr);
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_OPERATORI, nullptr);
+    qz::registraFinestra(qz::Finestra::BANCHI, nullptr);
+    qz::registraFinestra(qz::Finestra::F_OPERATORI, nullptr);
 }
 
 } // namespace

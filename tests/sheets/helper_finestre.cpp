@@ -46,8 +46,8 @@ void sorvegliaFtx(Consegna& c)
         if (!f)
             return;
         c.aperta = true;
-        c.tipo = qz::Richiesta.Tipo;
-        c.selezione = qz::Richiesta.Selezione;
+        c.tipo = f->richiesta().Tipo;
+        c.selezione = f->richiesta().Selezione;
         c.ip = qz::Connessione.IP;
         qztest::attendiFinche([f] { return f->esito() != qz::FTX::Esito::Nessuno && !f->inCorso(); });
         f->BT_EXIT()->click();

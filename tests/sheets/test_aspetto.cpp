@@ -28,7 +28,7 @@ TEST(AspettoSchede, TheFortyCharacterNoticeShowsTheWarningSignAndItsTextOnFourLi
     qz::MENUPRINCIPALE main;
     main.resize(1600, 1150);
     main.show();
-    auto* w = qobject_cast<qz::F_SCHEDA*>(main.mostra(qz::Finestra::F_NUTRIZIONALI));
+    auto* w = qobject_cast<qz::F_SCHEDA*>(main.mostraFinestra(qz::Finestra::F_NUTRIZIONALI));
     ASSERT_TRUE(w);
     ASSERT_TRUE(qztest::cornice(w, QSize(1000, 710)));
     QApplication::setActiveWindow(&main);

@@ -364,7 +364,7 @@ TEST_F(FRicette, DallaFinestraPrincipaleEDalPlu)
     qz::REGISTRA_SCHEDE();
     qz::MENUPRINCIPALE main;
     main.show();
-    ASSERT_TRUE(qz::MENUPRINCIPALE::finestraRegistrata(qz::Finestra::F_RICETTE));
+    ASSERT_TRUE(qz::finestraRegistrata(qz::Finestra::F_RICETTE));
 
     // A code without a row: the PLU's description, no message; "Annulla" closes.
     d.dettagli.clear();
@@ -386,7 +386,7 @@ TEST_F(FRicette, DallaFinestraPrincipaleEDalPlu)
     w = qobject_cast<F_RICETTE*>(main.finestra(qz::Finestra::F_RICETTE));
     ASSERT_TRUE(w);
     EXPECT_EQ(w->TXT(51)->text(), QStringLiteral("Dodici"));
-    EXPECT_EQ(main.mostra(qz::Finestra::F_RICETTE), w);
+    EXPECT_EQ(main.mostraFinestra(qz::Finestra::F_RICETTE), w);
     w->BT(0)->click();
     qztest::attendiFinche([&] { return main.finestra(qz::Finestra::F_RICETTE) == nullptr; });
     EXPECT_EQ(main.finestra(qz::Finestra::F_RICETTE), nullptr);
@@ -466,7 +466,7 @@ TEST_F(FRicette, MouseNellaFinestraPrincipale)
     qz::REGISTRA_SCHEDE();
     qz::MENUPRINCIPALE main;
     main.show();
-    auto* w = qobject_cast<F_RICETTE*>(main.mostra(qz::Finestra::F_RICETTE));
+    auto* w = qobject_cast<F_RICETTE*>(main.mostraFinestra(qz::Finestra::F_RICETTE));
     ASSERT_TRUE(w);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(w->parentWidget()));

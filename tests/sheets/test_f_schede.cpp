@@ -377,7 +377,7 @@ TEST_F(FSchede, DalPluEDallaFinestraPrincipale)
         w = qobject_cast<F_SCHEDA*>(main.finestra(f));
         ASSERT_TRUE(w);
         EXPECT_EQ(w->TXT(1)->text(), QStringLiteral("Sua"));
-        EXPECT_EQ(main.mostra(f), w);
+        EXPECT_EQ(main.mostraFinestra(f), w);
         w->BT(0)->click();
         qztest::attendiFinche([&] { return main.finestra(f) == nullptr; });
         EXPECT_EQ(main.finestra(f), nullptr);
@@ -426,7 +426,7 @@ TEST_F(FSchede, MouseNellaFinestraPrincipale)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     for (const Tipo& t : kTipi) {
         auto* w = qobject_cast<F_SCHEDA*>(
-            main.mostra(t.nutrizione ? qz::Finestra::F_NUTRIZIONALI : qz::Finestra::F_TRACCIABILITA));
+            main.mostraFinestra(t.nutrizione ? qz::Finestra::F_NUTRIZIONALI : qz::Finestra::F_TRACCIABILITA));
         ASSERT_TRUE(w) << t.nome();
         codice(*w, QStringLiteral("3"));
         const QString giallo = QStringLiteral("background-color: rgb(255, 255, 0);");

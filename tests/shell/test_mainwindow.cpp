@@ -75,9 +75,9 @@ protected:
     void SetUp() override
     {
         for (Finestra f : kTutte)
-            MENUPRINCIPALE::registraFinestra(f, nullptr);
+            registraFinestra(f, nullptr);
         for (Modale m : {Modale::FTX, Modale::FRX, Modale::FrmTXLogo})
-            MENUPRINCIPALE::registraModale(m, nullptr);
+            registraModale(m, nullptr);
         qz::setFineProgramma([this] { ++fine; });
         pf.write("ORBCFG.INI", "PASSWORD_OP99=Tecnico1\r\nPASSWORD_OP1=Admin1\r\nCODICE_SETTING=4321\r\n");
         dom.answerFile(pf.file("ARCHIVIO.MDB"));
@@ -95,9 +95,9 @@ protected:
                 finestre << t;
         qDeleteAll(finestre);
         for (Finestra f : kTutte)
-            MENUPRINCIPALE::registraFinestra(f, nullptr);
+            registraFinestra(f, nullptr);
         for (Modale m : {Modale::FTX, Modale::FRX, Modale::FrmTXLogo})
-            MENUPRINCIPALE::registraModale(m, nullptr);
+            registraModale(m, nullptr);
         qz::CHIUDE_DB();
         qz::setFineProgramma({});
     }
@@ -116,10 +116,10 @@ protected:
     // Registers a modal window that records the request it was opened with.
     void registraRegistratore(Modale m, QStringList* aperture, const QString& nome)
     {
-        MENUPRINCIPALE::registraModale(m, [aperture, nome](QWidget* owner) {
+        registraModale(m, [aperture, nome](QWidget* owner, const qz::RichiestaT& richiesta) {
             *aperture << QStringLiteral("%1 %2:%3 %4 %5")
                              .arg(nome, qz::Connessione.IP, qz::Connessione.Porta)
-                             .arg(qz::Richiesta.Tipo)
+                             .arg(richiesta.Tipo)
                              .arg(owner == MENUPRINCIPALE::istanza() ? "main" : "?");
         });
     }
@@ -211,7 +211,7 @@ TEST_F(FinestraPrincipale, MenusAndTheirItems)
 
 TEST_F(FinestraPrincipale, DatabaseMenuAndOperatorsEditorOnlyForAdministrators)
 {
-    MENUPRINCIPALE::registraFinestra(Finestra::F_OPERATORI, [] { return new QWidget; });
+    registraFinestra(Finestra::F_OPERATORI, [] { return new QWidget; });
     for (int master : {1, 0}) {
         SCOPED_TRACE(master);
         qz::Operatore.FlgMaster = static_cast<int16_t>(master);
@@ -222,7 +222,7 @@ TEST_F(FinestraPrincipale, DatabaseMenuAndOperatorsEditorOnlyForAdministrators)
         EXPECT_EQ(w->info()->BINFO(0)->isEnabled(), master == 1);
         // The editor's own working record changes Operatore: the rights stay.
         qz::Operatore.FlgMaster = static_cast<int16_t>(1 - master);
-        MENUPRINCIPALE::registraFinestra(Finestra::F_OPERATORI, [] { return new QWidget; });
+        registraFinestra(Finestra::F_OPERATORI, [] { return new QWidget; });
         EXPECT_EQ(voce("MnOP0")->isEnabled(), master == 1);
         delete w;
     }
@@ -231,13 +231,13 @@ TEST_F(FinestraPrincipale, DatabaseMenuAndOperatorsEditorOnlyForAdministrators)
 TEST_F(FinestraPrincipale, EachChildWindowOpensOnceAndComesToTheFront)
 {
     int fatte = 0;
-    MENUPRINCIPALE::registraFinestra(Finestra::F_RICETTE, [&] {
+    registraFinestra(Finestra::F_RICETTE, [&] {
         ++fatte;
         auto* e = new QWidget;
         e->setWindowTitle("RICETTE");
         return e;
     });
-    MENUPRINCIPALE::registraFinestra(Finestra::F_IMMAGINI, [] { return new QWidget; });
+    registraFinestra(Finestra::F_IMMAGINI, [] { return new QWidget; });
     apri();
     ASSERT_TRUE(voce("MnPLU1")->isEnabled());
     ASSERT_TRUE(voce("RICETTE")->isEnabled());
@@ -264,8 +264,8 @@ TEST_F(FinestraPrincipale, EachChildWindowOpensOnceAndComesToTheFront)
 
 TEST_F(FinestraPrincipale, ToolbarImagesButtonOpensThePluImport)
 {
-    MENUPRINCIPALE::registraFinestra(Finestra::F_IMPORTAPLU, [] { return new QWidget; });
-    MENUPRINCIPALE::registraFinestra(Finestra::F_IMMAGINI, [] { return new QWidget; });
+    registraFinestra(Finestra::F_IMPORTAPLU, [] { return new QWidget; });
+    registraFinestra(Finestra::F_IMMAGINI, [] { return new QWidget; });
     apri();
     voce("LOGHIPLU")->trigger();
     EXPECT_NE(w->finestra(Finestra::F_IMPORTAPLU), nullptr);
@@ -274,8 +274,8 @@ TEST_F(FinestraPrincipale, ToolbarImagesButtonOpensThePluImport)
 
 TEST_F(FinestraPrincipale, TotalsViewsSetTheFilterAndShareOneWindow)
 {
-    MENUPRINCIPALE::registraFinestra(Finestra::F_TOTALI, [] { return new QWidget; });
-    MENUPRINCIPALE::registraFinestra(Finestra::F_PARZIALI, [] { return new QWidget; });
+    registraFinestra(Finestra::F_TOTALI, [] { return new QWidget; });
+    registraFinestra(Finestra::F_PARZIALI, [] { return new QWidget; });
     apri();
     voce("MnTOT2")->trigger();
     EXPECT_EQ(qz::FiltroTotali.Tipo, qz::VISTA_PLU);
@@ -420,11 +420,11 @@ TEST_F(FinestraPrincipale, ClosingClosesTheChildrenInOrderThenTheDatabase)
         {Finestra::BANCHI, "BANCHI"}};
     for (const auto& e : editor) {
         const QString nome = e.second;
-        MENUPRINCIPALE::registraFinestra(e.first, [&chiusi, nome] { return new Editor(nome, &chiusi); });
+        registraFinestra(e.first, [&chiusi, nome] { return new Editor(nome, &chiusi); });
     }
     apri();
     for (const auto& e : editor)
-        w->mostra(e.first);
+        w->mostraFinestra(e.first);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(chiusi, QStringList({"BANCHI", "Plu", "FBIL", "F_RICETTE", "F_TRACCIABILITA", "F_TOTALI"}));
     EXPECT_EQ(qz::Archivio.OP, nullptr);
@@ -445,11 +445,11 @@ TEST_F(FinestraPrincipale, AnEditorThatRefusesKeepsTheMainWindowAndTheDatabaseOp
 {
     QStringList chiusi;
     bool rifiuta = true;
-    MENUPRINCIPALE::registraFinestra(Finestra::Plu, [&] { return new Editor("Plu", &chiusi, &rifiuta); });
-    MENUPRINCIPALE::registraFinestra(Finestra::BANCHI, [&] { return new Editor("BANCHI", &chiusi); });
+    registraFinestra(Finestra::Plu, [&] { return new Editor("Plu", &chiusi, &rifiuta); });
+    registraFinestra(Finestra::BANCHI, [&] { return new Editor("BANCHI", &chiusi); });
     apri();
-    w->mostra(Finestra::BANCHI);
-    w->mostra(Finestra::Plu);
+    w->mostraFinestra(Finestra::BANCHI);
+    w->mostraFinestra(Finestra::Plu);
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(qz::Archivio.OP != nullptr);
@@ -534,7 +534,7 @@ TEST_F(FinestraPrincipale, ADatabaseEntryRefusedByAnEditorChangesNothing)
 
     QStringList chiusi;
     bool rifiuta = true;
-    MENUPRINCIPALE::registraFinestra(Finestra::Plu, [&] { return new Editor("Plu", &chiusi, &rifiuta); });
+    registraFinestra(Finestra::Plu, [&] { return new Editor("Plu", &chiusi, &rifiuta); });
     apri();
     // What the questions would be answered, were they asked.
     dom.answer(qz::vbNo);                    // no copy of the old database
@@ -547,7 +547,7 @@ TEST_F(FinestraPrincipale, ADatabaseEntryRefusedByAnEditorChangesNothing)
         {"BINFO(0)", [this] { w->info()->BINFO(0)->click(); }},
     };
     for (const auto& [nome, esegui] : voci) {
-        w->mostra(Finestra::Plu);
+        w->mostraFinestra(Finestra::Plu);
         const QByteArray ini = pf.read("ORBCFG.INI");
         const auto info = w->info()->testiStampati();
         qz::db::Database* db = qz::Archivio.DB.get();

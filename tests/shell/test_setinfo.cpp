@@ -6,6 +6,8 @@
 #include "database.h"
 #include "db.h"
 #include "ini.h"
+#include "finestre.h"
+#include "info_bilancia.h"
 #include "set_info.h"
 #include "startup.h"
 #include "state.h"

@@ -80,7 +80,7 @@ TEST_F(AspettoTotali, PageControlsStandFromTheTabControlsTopAndInsideThePage)
     for (const Caso& c : kCasi) {
         SCOPED_TRACE(c.nome);
         qz::FiltroTotali.Tipo = qz::VISTA_PLU;
-        QWidget* w = main->mostra(c.finestra);
+        QWidget* w = main->mostraFinestra(c.finestra);
         ASSERT_TRUE(w);
         ASSERT_TRUE(cornice(w, c.esterna));
         auto* tab = w->findChild<QTabWidget*>("SSTab1");

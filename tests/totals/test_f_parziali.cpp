@@ -233,6 +233,6 @@ TEST_F(Parziali, MainWindowOpensOneInstanceFromMenuAndToolbar)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(main.finestra(qz::Finestra::F_PARZIALI), nullptr);
     }
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_TOTALI, nullptr);
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_PARZIALI, nullptr);
+    qz::registraFinestra(qz::Finestra::F_TOTALI, nullptr);
+    qz::registraFinestra(qz::Finestra::F_PARZIALI, nullptr);
 }

@@ -387,8 +387,8 @@ TEST_F(TotaliMemorizzati, MainWindowMenusOpenOneWindowInItsView)
         ASSERT_TRUE(qztest::attendiFinche([&] { return w2->caricamenti() >= 1; }));
         EXPECT_EQ(w2->LISTA()->topLevelItemCount(), 3);
     }
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_TOTALI, nullptr);
-    qz::MENUPRINCIPALE::registraFinestra(qz::Finestra::F_PARZIALI, nullptr);
+    qz::registraFinestra(qz::Finestra::F_TOTALI, nullptr);
+    qz::registraFinestra(qz::Finestra::F_PARZIALI, nullptr);
 }
 
 TEST_F(TotaliMemorizzati, TheWindowGoingAwayDuringAFillOrAnExportEndsThemCleanly)

@@ -24,7 +24,7 @@
 #include "link.h"
 #include "log.h"
 #include "paths.h"
-#include "set_info.h"
+#include "finestre.h"
 #include "state.h"
 #include "colori_qt.h"
 
@@ -63,9 +63,10 @@ QString FinestraLink::testoOccupato() { return QStringLiteral("Collegamento occu
 
 void FinestraLink::avvisaOccupato() { MsgBox(testoOccupato(), vbOKOnly, QStringLiteral("AVVISO"), 1); }
 
-FinestraLink::FinestraLink(QWidget* proprietario, const QString& nome, Dialogo dialogo)
+FinestraLink::FinestraLink(QWidget* proprietario, const QString& nome, Dialogo dialogo, const RichiestaT& richiesta)
     : QDialog(proprietario, Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                | Qt::WindowCloseButtonHint)
+                                | Qt::WindowCloseButtonHint),
+      richiesta_(richiesta)
 {
     setObjectName(nome);
     setModal(true);
@@ -182,8 +183,8 @@ void FinestraLink::coloraTesto(QWidget* w, int32_t rgb) { coloraRuolo(w, QPalett
 
 void FinestraLink::nuovaBarra()
 {
-    Progresso.Barra = std::make_shared<CProgBar>();
-    Progresso.Barra->ClosePB(picSfondo_);
+    barra_ = std::make_unique<CProgBar>();
+    barra_->ClosePB(picSfondo_);
 }
 
 void FinestraLink::CARICA_BANCO()
@@ -270,8 +271,8 @@ bool FinestraLink::selezionaBilancia(int16_t id)
     }
     Connessione.IP = ip;
     Connessione.Porta = porta;
-    Richiesta.Tipo = TIPO_INTERATTIVO;
-    Richiesta.IdBilDest = id;
+    richiesta_.Tipo = TIPO_INTERATTIVO;
+    richiesta_.IdBilDest = id;
     ip_->setText(ip);
     porta_->setText(porta);
     numero_->setText(QString::number(id));
@@ -321,8 +322,8 @@ void FinestraLink::chiudiCorsa(const QString& testo)
 void FinestraLink::tracciaErrore(const QString& descrizione)
 {
     SCRIVI_LOG_TX(QStringLiteral("ERRORE"), descrizione);
-    if (Progresso.Barra)
-        Progresso.Barra->ClosePB(picSfondo_);
+    if (barra_)
+        barra_->ClosePB(picSfondo_);
     CHIUDE_CONNESSIONE();
 }
 

@@ -11,12 +11,15 @@
 #include <initializer_list>
 #include <memory>
 
+#include "state.h"
+
 class QCloseEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
 class QWidget;
+class CProgBar;
 
 namespace qz {
 
@@ -49,6 +52,10 @@ public:
     virtual bool inCorso() const = 0;
     // Runs ended since the window opened.
     int corseFinite() const { return corseFinite_; }
+    // The request as it stands: the opener's, changed by the user's choices.
+    const RichiestaT& richiesta() const { return richiesta_; }
+    // This showing's progress bar.
+    const CProgBar* barra() const { return barra_.get(); }
 
     // The text shown when another job holds the link.
     static QString testoOccupato();
@@ -62,7 +69,7 @@ signals:
 protected:
     // Builds the window up to the current scale's labels; the subclass adds
     // its panels to radice() and then calls completa().
-    FinestraLink(QWidget* proprietario, const QString& nome, Dialogo dialogo);
+    FinestraLink(QWidget* proprietario, const QString& nome, Dialogo dialogo, const RichiestaT& richiesta);
     // The message line, the progress bar, the command row and the timers.
     void completa(Qt::TimerType tipoTimer);
     QVBoxLayout* radice() const { return radice_; }
@@ -125,6 +132,10 @@ protected:
     int16_t tipoCorsa_ = 0;
     int corseFinite_ = 0;
     std::unique_ptr<LinkJob> job_;
+    // The request this window runs: given by its opener, then changed by
+    // the user's choices in the window.
+    RichiestaT richiesta_;
+    std::unique_ptr<CProgBar> barra_;  // this showing's progress bar
     int passoMs_ = 300;
 
 private:

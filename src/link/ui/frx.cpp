@@ -48,13 +48,14 @@ bool chiedi(const QString& testo) { return MsgBox(testo, vbYesNo, QStringLiteral
 
 void FRX::setApriLog(ApriFile apri) { apriLogFn() = std::move(apri); }
 
-void FRX::apri(QWidget* proprietario)
+void FRX::apri(QWidget* proprietario, const RichiestaT& richiesta)
 {
-    FRX w(proprietario);
+    FRX w(richiesta, proprietario);
     w.exec();
 }
 
-FRX::FRX(QWidget* proprietario) : FinestraLink(proprietario, QStringLiteral("FRX"), Dialogo::FRX)
+FRX::FRX(const RichiestaT& richiesta, QWidget* proprietario)
+    : FinestraLink(proprietario, QStringLiteral("FRX"), Dialogo::FRX, richiesta)
 {
     // The kind panel and the totals panel share one place.
     auto* pannelli = new QGridLayout;
@@ -128,7 +129,7 @@ void FRX::carica()
         caricaScala();
 
     // 6-7. Programming or totals.
-    totali_ = Richiesta.Tipo != TIPO_INTERATTIVO;
+    totali_ = richiesta_.Tipo != TIPO_INTERATTIVO;
     if (totali_) {
         setWindowTitle(QStringLiteral("RICEZIONE TOTALI"));
         box_->hide();
@@ -200,9 +201,9 @@ void FRX::clickScelta(int k)
     static const int16_t tipi[5] = {TIPO_PLU, TIPO_RICETTE, TIPO_LOTTI, TIPO_NUTRIZIONALI, TIPO_DATI_BILANCIA};
     static const char* didascalie[5] = {"RICEVO : PLU", "RICEVO : RICETTE", "RICEVO : LOTTI",
                                         "RICEVO : NUTRIZIONALI", "RICEVO : DATI BILANCIA"};
-    Richiesta.Tipo = tipi[k];
+    richiesta_.Tipo = tipi[k];
     if (k <= 3)
-        Richiesta.Selezione = SEL_TUTTI;
+        richiesta_.Selezione = SEL_TUTTI;
     box_->hide();
     avviaCorsa(QLatin1String(didascalie[k]));
     SCRIVI_LOG_OPERAZIONI(windowTitle());
@@ -218,8 +219,8 @@ void FRX::clickTotali(int k)
     }
     static const char* didascalie[4] = {"RICEVO : PARZIALI BANCO", "RICEVO : TOTALI BANCO",
                                         "RICEVO : TOTALI OPERATORI", "RICEVO : PARZIALI OPERATORI"};
-    Richiesta.IdBilDest = static_cast<int16_t>(numero_->text().toInt());
-    Richiesta.Tipo = static_cast<int16_t>(TIPO_PARZIALI_BANCO + k);
+    richiesta_.IdBilDest = static_cast<int16_t>(numero_->text().toInt());
+    richiesta_.Tipo = static_cast<int16_t>(TIPO_PARZIALI_BANCO + k);
     avviaCorsa(QLatin1String(didascalie[k]));
 }
 
@@ -241,7 +242,7 @@ bool FRX::confermaTotali(int k)
 
 void FRX::avviaCorsa(const QString& didascalia)
 {
-    tipoCorsa_ = Richiesta.Tipo;
+    tipoCorsa_ = richiesta_.Tipo;
     comandiInCorsa(true);
     mess_->setText(kAttendere);
     ricevuti_ = 0;
@@ -283,7 +284,7 @@ void FRX::timer2()
     Progresso.Contatore = 0;
     const int massimo = MASSIMO_AVANZAMENTO(tipoCorsa_);
     if (massimo > 0)
-        Progresso.Barra->InitProgBar(picSfondo_, picProgBar_, massimo);
+        barra_->InitProgBar(picSfondo_, picProgBar_, massimo);
     timer_[2]->start(passoMs_);
 }
 
@@ -292,8 +293,8 @@ void FRX::timer3()
     timer_[2]->stop();
     auto passo = [this](int) {
         ++Progresso.Contatore;
-        Progresso.Barra->setValue(Progresso.Contatore);
-        Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
+        barra_->setValue(Progresso.Contatore);
+        barra_->Aggiorna(picSfondo_, picProgBar_);
         QCoreApplication::processEvents();
     };
     auto eventi = [] { QCoreApplication::processEvents(); };
@@ -309,7 +310,7 @@ void FRX::timer3()
 void FRX::timer5()
 {
     timer_[3]->stop();
-    Progresso.Barra->ClosePB(picSfondo_);
+    barra_->ClosePB(picSfondo_);
     CHIUDE_CONNESSIONE();
     const EsitoRicezione& e = esitoCorsa_;
     const QString ricevuti = QString::number(ricevuti_);

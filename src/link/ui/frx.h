@@ -1,8 +1,8 @@
 #pragma once
 // The reception window: reads the current counter's programming, the
 // scale's receipt settings or the sales totals back from the current scale.
-// The main window fills Richiesta.Tipo (TIPO_INTERATTIVO for programming,
-// TIPO_TOTALI for totals) and calls FRX::apri(). A run goes through
+// The main window calls FRX::apri() with a request of kind TIPO_INTERATTIVO
+// (programming) or TIPO_TOTALI (totals). A run goes through
 // one-shot timers: queues emptied, connection, the item loop, the end.
 //
 // One job uses the link at a time: while a run is under way the scale and
@@ -21,10 +21,10 @@ namespace qz {
 class FRX : public FinestraLink {
     Q_OBJECT
 public:
-    explicit FRX(QWidget* proprietario = nullptr);
+    explicit FRX(const RichiestaT& richiesta, QWidget* proprietario = nullptr);
 
     // Shows a new window modally over `proprietario`; returns when it closes.
-    static void apri(QWidget* proprietario);
+    static void apri(QWidget* proprietario, const RichiestaT& richiesta);
 
     static void setApriLog(ApriFile apri);
 

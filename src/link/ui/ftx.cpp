@@ -20,7 +20,7 @@
 #include "log.h"
 #include "prepara.h"
 #include "protocollo.h"
-#include "set_info.h"
+#include "finestre.h"
 #include "state.h"
 
 namespace qz {
@@ -65,12 +65,6 @@ QString didascalia(int16_t tipo)
     }
 }
 
-void aggiornaBarra()
-{
-    if (Progresso.Barra)
-        Progresso.Barra->setValue(Progresso.Contatore);
-}
-
 } // namespace
 
 void AZZERA_CAMPI_PLU(int32_t codice, bool flag)
@@ -102,7 +96,7 @@ void AZZERA_CAMPI_RICETTE()
 
 void FTX::setApriLog(ApriFile apri) { apriLogFn() = std::move(apri); }
 
-void FTX::apri(QWidget* proprietario)
+void FTX::apri(QWidget* proprietario, const RichiestaT& richiesta)
 {
     // Loading the window loads the current scale's address into Connessione:
     // never while another job is using the link.
@@ -110,11 +104,12 @@ void FTX::apri(QWidget* proprietario)
         avvisaOccupato();
         return;
     }
-    FTX w(proprietario);
+    FTX w(richiesta, proprietario);
     w.exec();
 }
 
-FTX::FTX(QWidget* proprietario) : FinestraLink(proprietario, QStringLiteral("FTX"), Dialogo::FTX)
+FTX::FTX(const RichiestaT& richiesta, QWidget* proprietario)
+    : FinestraLink(proprietario, QStringLiteral("FTX"), Dialogo::FTX, richiesta)
 {
     box_ = new QWidget(this);
     box_->setObjectName(QStringLiteral("BOX"));
@@ -180,13 +175,13 @@ void FTX::carica()
     }
 
     // 7-8. The requested scale becomes current (in memory only), then its address.
-    if (Richiesta.IdBilDest > 0)
-        StatoProgramma.ATTUALEBIL = Richiesta.IdBilDest;
+    if (richiesta_.IdBilDest > 0)
+        StatoProgramma.ATTUALEBIL = richiesta_.IdBilDest;
     caricaScalaCorrente();
 
     // 9-10. Wait for the user, or start the request.
     comandiLiberi();
-    if (Richiesta.Tipo == TIPO_INTERATTIVO) {
+    if (richiesta_.Tipo == TIPO_INTERATTIVO) {
         setWindowTitle(didascalia(TIPO_INTERATTIVO));
         setMess(QStringLiteral(" "));
         box_->show();
@@ -214,16 +209,16 @@ void FTX::clickScelta(int k)
         return;
     }
     switch (k) {
-    case 0: Richiesta.Tipo = TIPO_PLU; Richiesta.Selezione = SEL_TUTTI; break;
-    case 1: Richiesta.Tipo = TIPO_RICETTE; Richiesta.Selezione = SEL_TUTTI; break;
-    case 2: Richiesta.Tipo = TIPO_LOTTI; Richiesta.Selezione = SEL_TUTTI; break;
-    case 3: Richiesta.Tipo = TIPO_NUTRIZIONALI; Richiesta.Selezione = SEL_TUTTI; break;
+    case 0: richiesta_.Tipo = TIPO_PLU; richiesta_.Selezione = SEL_TUTTI; break;
+    case 1: richiesta_.Tipo = TIPO_RICETTE; richiesta_.Selezione = SEL_TUTTI; break;
+    case 2: richiesta_.Tipo = TIPO_LOTTI; richiesta_.Selezione = SEL_TUTTI; break;
+    case 3: richiesta_.Tipo = TIPO_NUTRIZIONALI; richiesta_.Selezione = SEL_TUTTI; break;
     case 4:
-        Richiesta.Tipo = TIPO_DATI_BILANCIA;
-        Richiesta.IdBilDest = static_cast<int16_t>(numero_->text().toInt());
+        richiesta_.Tipo = TIPO_DATI_BILANCIA;
+        richiesta_.IdBilDest = static_cast<int16_t>(numero_->text().toInt());
         break;
-    case 5: Richiesta.Tipo = TIPO_PLU; Richiesta.Selezione = SEL_PLU_VARIATI; break;
-    case 6: Richiesta.Tipo = TIPO_RICETTE; Richiesta.Selezione = SEL_RICETTE_VARIATE; break;
+    case 5: richiesta_.Tipo = TIPO_PLU; richiesta_.Selezione = SEL_PLU_VARIATI; break;
+    case 6: richiesta_.Tipo = TIPO_RICETTE; richiesta_.Selezione = SEL_RICETTE_VARIATE; break;
     default: return;
     }
     avviaCorsa(true);
@@ -312,9 +307,9 @@ void FTX::chiudiTutte()
 
 void FTX::avviaCorsa(bool daPulsante)
 {
-    tipoCorsa_ = Richiesta.Tipo;
-    selezioneCorsa_ = Richiesta.Selezione;
-    bilanciaCorsa_ = Richiesta.IdBilDest > 0 ? Richiesta.IdBilDest : BilanciaCorrente.ID;
+    tipoCorsa_ = richiesta_.Tipo;
+    selezioneCorsa_ = richiesta_.Selezione;
+    bilanciaCorsa_ = richiesta_.IdBilDest > 0 ? richiesta_.IdBilDest : BilanciaCorrente.ID;
     corsaInTutte_ = tutte_.attivo;
     persa_ = false;
     senzaRisposta_ = 0;
@@ -405,7 +400,7 @@ void FTX::passoConnessione()
     }
     posizione_ = 0;
     Progresso.Contatore = 0;
-    Progresso.Barra->InitProgBar(picSfondo_, picProgBar_, static_cast<int>(coda_.size()) + 1);
+    barra_->InitProgBar(picSfondo_, picProgBar_, static_cast<int>(coda_.size()) + 1);
     timer_[2]->start(passoMs_);
 }
 
@@ -430,8 +425,8 @@ void FTX::passoInvio()
     if (gruppoLogo) {
         // The marker is never sent: the picture extracted for this scale goes by FTP.
         Progresso.Contatore += 3;
-        aggiornaBarra();
-        Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
+        barra_->setValue(Progresso.Contatore);
+        barra_->Aggiorna(picSfondo_, picProgBar_);
         if (!INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); }))
             logoFallito_ = true;
         risposta.start();
@@ -440,8 +435,8 @@ void FTX::passoInvio()
             persa_ = true;
     } else {
         Progresso.Contatore += 1;
-        aggiornaBarra();
-        Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
+        barra_->setValue(Progresso.Contatore);
+        barra_->Aggiorna(picSfondo_, picProgBar_);
         Connessione.Testo = riga;
         Connessione.Risposta.clear();
         INVIA_MESSAGGIO();
@@ -481,7 +476,7 @@ void FTX::passoInvio()
 void FTX::passoFine()
 {
     timer_[3]->stop();
-    Progresso.Barra->ClosePB(picSfondo_);
+    barra_->ClosePB(picSfondo_);
 
     Esito esito = Esito::Completo;
     QString testo = kTerminato;

@@ -1,6 +1,6 @@
 #pragma once
 // The transmit window: every transmission to a scale runs here. A requester
-// fills Richiesta and calls FTX::apri(); the window either starts the
+// calls FTX::apri() with its request; the window either starts the
 // requested run at once or, for TIPO_INTERATTIVO, waits for a scale and a
 // kind of data. A run goes through four one-shot timers: preparation (a
 // builder fills MESSTX), connection, the send loop (one queued message per
@@ -37,10 +37,10 @@ public:
         Errore            // a database or file failure ended a step
     };
 
-    explicit FTX(QWidget* proprietario = nullptr);
+    explicit FTX(const RichiestaT& richiesta, QWidget* proprietario = nullptr);
 
     // Shows a new window modally over `proprietario`; returns when it closes.
-    static void apri(QWidget* proprietario);
+    static void apri(QWidget* proprietario, const RichiestaT& richiesta);
 
     static void setApriLog(ApriFile apri);
 

@@ -12,6 +12,7 @@
 
 #include "link.h"
 #include "menuprincipale.h"
+#include "registra_link.h"
 #include "set_info.h"
 #include "startup.h"
 
@@ -64,7 +65,7 @@ TEST_F(Finestra, InteractiveLoadShowsTheCounterAndAdoptsTheTargetScaleInMemory)
     EXPECT_EQ(w->IP()->text(), "127.0.0.2");
     EXPECT_EQ(w->PORTA()->text(), "2003");
     EXPECT_EQ(w->MODBIL()->text(), "BRENDO MAX");
-    EXPECT_EQ(qz::Richiesta.IdBilDest, 3);
+    EXPECT_EQ(w->richiesta().IdBilDest, 3);
     EXPECT_EQ(w->palette().color(QPalette::Window), QColor(4, 4, 26));
 }
 
@@ -77,8 +78,8 @@ TEST_F(Finestra, AScaleButtonMakesItsScaleCurrentEverywhere)
     w->SelBil(2)->click();
     EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 3);
     EXPECT_EQ(qz::LEGGI_INI("ATTUALEBIL"), "3");
-    EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_INTERATTIVO);
-    EXPECT_EQ(qz::Richiesta.IdBilDest, 3);
+    EXPECT_EQ(w->richiesta().Tipo, qz::TIPO_INTERATTIVO);
+    EXPECT_EQ(w->richiesta().IdBilDest, 3);
     EXPECT_EQ(qz::Connessione.Porta, "2003");
     EXPECT_EQ(qz::BilanciaCorrente.ID, 3);
     EXPECT_EQ(w->NUMERO()->text(), "3");
@@ -164,7 +165,7 @@ TEST_F(Finestra, ChangedOnlyPluButtonSendsTheMarkedFieldsThenClearsEveryMark)
     inserisciPlu(6, QString(30, u'0'), 0);
     auto w = apri(qz::TIPO_INTERATTIVO);
     w->BT_SOLOVAR(5)->click();
-    EXPECT_EQ(qz::Richiesta.Selezione, qz::SEL_PLU_VARIATI);
+    EXPECT_EQ(w->richiesta().Selezione, qz::SEL_PLU_VARIATI);
     ASSERT_TRUE(finito(*w));
     const QList<CampoPlu> campi = messaggiPlu(5);
     EXPECT_EQ(ricevuti(), Messaggi({campi.at(0).frame, campi.at(3).frame}));
@@ -365,6 +366,7 @@ TEST_F(Finestra, TheLogButtonsOpenAndDeleteTheTraceLog)
 
 TEST(FtxMenu, TheTransmitEntriesOpenTheWindowForTheCurrentScale)
 {
+    qz::REGISTRA_LINK();
     qztest::ProgramFolder pf;
     qztest::ScriptedDomande dom;
     pf.write("ORBCFG.INI", "PASSWORD_OP99=Tecnico1\r\nPASSWORD_OP1=Admin1\r\n");
@@ -387,8 +389,9 @@ TEST(FtxMenu, TheTransmitEntriesOpenTheWindowForTheCurrentScale)
         auto guarda = [&] {
             QTimer::singleShot(0, [&] {
                 auto* f = qztest::attendiModale<FTX>();
-                viste << QStringLiteral("%1 %2 %3 %4").arg(f->windowTitle(), f->NUMERO()->text())
-                             .arg(f->parentWidget() == &main).arg(f->BOX()->isVisible());
+                viste << QStringLiteral("%1 %2 %3 %4 %5").arg(f->windowTitle(), f->NUMERO()->text())
+                             .arg(f->parentWidget() == &main).arg(f->BOX()->isVisible())
+                             .arg(f->richiesta().IdBilDest);
                 f->BT_EXIT()->click();
             });
         };
@@ -396,8 +399,7 @@ TEST(FtxMenu, TheTransmitEntriesOpenTheWindowForTheCurrentScale)
         voce->trigger();
         guarda();
         main.info()->BINFO(3)->click();
-        EXPECT_EQ(viste, QStringList({"INVIO 1 1 1", "INVIO 1 1 1"}));
-        EXPECT_EQ(qz::Richiesta.IdBilDest, 0);
+        EXPECT_EQ(viste, QStringList({"INVIO 1 1 1 0", "INVIO 1 1 1 0"}));
     }
     qz::CHIUDE_DB();
 }
@@ -409,8 +411,9 @@ TEST_F(Finestra, OpeningWhileAnotherJobHoldsTheLinkLeavesItsAddressAlone)
     ASSERT_TRUE(altro.ok());
     qz::Connessione.IP = QStringLiteral("10.1.2.3");
     qz::Connessione.Porta = QStringLiteral("4321");
-    qz::Richiesta.Tipo = qz::TIPO_INTERATTIVO;
-    FTX::apri(nullptr);
+    qz::RichiestaT richiesta;
+    richiesta.Tipo = qz::TIPO_INTERATTIVO;
+    FTX::apri(nullptr, richiesta);
     EXPECT_EQ(qz::Connessione.IP, "10.1.2.3");
     EXPECT_EQ(qz::Connessione.Porta, "4321");
     ASSERT_EQ(domande.asked.size(), 1);

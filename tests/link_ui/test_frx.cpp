@@ -27,6 +27,7 @@
 #include "ini.h"
 #include "link.h"
 #include "menuprincipale.h"
+#include "registra_link.h"
 #include "ricezione.h"
 #include "startup.h"
 #include "state.h"
@@ -91,8 +92,9 @@ protected:
     }
     std::unique_ptr<FRX> apri(int16_t tipo)
     {
-        qz::Richiesta.Tipo = tipo;
-        auto w = std::make_unique<FRX>();
+        qz::RichiestaT richiesta;
+        richiesta.Tipo = tipo;
+        auto w = std::make_unique<FRX>(richiesta);
         w->show();
         return w;
     }
@@ -163,8 +165,8 @@ TEST_F(Ricezione, AScaleButtonMakesItsScaleCurrent)
     w->SelBil(2)->click();
     EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 3);
     EXPECT_EQ(qz::LEGGI_INI("ATTUALEBIL"), "3");
-    EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_INTERATTIVO);
-    EXPECT_EQ(qz::Richiesta.IdBilDest, 3);
+    EXPECT_EQ(w->richiesta().Tipo, qz::TIPO_INTERATTIVO);
+    EXPECT_EQ(w->richiesta().IdBilDest, 3);
     EXPECT_EQ(qz::Connessione.Porta, "2003");
     EXPECT_EQ(qz::BilanciaCorrente.ID, 3);
     EXPECT_EQ(w->NUMERO()->text(), "3");
@@ -250,8 +252,8 @@ TEST_F(Ricezione, ScaleSettingsRunHoldsTheWindowUntilItEnds)
     EXPECT_TRUE(w->SelBil(0)->isEnabled());
     // 19 items of one request each; the bar stopped at 19 of 101.
     EXPECT_EQ(scala.messaggi().size(), 19);
-    EXPECT_DOUBLE_EQ(qz::Progresso.Barra->Max(), 101);
-    EXPECT_DOUBLE_EQ(qz::Progresso.Barra->Value(), 19);
+    EXPECT_DOUBLE_EQ(w->barra()->Max(), 101);
+    EXPECT_DOUBLE_EQ(w->barra()->Value(), 19);
     EXPECT_EQ(conta("SELECT NumLineeInt FROM BILANCE WHERE ID = 1"), 7);
     EXPECT_EQ(conta("SELECT NumeroBmpLogo FROM BILANCE WHERE ID = 1"), 2);
     EXPECT_EQ(qz::Archivio.DB->scalar("SELECT Barcode FROM BILANCE WHERE ID = 1").toString(), "2CCCCC0TTTTT");
@@ -302,7 +304,7 @@ TEST_F(Ricezione, StopFinishesThePluInProgress)
               "ARTICOLO 3");
     EXPECT_EQ(conta("SELECT GlassaturaTipo FROM " + tabella + " WHERE Cod = 3"), 1);
     EXPECT_DOUBLE_EQ(qz::Archivio.DB->scalar("SELECT Prezzo FROM " + tabella + " WHERE Cod = 3").toDouble(), 3.0);
-    EXPECT_EQ(qz::Richiesta.Selezione, qz::SEL_TUTTI);
+    EXPECT_EQ(w->richiesta().Selezione, qz::SEL_TUTTI);
 }
 
 TEST_F(Ricezione, ZeroingTotalsAsksTwice)
@@ -327,8 +329,8 @@ TEST_F(Ricezione, ZeroingTotalsAsksTwice)
     db.domande.answer(qz::vbYes);
     w->BT_TOT(2)->click();
     EXPECT_EQ(w->windowTitle(), "RICEVO : TOTALI OPERATORI");
-    EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_TOTALI_OPERATORI);
-    EXPECT_EQ(qz::Richiesta.IdBilDest, 1);
+    EXPECT_EQ(w->richiesta().Tipo, qz::TIPO_TOTALI_OPERATORI);
+    EXPECT_EQ(w->richiesta().IdBilDest, 1);
     EXPECT_TRUE(w->BOXTOT()->isVisible());
     EXPECT_FALSE(w->BT_TOT(0)->isEnabled());
     ASSERT_TRUE(finito(*w));
@@ -814,6 +816,7 @@ TEST_F(Ricezione, LogButtons)
 
 TEST(FrxMenu, TheReceptionEntriesOpenTheWindow)
 {
+    qz::REGISTRA_LINK();
     qztest::ProgramFolder pf;
     qztest::ScriptedDomande dom;
     pf.write("ORBCFG.INI", "PASSWORD_OP99=Tecnico1\r\nPASSWORD_OP1=Admin1\r\n");
@@ -825,7 +828,7 @@ TEST(FrxMenu, TheReceptionEntriesOpenTheWindow)
     {
         qz::MENUPRINCIPALE main;
         main.show();
-        ASSERT_TRUE(qz::MENUPRINCIPALE::modaleRegistrata(qz::Modale::FRX));
+        ASSERT_TRUE(qz::modaleRegistrata(qz::Modale::FRX));
         QStringList viste;
         auto guarda = [&] {
             QTimer::singleShot(0, [&] {

@@ -166,10 +166,11 @@ protected:
     // Opens the window with a request, as a requester hands it over.
     std::unique_ptr<qz::FTX> apri(int16_t tipo, int32_t selezione = 0, int16_t idBilDest = 0)
     {
-        qz::Richiesta.Tipo = tipo;
-        qz::Richiesta.Selezione = selezione;
-        qz::Richiesta.IdBilDest = idBilDest;
-        auto w = std::make_unique<qz::FTX>();
+        qz::RichiestaT richiesta;
+        richiesta.Tipo = tipo;
+        richiesta.Selezione = selezione;
+        richiesta.IdBilDest = idBilDest;
+        auto w = std::make_unique<qz::FTX>(richiesta);
         w->show();
         return w;
     }

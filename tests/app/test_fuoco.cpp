@@ -78,7 +78,7 @@ protected:
         qz::Setting.FLG_OBBLIGA_SAVE = false;
         delete m;
         for (qz::Finestra f : kRegistrate)
-            qz::MENUPRINCIPALE::registraFinestra(f, nullptr);
+            qz::registraFinestra(f, nullptr);
         qz::setFineProgramma({});
     }
     qz::MENUPRINCIPALE* m = nullptr;
@@ -88,27 +88,27 @@ protected:
 
 TEST_F(Fuoco, OnlyARealChangeOfFocusMovesTheMark)
 {
-    auto* bil = qobject_cast<qz::FBIL*>(m->mostra(qz::Finestra::FBIL));
+    auto* bil = qobject_cast<qz::FBIL*>(m->mostraFinestra(qz::Finestra::FBIL));
     ASSERT_TRUE(bil);
     qztest::attendiFinche([bil] { return bil->pronta(); });
     conferma(*bil, 1);
-    auto* ban = qobject_cast<qz::BANCHI*>(m->mostra(qz::Finestra::BANCHI));
+    auto* ban = qobject_cast<qz::BANCHI*>(m->mostraFinestra(qz::Finestra::BANCHI));
     ASSERT_TRUE(ban);
     ban->BT(1)->click();   // page "Operatori"
-    auto* op = qobject_cast<qz::F_OPERATORI*>(m->mostra(qz::Finestra::F_OPERATORI));
+    auto* op = qobject_cast<qz::F_OPERATORI*>(m->mostraFinestra(qz::Finestra::F_OPERATORI));
     ASSERT_TRUE(op);
     QTest::keyClick(op->TXT(0), Qt::Key_5);
     QTest::keyClick(op->TXT(0), Qt::Key_Return);
     ASSERT_TRUE(op->operatoreMostrato());
-    auto* plu = qobject_cast<qz::Plu*>(m->mostra(qz::Finestra::Plu));
+    auto* plu = qobject_cast<qz::Plu*>(m->mostraFinestra(qz::Finestra::Plu));
     ASSERT_TRUE(plu);
-    auto* mer = qobject_cast<qz::F_MERCEOLIGICI*>(m->mostra(qz::Finestra::F_MERCEOLIGICI));
+    auto* mer = qobject_cast<qz::F_MERCEOLIGICI*>(m->mostraFinestra(qz::Finestra::F_MERCEOLIGICI));
     ASSERT_TRUE(mer);
     codice(mer->TXT(0));
-    auto* ric = qobject_cast<qz::F_RICETTE*>(m->mostra(qz::Finestra::F_RICETTE));
+    auto* ric = qobject_cast<qz::F_RICETTE*>(m->mostraFinestra(qz::Finestra::F_RICETTE));
     ASSERT_TRUE(ric);
     codice(ric->TXT(0));
-    auto* sch = qobject_cast<qz::F_SCHEDA*>(m->mostra(qz::Finestra::F_NUTRIZIONALI));
+    auto* sch = qobject_cast<qz::F_SCHEDA*>(m->mostraFinestra(qz::Finestra::F_NUTRIZIONALI));
     ASSERT_TRUE(sch);
     codice(sch->TXT(0));
 

@@ -3,6 +3,7 @@
 #include "registra_banchi.h"
 #include "registra_fbil.h"
 #include "registra_immagini.h"
+#include "registra_link.h"
 #include "registra_plu.h"
 #include "registra_plu2.h"
 #include "sheets_api.h"
@@ -12,6 +13,7 @@ namespace qz {
 
 void REGISTRA_FINESTRE()
 {
+    REGISTRA_LINK();
     REGISTRA_BANCHI();
     REGISTRA_FBIL();
     REGISTRA_PLU();

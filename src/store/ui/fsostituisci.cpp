@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "geometria_finestre.h"
+#include "geometria_dialoghi.h"
 #include "ask.h"
 #include "vb.h"
 

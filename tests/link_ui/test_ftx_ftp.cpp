@@ -89,7 +89,7 @@ TEST_F(Logo, AWholeSettingsRunUploadsInPlaceOfThePictureRows)
     w->impostaPause(20, 2);
     w->BT_SCELTA(4)->click();
     EXPECT_EQ(w->windowTitle(), "INVIO : DATI BILANCIA");
-    EXPECT_EQ(qz::Richiesta.IdBilDest, 1);
+    EXPECT_EQ(w->richiesta().IdBilDest, 1);
     ASSERT_TRUE(finito(*w));
     EXPECT_EQ(w->MESS()->text(), "Invio terminato");
 
