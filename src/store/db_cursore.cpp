@@ -1,8 +1,7 @@
-// The cursor: a table in key order or a query's rows, seek on the key,
+// The cursor: a table in key order, seek on the key,
 // AddNew/Edit/Update as a desktop database engine has them, blobs.
 #include "db_interno.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace qz::db {
@@ -14,25 +13,6 @@ Cursor::Cursor(Database& db, const QString& table) : db_(&db), table_(table)
     requireIdentifier(table);
     reloadColumns();
     moveFirst();
-}
-
-std::unique_ptr<Cursor> Cursor::query(Database& db, const QString& table, const QString& where,
-                                      const QVariantList& params, const QString& orderBy)
-{
-    requireIdentifier(table);
-    std::unique_ptr<Cursor> c(new Cursor());
-    c->db_ = &db;
-    c->table_ = table;
-    c->isQuery_ = true;
-    c->reloadColumns();
-    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(table));
-    if (!where.trimmed().isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    sql += QStringLiteral(" ORDER BY ") + (orderBy.trimmed().isEmpty() ? c->keyExpr() : orderBy);
-    for (const QVariantList& r : db.select(sql, params))
-        c->rowids_.push_back(r.at(0).toLongLong());
-    c->moveFirst();
-    return c;
 }
 
 Cursor::~Cursor() = default;
@@ -119,42 +99,13 @@ bool Cursor::moveBy(const QString& sql, const QVariant* key)
     return true;
 }
 
-// Query cursor: from index `from` walk by `step` to the first row still there.
-bool Cursor::moveQuery(int from, int step)
-{
-    for (int i = from; i >= 0 && i < int(rowids_.size()); i += step) {
-        if (loadRow(rowids_[i])) {
-            pos_ = i;
-            return true;
-        }
-    }
-    clearRow();
-    pos_ = step > 0 ? int(rowids_.size()) : -1;
-    return false;
-}
-
 bool Cursor::seek(const QVariant& key)
 {
     mode_ = Mode::None;
-    bool found = false;
-    if (isQuery_) {
-        const QVariant rid = db_->scalar(
-            QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?").arg(quoted(table_), keyExpr()), {key});
-        if (rid.isValid()) {
-            const auto it = std::find(rowids_.begin(), rowids_.end(), rid.toLongLong());
-            if (it != rowids_.end() && loadRow(*it)) {
-                pos_ = int(it - rowids_.begin());
-                found = true;
-            }
-        }
-        if (!found)
-            clearRow();
-    } else {
-        found = moveBy(sqlSeek_, &key);
-        if (!found) {
-            lastKey_ = key; // a later move goes on from the key sought
-            haveLastKey_ = true;
-        }
+    const bool found = moveBy(sqlSeek_, &key);
+    if (!found) {
+        lastKey_ = key; // a later move goes on from the key sought
+        haveLastKey_ = true;
     }
     noMatch_ = !found;
     if (found) {
@@ -166,14 +117,14 @@ bool Cursor::seek(const QVariant& key)
 void Cursor::moveFirst()
 {
     mode_ = Mode::None;
-    const bool ok = isQuery_ ? moveQuery(0, 1) : moveBy(sqlFirst_, nullptr);
+    const bool ok = moveBy(sqlFirst_, nullptr);
     bof_ = eof_ = !ok;
 }
 
 void Cursor::moveLast()
 {
     mode_ = Mode::None;
-    const bool ok = isQuery_ ? moveQuery(int(rowids_.size()) - 1, -1) : moveBy(sqlLast_, nullptr);
+    const bool ok = moveBy(sqlLast_, nullptr);
     bof_ = eof_ = !ok;
 }
 
@@ -188,11 +139,7 @@ void Cursor::moveNext()
             bof_ = false;
         return;
     }
-    bool ok;
-    if (isQuery_)
-        ok = moveQuery(pos_ + 1, 1);
-    else
-        ok = haveLastKey_ ? moveBy(sqlNext_, &lastKey_) : moveBy(sqlFirst_, nullptr);
+    const bool ok = haveLastKey_ ? moveBy(sqlNext_, &lastKey_) : moveBy(sqlFirst_, nullptr);
     bof_ = false;
     eof_ = !ok;
 }
@@ -208,19 +155,13 @@ void Cursor::movePrevious()
             eof_ = false;
         return;
     }
-    bool ok;
-    if (isQuery_)
-        ok = moveQuery(pos_ - 1, -1);
-    else
-        ok = haveLastKey_ ? moveBy(sqlPrev_, &lastKey_) : moveBy(sqlLast_, nullptr);
+    const bool ok = haveLastKey_ ? moveBy(sqlPrev_, &lastKey_) : moveBy(sqlLast_, nullptr);
     eof_ = false;
     bof_ = !ok;
 }
 
 int Cursor::recordCount()
 {
-    if (isQuery_)
-        return int(rowids_.size());
     return int(db_->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table_))).toLongLong());
 }
 
@@ -466,13 +407,8 @@ void Cursor::update()
         } else {
             ok = loadRow(rowid);
         }
-        if (ok) {
-            if (isQuery_) {
-                rowids_.push_back(rowid);
-                pos_ = int(rowids_.size()) - 1;
-            }
+        if (ok)
             bof_ = eof_ = false;
-        }
         return;
     }
     if (names.isEmpty()) {
