@@ -2,7 +2,7 @@
 // Database engine layer on the SQLite C API. It gives what the program needs
 // of a desktop database engine: open/create, statements with bound values,
 // transactions, a catalogue, table cursors with seek on the primary key,
-// query cursors, byte-exact blobs, compaction and copy. Column types keep
+// byte-exact blobs, compaction and copy. Column types keep
 // their declared names (INT, INTEGER, SINGLE, BYTE, TEXT(n), AUTOINCREMENT,
 // OLEOBJECT) and their limits are enforced here for every write path.
 #include <QHash>
@@ -134,20 +134,13 @@ private:
     bool done_ = false;
 };
 
-// A cursor on a table in primary-key order, or on a query's rows.
+// A cursor on a table in primary-key order.
 // It holds no statement between calls: each move reads the row afresh,
 // so it sees what statements on the same database changed.
 class Cursor {
 public:
     // Table cursor on the primary key.
     Cursor(Database& db, const QString& table);
-    // Query cursor: the rows of table [WHERE where] [ORDER BY orderBy], key
-    // order when orderBy is empty;
-    // where/orderBy are fixed program text, values go in params.
-    static std::unique_ptr<Cursor> query(Database& db, const QString& table,
-                                         const QString& where = {},
-                                         const QVariantList& params = {},
-                                         const QString& orderBy = {});
     ~Cursor();
 
     QString table() const { return table_; }
@@ -189,13 +182,11 @@ public:
 
 private:
     enum class Mode { None, Add, Edit };
-    Cursor() = default;
     QString keyExpr() const;
     // Reads the row the statement stands on (rowid first, then every column).
     void takeRow(detail::Stmt& st);
     bool loadRow(qint64 rowid);
     bool moveBy(const QString& sql, const QVariant* key);
-    bool moveQuery(int from, int step);
     void clearRow();
     void reloadColumns();
     int columnIndex(const QString& column) const;
@@ -209,9 +200,6 @@ private:
     QStringList quotedNames_;
     QString sqlFirst_, sqlLast_, sqlNext_, sqlPrev_, sqlSeek_, sqlLoad_;
     int keyIndex_ = -1;           // -1: the table has no key, rowid order
-    bool isQuery_ = false;
-    std::vector<qint64> rowids_;  // query cursor: the selected rows, in order
-    int pos_ = -1;
     bool hasRow_ = false;
     qint64 rowid_ = 0;            // current row when hasRow_
     QVariant lastKey_;            // key of the last row stood on, or the key sought

@@ -28,6 +28,16 @@ QByteArray rec(int tipo, int sub, int codice, char op = 'R')
 
 QByteArray plu(int sub, int codice) { return rec(5, sub, codice); }
 
+// The first row in key order whose column holds the value; past the last
+// row (eof) when none does.
+std::unique_ptr<db::Cursor> rigaDove(const QString& tabella, const char* colonna, qint64 valore)
+{
+    auto c = std::make_unique<db::Cursor>(*Archivio.DB, tabella);
+    while (!c->eof() && c->number(QLatin1String(colonna)) != valore)
+        c->moveNext();
+    return c;
+}
+
 // A scale that answers each request from a table: "E2" CR LF for any
 // request it does not hold, nothing at all for those marked silent.
 class ScalaProgrammata : public ::testing::Test {
@@ -78,9 +88,7 @@ protected:
     }
     std::unique_ptr<db::Cursor> riga(const QString& prefisso, const char* chiave, qint64 valore)
     {
-        auto c = db::Cursor::query(*Archivio.DB, a.tabellaBanco(prefisso), QLatin1String(chiave) + " = ?", {valore});
-        c->moveFirst();
-        return c;
+        return rigaDove(a.tabellaBanco(prefisso), chiave, valore);
     }
     // "ERRORE" lines of the trace log written since the set-up.
     int righeErrore() const
@@ -521,8 +529,7 @@ TEST_F(ScalaProgrammata, NineteenScaleSettingsItems)
         richieste << RICHIESTA_BILANCIA(n);
     EXPECT_EQ(scala.messaggi(), richieste);
 
-    auto b = db::Cursor::query(*Archivio.DB, "BILANCE", "ID = ?", {1});
-    b->moveFirst();
+    auto b = rigaDove("BILANCE", "ID", 1);
     EXPECT_EQ(b->number("NumLineeInt"), 6);
     EXPECT_EQ(b->number("NumLineeCima"), 5);
     EXPECT_EQ(b->number("NumeroBmpLogo"), 3);

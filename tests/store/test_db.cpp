@@ -359,34 +359,6 @@ TEST_F(Db, TextComparesWithoutCase)
     EXPECT_EQ(db->scalar("SELECT count(*) FROM K WHERE Nome = ?", {"gamma"}).toInt(), 1);
 }
 
-TEST_F(Db, QueryCursorWalksItsSnapshot)
-{
-    for (int k = 1; k <= 6; ++k)
-        db->execute("INSERT INTO T (Cod, Req, Small) VALUES (?, 0, ?)", {k, k % 2});
-    auto q = Cursor::query(*db, "T", "Small = ?", {1}, "Cod DESC");
-    EXPECT_EQ(q->recordCount(), 3);
-    db->execute("DELETE FROM T WHERE Cod = 3");
-    db->execute("INSERT INTO T (Cod, Req, Small) VALUES (7, 0, 1)"); // not in the snapshot
-    QList<qint64> seen;
-    for (; !q->eof(); q->moveNext())
-        seen << q->number("Cod");
-    EXPECT_EQ(seen, (QList<qint64>{5, 1}));
-    q->moveFirst();
-    q->edit();
-    q->set("Descr", "five");
-    q->update();
-    EXPECT_EQ(db->scalar("SELECT Descr FROM T WHERE Cod = 5").toString(), "five");
-    q->addNew();
-    q->set("Cod", 9);
-    q->set("Req", 0);
-    q->update();
-    EXPECT_EQ(q->number("Cod"), 9);
-    q->moveLast();
-    EXPECT_EQ(q->number("Cod"), 9);
-    auto empty = Cursor::query(*db, "T", "Cod > ?", {100});
-    EXPECT_TRUE(empty->bof() && empty->eof());
-}
-
 TEST_F(Db, BlobsAndTextsAreByteExact)
 {
     db->createTable("B", {col("Cod", Type::Int, 0, true), col("Img", Type::OleObject), col("Testo", Type::Text, 250)});
