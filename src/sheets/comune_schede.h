@@ -22,7 +22,7 @@ namespace qz::db { class Cursor; }
 namespace qz::schede {
 
 // Loads the current scale (settings key "ATTUALEBIL") into Connessione,
-// sets Richiesta.Tipo and Selezione and shows the transmit window modally.
+// hands the transmit window a request of that kind and selection, modally.
 // A scale missing from BILANCE shows nothing and gives true (the editor
 // goes on and closes); false ends the editor's action where it is: the key
 // is missing or not a number, or another job holds the scale link.

@@ -9,7 +9,6 @@ ColoriT Colori;
 ProgressoT Progresso;
 PiedeStampaT PiedeStampa;
 ConnessioneT Connessione;
-RichiestaT Richiesta;
 DatiBancoT DatiBanco;
 BilanciaCorrenteT BilanciaCorrente;
 DatiPluT DatiPlu;
@@ -17,7 +16,6 @@ SchedaT Scheda;
 RicettaT Ricetta;
 FiltroTotaliT FiltroTotali;
 ArchivioT Archivio;
-std::shared_ptr<clsFileOpenSave> DialogoFile;
 
 namespace {
 constexpr int32_t rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }

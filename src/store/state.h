@@ -10,7 +10,6 @@
 #include "db.h"
 
 class CProgBar;
-class clsFileOpenSave;
 
 namespace qz {
 
@@ -177,7 +176,6 @@ extern ColoriT Colori;
 extern ProgressoT Progresso;
 extern PiedeStampaT PiedeStampa;
 extern ConnessioneT Connessione;
-extern RichiestaT Richiesta;
 extern DatiBancoT DatiBanco;
 extern BilanciaCorrenteT BilanciaCorrente;
 extern DatiPluT DatiPlu;
@@ -185,8 +183,6 @@ extern SchedaT Scheda;
 extern RicettaT Ricetta;
 extern FiltroTotaliT FiltroTotali;
 extern ArchivioT Archivio;
-// The shared file dialog, created at its first use (see clsFileOpenSave).
-extern std::shared_ptr<clsFileOpenSave> DialogoFile;
 
 // Fills Colori with the fifteen fixed colours (red + 256*green + 65536*blue).
 void IMPOSTA_COLORI();

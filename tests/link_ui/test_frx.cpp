@@ -56,7 +56,6 @@ protected:
     {
         ASSERT_TRUE(db.ok());
         qz::IMPOSTA_COLORI();
-        qz::Richiesta = qz::RichiestaT{};
         qz::Connessione = qz::ConnessioneT{};
         qz::BilanciaCorrente = qz::BilanciaCorrenteT{};
         qz::DatiBanco = qz::DatiBancoT{};

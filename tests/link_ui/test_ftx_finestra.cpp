@@ -383,8 +383,6 @@ TEST(FtxMenu, TheTransmitEntriesOpenTheWindowForTheCurrentScale)
         EXPECT_TRUE(voce->isEnabled());
         EXPECT_TRUE(main.findChild<QAction*>("SEND")->isEnabled());
 
-        // A target left by an earlier request does not carry over.
-        qz::Richiesta.IdBilDest = 3;
         QStringList viste;
         auto guarda = [&] {
             QTimer::singleShot(0, [&] {

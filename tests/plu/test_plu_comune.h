@@ -26,7 +26,6 @@ protected:
         ASSERT_TRUE(db.ok());
         qz::IMPOSTA_COLORI();
         qz::DatiPlu = qz::DatiPluT{};
-        qz::Richiesta = qz::RichiestaT{};
         qz::Connessione = qz::ConnessioneT{};
         qz::Setting.NUM_RICETTE = 500;
         qz::Setting.FLG_OBBLIGA_SAVE = false;

@@ -656,7 +656,6 @@ TEST_F(FinestraPlu, TransmitHandsTheRequestToTheTransmitWindow)
     // A loaded article: save first (yes), then confirm.
     carica(12);
     p.TXT(1)->setText("PERE");
-    qz::Richiesta.IdBilDest = 3;  // left by an earlier request
     db.domande.answer(qz::vbYes);
     db.domande.answer(qz::vbYes);
     chiesti().clear();

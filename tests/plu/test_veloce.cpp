@@ -45,7 +45,6 @@ protected:
         ASSERT_TRUE(db.ok());
         qz::IMPOSTA_COLORI();
         db.domande.asked.clear();
-        qz::Richiesta = qz::RichiestaT{};
         plu(1, "MELE", 1.5, 0, "");
         plu(2, "  PERE  ", 12.345f, 3, "  L123  ", kUni, 1);
         plu(3, "UVA", -5, 1, "X");
@@ -334,8 +333,6 @@ TEST_F(Veloce, TrasmettiHandsThePluRequestOver)
             proprietario = o;
             data = r;
         });
-        qz::Richiesta.IdBilDest = 4;
-        qz::Richiesta.Selezione = 77;
         db.domande.asked.clear();
         db.domande.answer(k.salva);
         db.domande.answer(k.scelta);

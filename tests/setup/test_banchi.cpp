@@ -861,9 +861,6 @@ TEST_F(Banchi, WhileAnotherJobHoldsTheLinkTransmitAndTheScaleRowsChangeNothing)
         SCOPED_TRACE(c.nome);
         qz::Connessione.IP = "10.9.9.9";
         qz::Connessione.Porta = "1234";
-        qz::Richiesta = qz::RichiestaT{};
-        qz::Richiesta.Tipo = qz::TIPO_PLU;
-        qz::Richiesta.IdBilDest = 7;
         pulisci();
         dom.answer(qz::vbYes);
         dom.answer(qz::vbYes);
@@ -872,8 +869,6 @@ TEST_F(Banchi, WhileAnotherJobHoldsTheLinkTransmitAndTheScaleRowsChangeNothing)
         EXPECT_EQ(dom.asked, QStringList{"Collegamento occupato da un'altra operazione!"});
         EXPECT_EQ(qz::Connessione.IP, "10.9.9.9");
         EXPECT_EQ(qz::Connessione.Porta, "1234");
-        EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_PLU);
-        EXPECT_EQ(qz::Richiesta.IdBilDest, 7);
         EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
         EXPECT_EQ(pf.read("ORBCFG.INI"), ini);
         EXPECT_EQ(valore("SELECT NomeOP01 FROM BANCHI WHERE IdBanco = 1").toString(), "OP.1");

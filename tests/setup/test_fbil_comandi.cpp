@@ -134,7 +134,6 @@ TEST_F(Comandi, EveryCommandActsOnTheConfirmedScaleAndRefusesAnotherNumber)
             SCOPED_TRACE(std::string(c.comando) + " / " + nome(s));
             prepara(*w, s);
             const QString prima = archivio();
-            qz::Richiesta = qz::RichiestaT{};
             db.domande.asked.clear();
             c.premi();
             if (s == Stato::Caricata) {
@@ -144,7 +143,6 @@ TEST_F(Comandi, EveryCommandActsOnTheConfirmedScaleAndRefusesAnotherNumber)
                 EXPECT_EQ(db.domande.asked, rifiuto);
                 EXPECT_EQ(archivio(), prima);
                 EXPECT_FALSE(QFile::exists(db.cartella.file("00003LOGO.BMP")));
-                EXPECT_EQ(qz::Richiesta.Tipo, qz::RichiestaT{}.Tipo);
             }
         }
         // Scale 2 as stored before, for the next command.
@@ -202,14 +200,12 @@ TEST_F(Comandi, AFailedSaveKeepsEveryValueShown)
     conferma(*w, 5);
     tasto(w->TXT(1), Qt::Key_Backspace);
     digita(w->TXT(1), "99999999999");
-    qz::Richiesta = qz::RichiestaT{};
     db.domande.asked.clear();
     db.domande.answer(qz::vbYes);
     w->BT(9)->click();
     ASSERT_EQ(db.domande.asked.size(), 2);
     EXPECT_EQ(db.domande.asked.first(), "Salvo prima di inviare?");
     EXPECT_TRUE(db.domande.asked.last().startsWith("ERRORE!\n"));
-    EXPECT_EQ(qz::Richiesta.Tipo, qz::RichiestaT{}.Tipo);
     EXPECT_TRUE(w->FlgCaricata());
     EXPECT_EQ(w->TXT(1)->text(), "99999999999");
     EXPECT_EQ(colonna(5, "Porta").toInt(), 1005);

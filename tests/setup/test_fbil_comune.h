@@ -43,7 +43,6 @@ protected:
         qz::IMPOSTA_COLORI();
         qz::Setting.FLG_OBBLIGA_SAVE = false;
         qz::Setting.FLG_DISABLE_CHECKIP = false;
-        qz::Richiesta = qz::RichiestaT{};
         qz::Connessione = qz::ConnessioneT{};
         qz::BilanciaCorrente = qz::BilanciaCorrenteT{};
         qz::StatoProgramma.BANCO = 1;

@@ -639,16 +639,14 @@ TEST_F(Finestra, TransmitWithoutSendingOrWithoutARow)
 {
     aggiungiBilancia(3, 1, "127.0.0.1", 1001, 1);
     auto w = apri();
-    // Saved, then not sent: the window is left empty and the request untouched.
+    // Saved, then not sent: the window is left empty.
     conferma(*w, 3);
     w->BT(0)->click();
     w->TXT(12)->setText("SALVATA");
-    qz::Richiesta.Tipo = qz::TIPO_PLU;
     db.domande.answer(qz::vbYes);
     db.domande.answer(qz::vbNo);
     w->BT(9)->click();
     EXPECT_EQ(colonna(3, "TestiFissi22").toString(), "SALVATA");
-    EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_PLU);
     EXPECT_FALSE(w->FlgCaricata());
 
     // A new scale not saved: nothing is sent and it comes back as new.
@@ -660,7 +658,6 @@ TEST_F(Finestra, TransmitWithoutSendingOrWithoutARow)
     w->BT(9)->click();
     EXPECT_EQ(db.domande.asked, QStringList({"NUOVA BILANCIA!", "Salvo prima di inviare?",
                                              "Trasmetto configurazione alla bilancia?", "NUOVA BILANCIA!"}));
-    EXPECT_EQ(qz::Richiesta.Tipo, qz::TIPO_PLU);
     EXPECT_FALSE(esiste(8));
     EXPECT_TRUE(w->FlgNuova());
     EXPECT_EQ(w->PaginaCorrente(), 1);

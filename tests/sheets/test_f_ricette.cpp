@@ -287,7 +287,6 @@ TEST_F(FRicette, TrasmettiAllaFinestraDiInvio)
 {
     ASSERT_TRUE(amb.archivio.ok());
     ricetta(12, QStringLiteral("DODICI"));
-    qz::Richiesta.IdBilDest = 3;
     struct Caso {
         const char* nome;
         const char* codice;   // recipe shown, or none
@@ -334,7 +333,6 @@ TEST_F(FRicette, TrasmettiAllaFinestraDiInvio)
             EXPECT_EQ(d.dettagli.last(),
                       QStringLiteral("Trasmetto Ricette...|QZ|4|Tutte,Solo Variate,Annulla")) << c.nome;
     }
-    EXPECT_EQ(qz::Richiesta.IdBilDest, 3);
     qz::Setting.FLG_OBBLIGA_SAVE = false;
 }
 

@@ -130,6 +130,10 @@ QString clsFileOpenSave::VBGetDirectory(QWidget*, const QString& szTitle)
     return qz::domande().file(r);
 }
 
+namespace qz {
+std::shared_ptr<clsFileOpenSave> DialogoFile;
+} // namespace qz
+
 clsFileOpenSave& dialogoFile()
 {
     if (!qz::DialogoFile)

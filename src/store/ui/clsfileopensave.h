@@ -4,6 +4,7 @@
 // Showing goes through qz::domande().file(), so a test can answer it.
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class QWidget;
 
@@ -45,6 +46,11 @@ public:
     // A folder chooser; "" when cancelled.
     QString VBGetDirectory(QWidget* xForm, const QString& szTitle = QStringLiteral("Select a Directory"));
 };
+
+namespace qz {
+// The shared file dialog, created at its first use.
+extern std::shared_ptr<clsFileOpenSave> DialogoFile;
+} // namespace qz
 
 // The shared instance (qz::DialogoFile), created at its first use.
 clsFileOpenSave& dialogoFile();
