@@ -8,10 +8,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "attesa.h"
 #include "cprogbar.h"
 #include "db.h"
 #include "log.h"
@@ -174,8 +174,7 @@ void FrmCHECKDB::passo()
     barra_.setValue(Progresso.Contatore);
     barra_.Aggiorna(picSfondo_, picProgBar_);
     QCoreApplication::processEvents();
-    if (pausaMs_ > 0)
-        QThread::msleep(static_cast<unsigned long>(pausaMs_));
+    attendi(pausaMs_);
 }
 
 void FrmCHECKDB::verificaPlu(db::Database& db, const QString& tabella)
