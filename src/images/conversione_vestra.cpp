@@ -14,9 +14,9 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QSaveFile>
-#include <QThread>
 #include <QTimer>
 
+#include "attesa.h"
 #include "errore.h"
 #include "figura_file.h"
 #include "log.h"
@@ -36,11 +36,7 @@ int pausaMs = 200;
 // fraction of a second.
 constexpr int LimitePixpackMs = 60000;
 
-void pausa(int ms)
-{
-    if (ms > 0)
-        QThread::msleep(static_cast<unsigned long>(ms));
-}
+void pausa(int ms) { attendi(ms); }
 
 void cedi() { QCoreApplication::processEvents(); }
 

@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 #include "ask.h"
+#include "attesa.h"
 #include "db.h"
 #include "link.h"
 #include "log.h"
@@ -109,12 +109,7 @@ void FinestraImmagini::impostaPause(int percento) { percentoPause = std::max(0, 
 
 int FinestraImmagini::durata(int ms) { return ms * percentoPause / 100; }
 
-void FinestraImmagini::pausa(int ms) const
-{
-    const int d = durata(ms);
-    if (d > 0)
-        QThread::msleep(static_cast<unsigned long>(d));
-}
+void FinestraImmagini::pausa(int ms) const { attendi(durata(ms)); }
 
 void FinestraImmagini::cedi() { QCoreApplication::processEvents(); }
 

@@ -236,8 +236,7 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     });
 
     // Load.
-    Progresso.Barra = std::make_shared<CProgBar>();
-    Progresso.Barra->ClosePB(picSfondo_);
+    barra_.ClosePB(picSfondo_);
     txtIp_->setText(Connessione.IP);
     txtPort_->setText(Connessione.Porta);
     log_->clear();
@@ -446,7 +445,7 @@ void FrmTXLogo::invia()
     lista_ = messaggiLogo(logo_);
     posizione_ = -1;
     Progresso.Contatore = static_cast<int32_t>(lista_.size()) + 1;
-    Progresso.Barra->InitProgBar(picSfondo_, picProgBar_, Progresso.Contatore);
+    barra_.InitProgBar(picSfondo_, picProgBar_, Progresso.Contatore);
     pannello_->show();
     pannello_->raise();
     log_->clear();
@@ -470,8 +469,8 @@ void FrmTXLogo::inviaUno()
 {
     if (posizione_ < 0 || posizione_ >= lista_.size())
         return;
-    Progresso.Barra->setValue(posizione_);
-    Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
+    barra_.setValue(posizione_);
+    barra_.Aggiorna(picSfondo_, picProgBar_);
     ultimaRisposta_.clear();
     ultimoInviato_ = lista_.at(posizione_);
     timerRisposta_->start();
@@ -484,7 +483,7 @@ void FrmTXLogo::inviaUno()
 
 void FrmTXLogo::fineInvio()
 {
-    Progresso.Barra->ClosePB(picSfondo_);
+    barra_.ClosePB(picSfondo_);
     lista_.clear();
     timerTx_->stop();
     timerRisposta_->stop();
@@ -533,8 +532,8 @@ void FrmTXLogo::datiArrivati()
         fineInvio();
         return;
     }
-    Progresso.Barra->setValue(posizione_);
-    Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
+    barra_.setValue(posizione_);
+    barra_.Aggiorna(picSfondo_, picProgBar_);
     const int generazione = generazione_;
     QCoreApplication::processEvents();
     // A new send, a stop or the end may have come in while events ran.

@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <array>
 
+#include "cprogbar.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -99,6 +101,7 @@ private:
     QTimer* timerTx_ = nullptr;
     QTimer* timerTest_ = nullptr;
     QTimer* timerRisposta_ = nullptr;
+    CProgBar barra_;
 
     QImage logo_;
     QList<QByteArray> lista_;

@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
-#include <QThread>
 #include <atomic>
 #include <curl/curl.h>
 #include <mutex>
 #include <thread>
 
+#include "attesa.h"
 #include "errore.h"
 #include "cp1252.h"
 #include "ini.h"
@@ -467,13 +467,13 @@ void APRE_FTP(const QString& indirizzo)
     // from inside its wait: imposta() cancels it rather than wait for it.
     client().imposta(host, ScaleLink::corrente().portaFtp(), QStringLiteral("admin"),
                      LEGGI_INI(QStringLiteral("PASSWORD_FTP")));
-    QThread::msleep(2000);
+    attendi(2000);
 }
 
 void CHIUDE_FTP()
 {
     client().chiudi();
-    QThread::msleep(2000);
+    attendi(2000);
 }
 
 bool VERIFICA_FTP_LIBERO() { return client().libero(); }

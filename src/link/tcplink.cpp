@@ -5,10 +5,10 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include "ask.h"
+#include "attesa.h"
 #include "link.h"
 #include "log.h"
 #include "paths.h"
@@ -308,9 +308,9 @@ bool INVIA_LOGO_BILANCIA(int16_t idBilancia, const std::function<void(const QStr
     APRE_FTP(c.IP);
     if (avviso)
         avviso(QStringLiteral("Invio in corso..."));
-    QThread::msleep(500);
+    attendi(500);
     const bool inviato = INVIA_FILE_FTP(FILE_LOGO_BILANCIA(idBilancia), NOME_LOGO_REMOTO);
-    QThread::msleep(500);
+    attendi(500);
     CHIUDE_FTP();
     APRE_CONNESSIONE();
     c.Testo = protocollo::comandoBreve(COMANDO_R);

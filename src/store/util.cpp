@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include "ask.h"
+#include "attesa.h"
 #include "state.h"
 #include "vb.h"
 
@@ -115,7 +115,7 @@ void CANCELLA_FILE(const QString& file)
         if (fi.isDir())
             return; // a folder is not a file: nothing to delete
         if (tentativo < 2)
-            QThread::msleep(500);
+            attendi(500);
     }
 }
 

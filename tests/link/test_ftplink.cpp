@@ -2,7 +2,9 @@
 // scale's own picture between "p" and "r".
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QTimer>
 #include <curl/curl.h>
 #include <functional>
 
@@ -35,6 +37,26 @@ void nessunSegreto(const qztest::ProgramFolder& pf, const QString& segreto)
 }
 
 } // namespace
+
+// The scale needs its pauses after the FTP open and close; the windows go
+// on being drawn meanwhile.
+TEST(FtpLink, OpenAndCloseKeepTheirPauseWhileTimersRun)
+{
+    qztest::ProgramFolder pf;
+    int battiti = 0;
+    QTimer battito;
+    QObject::connect(&battito, &QTimer::timeout, [&] { ++battiti; });
+    battito.start(50);
+    for (const auto& passo : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"APRE_FTP", [] { APRE_FTP(QStringLiteral("127.0.0.2")); }}, {"CHIUDE_FTP", [] { CHIUDE_FTP(); }}}) {
+        battiti = 0;
+        QElapsedTimer t;
+        t.start();
+        passo.second();
+        EXPECT_GE(t.elapsed(), 2000) << passo.first;
+        EXPECT_GE(battiti, 10) << passo.first;
+    }
+}
 
 TEST(FtpLink, CommandsAgainstARealServer)
 {

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
+#include "cprogbar.h"
 #include "db.h"
 #include "frmcheckdb.h"
 #include "schema.h"
@@ -213,6 +215,40 @@ TEST_F(CheckDb, InterrompiStopsBetweenRows)
     const auto intatti = db_->scalar("SELECT COUNT(*) FROM PLU_001 WHERE Prezzo = -1").toInt();
     EXPECT_EQ(riparati, contati);
     EXPECT_EQ(riparati + intatti, 50);
+}
+
+TEST_F(CheckDb, TheBarIsTheWindowsOwnAndFillsAsRowsPass)
+{
+    for (int cod = 1; cod <= 8; ++cod)
+        plu("PLU_001", pulita(cod));
+    // Another window's bar in the shared record is left as it was.
+    auto altra = std::make_shared<CProgBar>();
+    altra->setMax(7);
+    altra->setValue(3);
+    qz::Progresso.Barra = altra;
+
+    qz::FrmCHECKDB w;
+    w.setPausaRiga(20);
+    auto* riempimento = w.sfondoBarra()->findChild<QWidget*>("picProgBar");
+    ASSERT_NE(riempimento, nullptr);
+    QList<int> larghezze;
+    QTimer spia;
+    QObject::connect(&spia, &QTimer::timeout, [&] {
+        if (w.inCorso() && (larghezze.isEmpty() || larghezze.last() != riempimento->width()))
+            larghezze << riempimento->width();
+    });
+    spia.start(5);
+    QEventLoop loop;
+    QObject::connect(&w, &qz::FrmCHECKDB::verificaTerminata, &loop, &QEventLoop::quit);
+    w.show();
+    loop.exec();
+
+    EXPECT_GE(larghezze.size(), 4);
+    EXPECT_TRUE(std::is_sorted(larghezze.begin(), larghezze.end()));
+    EXPECT_EQ(qz::Progresso.Barra, altra);
+    EXPECT_EQ(altra->Max(), 7);
+    EXPECT_EQ(altra->Value(), 3);
+    qz::Progresso.Barra.reset();
 }
 
 TEST_F(CheckDb, ClosingDuringTheWalkWaitsForTheRowThenCloses)

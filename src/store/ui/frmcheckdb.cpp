@@ -8,10 +8,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "attesa.h"
 #include "cprogbar.h"
 #include "db.h"
 #include "log.h"
@@ -117,8 +117,7 @@ FrmCHECKDB::FrmCHECKDB(QWidget* owner)
     connect(btStop_, &QPushButton::clicked, this, [this] { stop_ = true; });
     connect(btExit_, &QPushButton::clicked, this, [this] { close(); });
 
-    Progresso.Barra = std::make_shared<CProgBar>();
-    Progresso.Barra->ClosePB(picSfondo_);
+    barra_.ClosePB(picSfondo_);
 
     timer1_ = new QTimer(this);
     timer1_->setSingleShot(true);
@@ -172,11 +171,10 @@ void FrmCHECKDB::reject()
 void FrmCHECKDB::passo()
 {
     ++Progresso.Contatore;
-    Progresso.Barra->setValue(Progresso.Contatore);
-    Progresso.Barra->Aggiorna(picSfondo_, picProgBar_);
+    barra_.setValue(Progresso.Contatore);
+    barra_.Aggiorna(picSfondo_, picProgBar_);
     QCoreApplication::processEvents();
-    if (pausaMs_ > 0)
-        QThread::msleep(static_cast<unsigned long>(pausaMs_));
+    attendi(pausaMs_);
 }
 
 void FrmCHECKDB::verificaPlu(db::Database& db, const QString& tabella)
@@ -187,7 +185,7 @@ void FrmCHECKDB::verificaPlu(db::Database& db, const QString& tabella)
     if (righe <= 0)
         return;
     Progresso.Contatore = 0;
-    Progresso.Barra->InitProgBar(picSfondo_, picProgBar_, righe + 2);
+    barra_.InitProgBar(picSfondo_, picProgBar_, righe + 2);
     c.moveFirst();
     while (!c.eof() && !stop_) {
         QList<QPair<QString, QVariant>> riparati;
@@ -232,7 +230,7 @@ void FrmCHECKDB::scorriRicette(db::Database& db, const QString& tabella)
     if (righe <= 0)
         return;
     Progresso.Contatore = 0;
-    Progresso.Barra->InitProgBar(picSfondo_, picProgBar_, righe + 2);
+    barra_.InitProgBar(picSfondo_, picProgBar_, righe + 2);
     c.moveFirst();
     while (!c.eof() && !stop_) {
         c.moveNext();
@@ -270,8 +268,7 @@ void FrmCHECKDB::esegui()
     if (!errore.isEmpty())
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), errore);
 
-    Progresso.Barra = std::make_shared<CProgBar>();
-    Progresso.Barra->ClosePB(picSfondo_);
+    barra_.ClosePB(picSfondo_);
     const QString conto = QString::number(errori_);
     if (!errore.isEmpty())
         mess_->setText(QStringLiteral("ERRORE: ") + errore + QStringLiteral("\nErrori trovati = ") + conto);

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "cprogbar.h"
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -56,6 +58,7 @@ private:
     QPushButton* btStop_ = nullptr;
     QPushButton* btExit_ = nullptr;
     QTimer* timer1_ = nullptr;
+    CProgBar barra_;
 
     int32_t errori_ = 0;
     bool stop_ = false;
