@@ -11,11 +11,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStyle>
-#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "ask.h"
+#include "attesa.h"
 #include "database.h"
 #include "db.h"
 #include "dbmenu.h"
@@ -556,7 +556,7 @@ void MENUPRINCIPALE::closeEvent(QCloseEvent* e)
         return;
     }
     CHIUDE_DB();
-    QThread::msleep(500);
+    attendi(500);
     e->accept();
     if (corrente() == this)
         corrente() = nullptr;

@@ -1,7 +1,6 @@
 #include "info_bilancia.h"
 
-#include <QThread>
-
+#include "attesa.h"
 #include "database.h"
 #include "db.h"
 #include "ini.h"
@@ -84,7 +83,7 @@ void SELEZIONA_PRIMA_BILANCIA(int16_t banco, const std::function<void()>& attesa
             SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QString::number(id));
             CHIUDE_DB();
             APRE_DB();
-            QThread::msleep(300);
+            attendi(300);
             return;
         }
         if (attesa)

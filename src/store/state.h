@@ -9,7 +9,6 @@
 
 #include "db.h"
 
-class CProgBar;
 
 namespace qz {
 
@@ -41,7 +40,6 @@ struct ColoriT {
 };
 
 struct ProgressoT {
-    std::shared_ptr<CProgBar> Barra;
     int32_t Contatore = 0;
 };
 

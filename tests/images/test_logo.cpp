@@ -117,9 +117,6 @@ TEST(MessaggiLogo, BlackAndWhiteTakesTheNearerOfTheTwo)
 
 TEST_F(Logo, AWholeLogoGoesOutOneMessagePerAnswer)
 {
-    // The window draws its own bar: another window's in the shared record stays.
-    const auto barraCondivisa = std::make_shared<CProgBar>();
-    qz::Progresso.Barra = barraCondivisa;
     FrmTXLogo w;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("INVIA LOGO"));
     EXPECT_EQ(w.TXT_IP()->text(), scala.host());
@@ -149,7 +146,6 @@ TEST_F(Logo, AWholeLogoGoesOutOneMessagePerAnswer)
     EXPECT_TRUE(w.Pannello()->isHidden());
     EXPECT_TRUE(w.LASTERR()->text().isEmpty());
     EXPECT_EQ(qz::Progresso.Contatore, 5);
-    EXPECT_EQ(qz::Progresso.Barra, barraCondivisa);
     EXPECT_EQ(righeLog("TX |"), 4);
     EXPECT_EQ(righeLog("RX |"), 4);
 

@@ -34,7 +34,6 @@ TEST(State, RecordsStartEmpty)
     EXPECT_TRUE(qz::StatoProgramma.ATTUALEDB.isEmpty());
     EXPECT_EQ(qz::Setting.NUM_RICETTE, 0);
     EXPECT_FALSE(qz::Archivio.DB);
-    EXPECT_FALSE(qz::Progresso.Barra);
     for (const QString& r : qz::PiedeStampa.Rigo)
         EXPECT_TRUE(r.isEmpty());
 }
