@@ -42,17 +42,8 @@
 #include "util.h"
 #include "tastiera.h"
 #include "vb.h"
-
-// The recipe and sheet editors and the picture grid live in their own
-// subsystems; the editor wires them when they are part of the build.
-#define QZ_PLU_SCHEDE 1
-#define QZ_PLU_GRIGLIA 1
-#if QZ_PLU_SCHEDE
 #include "sheets_api.h"
-#endif
-#if QZ_PLU_GRIGLIA
 #include "uclistaimmaggini.h"
-#endif
 
 namespace qz {
 
@@ -175,9 +166,6 @@ QPixmap immagineInvio()
 
 void Plu::setApriTrasmissione(ApriTrasmissione apri) { apriTrasmissione() = std::move(apri); }
 
-bool Plu::schedeDisponibili() { return QZ_PLU_SCHEDE != 0; }
-bool Plu::grigliaDisponibile() { return QZ_PLU_GRIGLIA != 0; }
-
 Plu::Plu(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Plu"));
@@ -270,7 +258,6 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
         b->setText(QStringLiteral("..."));
         b->setToolTip(QLatin1String(suggerimenti[i]));
         b->setFocusPolicy(Qt::TabFocus);
-        b->setEnabled(schedeDisponibili());
         b->hide();
         connect(b, &QToolButton::clicked, this, [this, i] { selezionaScheda(i); });
         seleziona_[size_t(i)] = b;
@@ -309,13 +296,11 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     helpEan_->adjustSize();
     helpEan_->hide();
 
-#if QZ_PLU_GRIGLIA
     auto* griglia = new UcListaImmaggini(this);
     griglia->setObjectName(QStringLiteral("LISTIMG"));
     griglia->hide();
     connect(griglia, &UcListaImmaggini::PressImmagine, this, [this](int k) { pressImmagine(k); });
     listimg_ = griglia;
-#endif
 
     cmdStampa_ = new QPushButton(QStringLiteral("Stampa"), this);
     cmdStampa_->setObjectName(QStringLiteral("CmdSTAMPA"));
@@ -360,9 +345,7 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
         c.setSeparatoreRaggruppate(QString());
         c.Clear();
     }
-#if QZ_PLU_GRIGLIA
     griglia->DISEGNA(false);
-#endif
     CREA_CONTROLLI();
     esegui([this] { AZZERA_PLU(); });
     info_->show();
@@ -576,8 +559,7 @@ void Plu::MOSTRA_PAGINA()
         BT(i)->hide();
     for (QLabel* l : infotasto_)
         l->hide();
-    if (listimg_)
-        listimg_->hide();
+    listimg_->hide();
 
     if (paginaCorrente_ == -1) {
         TXT(0)->clear();
@@ -612,13 +594,11 @@ void Plu::MOSTRA_PAGINA()
     } else if (paginaCorrente_ == 3) {
         TXT(18)->show();
         LBL(23)->show();
-#if QZ_PLU_GRIGLIA
         auto* griglia = static_cast<UcListaImmaggini*>(listimg_);
         griglia->move(300, 90);
         griglia->show();
         for (int n = 1; n <= 100; ++n)
             griglia->CARICA(n);
-#endif
     }
 }
 
@@ -1127,22 +1107,16 @@ void Plu::selezionaScheda(int i)
         const DatiPluT& d = DatiPlu;
         switch (i) {
         case 0:
-            if (CONTROLLA_VALORE(QString::number(d.IdRicetta), 1, Setting.NUM_RICETTE)) {
-#if QZ_PLU_SCHEDE
+            if (CONTROLLA_VALORE(QString::number(d.IdRicetta), 1, Setting.NUM_RICETTE))
                 VISUALIZZA_RICETTA(int16_t(d.IdRicetta), d.Descrizione1);
-#endif
-            }
             break;
         case 1:
         case 2: {
             const bool tracciabilita = i == 1;
             const int32_t id = tracciabilita ? d.IdTracciabilita : d.IdNutrizionali;
-            if (CONTROLLA_VALORE(QString::number(id), 1, 500)) {
-#if QZ_PLU_SCHEDE
+            if (CONTROLLA_VALORE(QString::number(id), 1, 500))
                 VISUALIZZA_NUTRIZIONALI(tracciabilita ? TipoScheda::Tracciabilita : TipoScheda::Nutrizionali,
                                         int16_t(id), d.Descrizione1);
-#endif
-            }
             break;
         }
         default: break;

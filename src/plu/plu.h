@@ -70,9 +70,6 @@ public:
     bool FlgLista() const { return flgLista_; }
     int16_t NumArticoli() const { return numArticoli_; }
     QString FiltroDescrizione() const { return filtroDescrizione_; }
-    // Whether the sheet buttons and the picture grid are wired.
-    static bool schedeDisponibili();
-    static bool grigliaDisponibile();
 
     // Procedures used across the editor.
     void CREA_CONTROLLI();
