@@ -970,25 +970,19 @@ void Plu::lista()
 
     // The rows are read in one go: the window's events run between the rows
     // added, and another window may move the shared cursor meanwhile.
-    const QString tabella = Archivio.PLU->table();
-    if (!db::isIdentifier(tabella))
-        throw db::Error(db::ErrBadName, tabella);
-    const QList<QVariantList> righe = Archivio.DB->select(
-        QStringLiteral("SELECT Cod, Descrizione1, Prezzo, IDEtichetta, FormatoBCR, NumTasto FROM %1 ORDER BY Cod")
-            .arg(tabella));
+    const QList<RigaListaPlu> righe = LEGGI_LISTA_PLU();
     l->clear();
     occupato_ = true;
     QPointer<Plu> io(this);
-    for (const QVariantList& r : righe) {
-        const QString nome = r.at(1).toString();
-        if (filtro.isEmpty() || nome.contains(filtro, Qt::CaseSensitive)) {
+    for (const RigaListaPlu& r : righe) {
+        if (filtro.isEmpty() || r.nome.contains(filtro, Qt::CaseSensitive)) {
             auto* it = new QTreeWidgetItem(l);
-            it->setText(0, QString::number(r.at(0).toLongLong()));
-            it->setText(1, nome);
-            it->setText(2, Format(float(r.at(2).toDouble()), QStringLiteral("#0.00")));
-            it->setText(3, Format(r.at(3).toDouble(), QStringLiteral("#00")));
-            it->setText(4, r.at(4).toString());
-            it->setText(5, QString::number(r.at(5).toLongLong()));
+            it->setText(0, QString::number(r.cod));
+            it->setText(1, r.nome);
+            it->setText(2, Format(r.prezzo, QStringLiteral("#0.00")));
+            it->setText(3, Format(r.eti, QStringLiteral("#00")));
+            it->setText(4, r.barcode);
+            it->setText(5, QString::number(r.tasto));
             for (int c : {2, 3, 5})
                 it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         }
@@ -1180,7 +1174,7 @@ void Plu::STAMPA_LISTA_PLU()
 {
     if (occupato_ || !Archivio.DB)
         return;
-    Archivio.DB->execute(QStringLiteral("DELETE FROM STAMPE"));
+    SVUOTA_STAMPE();
     occupato_ = true;
     QPointer<Plu> io(this);
     QPointer<QTreeWidget> l(lista_);
@@ -1189,7 +1183,7 @@ void Plu::STAMPA_LISTA_PLU()
             const QTreeWidgetItem* it = l->topLevelItem(k);
             const QString rigo = RIGA_STAMPA_PLU(it->text(0), it->text(1), it->text(2), it->text(3), it->text(4),
                                                  it->text(5));
-            Archivio.DB->execute(QStringLiteral("INSERT INTO STAMPE (Rigo, Valore) VALUES (?, ?)"), {rigo, 0});
+            AGGIUNGI_RIGO_STAMPE(rigo);
             QCoreApplication::processEvents();
             if (!io)
                 return;
