@@ -95,6 +95,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // Makes the controls and wires them; CREA_CONTROLLI places them.
+    void creaWidget();
     void comando(int i);
     // False when the article was not saved (and the user told why).
     bool salva();
