@@ -1,33 +1,23 @@
+// The article editor's commands: the article loaded into the fields and
+// read back, its save, copy and deletion, and the hand-over of a PLU
+// transmission.
 #include "plu.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QPainter>
 #include <QPointer>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
-#include <algorithm>
 #include <cmath>
 
 #include "ask.h"
 #include "db.h"
 #include "errore.h"
-#include "finestra_plu_base.h"
 #include "ftx.h"
 #include "fuoco.h"
 #include "ini.h"
@@ -35,74 +25,21 @@
 #include "log.h"
 #include "finestre.h"
 #include "plu_record.h"
-#include "rilascio.h"
 #include "ripresa.h"
-#include "report.h"
+#include "sheets_api.h"
 #include "state.h"
 #include "util.h"
-#include "tastiera.h"
 #include "vb.h"
-
-// The recipe and sheet editors and the picture grid live in their own
-// subsystems; the editor wires them when they are part of the build.
-#define QZ_PLU_SCHEDE 1
-#define QZ_PLU_GRIGLIA 1
-#if QZ_PLU_SCHEDE
-#include "sheets_api.h"
-#endif
-#if QZ_PLU_GRIGLIA
-#include "uclistaimmaggini.h"
-#endif
 
 namespace qz {
 
 namespace {
-
-using pluui::sfondo;
-const QColor kGiallo(255, 255, 0);
-const QColor kBianco(255, 255, 255);
 
 Plu::ApriTrasmissione& apriTrasmissione()
 {
     static Plu::ApriTrasmissione apri;
     return apri;
 }
-
-void sfondoPulsante(QPushButton* b, int32_t rgb) { sfondo(b, coloreVb(rgb), QPalette::Button); }
-
-void sfondoTesto(QLineEdit* t, const QColor& c)
-{
-    QPalette p = t->palette();
-    p.setColor(QPalette::Base, c);
-    t->setPalette(p);
-}
-
-void coloreTesto(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    w->setPalette(p);
-}
-
-// Numeric fields: their accumulator's digits, no decimals.
-bool numerico(int i) { return (i >= 5 && i <= 10) || i == 12 || (i >= 14 && i <= 18); }
-
-// Limit of the typed text of a text field (0: none).
-int limite(int i)
-{
-    switch (i) {
-    case 1:
-    case 2:
-    case 3: return LUNGHEZZA_DESCRIZIONE;
-    case 11: return 12;
-    case 13: return 16;
-    default: return 0;
-    }
-}
-
-// Where Up goes from each field (-1: nowhere).
-constexpr int kSu[19] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 1, 10, 11, 11, 13, 14, 15, 16, 1};
 
 // A number shown with the system's separator, as Val reads it.
 double numeroDa(QString t)
@@ -158,193 +95,13 @@ void seleziona(QListWidget* b, int valore)
         b->clearSelection(), b->setCurrentItem(nullptr);
 }
 
-QPixmap immagineInvio()
-{
-    QPixmap p(40, 44);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(Qt::black, 2));
-    g.setBrush(QColor(235, 235, 235));
-    g.drawRoundedRect(QRectF(2, 2, 36, 40), 5, 5);
-    g.drawText(QRectF(2, 2, 36, 40), Qt::AlignCenter, QString(QChar(0x21B5)));
-    return p;
-}
-
 } // namespace
 
 void Plu::setApriTrasmissione(ApriTrasmissione apri) { apriTrasmissione() = std::move(apri); }
 
-bool Plu::schedeDisponibili() { return QZ_PLU_SCHEDE != 0; }
-bool Plu::grigliaDisponibile() { return QZ_PLU_GRIGLIA != 0; }
-
 Plu::Plu(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("Plu"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(15);
-    f.setBold(false);
-    setFont(f);
-    sfondo(this, coloreVb(Colori.Colore08));
-    fuoco_ = std::make_unique<FuocoFinestra>(this, [this](QWidget* w, bool dentro) {
-        if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t))
-            sfondoTesto(t, dentro ? kGiallo : kBianco);
-        else if (w == chk_)
-            coloreTesto(chk_, dentro ? kGiallo : coloreVb(Colori.Colore11));
-    });
-
-    // Element 0 of each array is the pattern of the others.
-    QFont fLbl(QStringLiteral("Arial"));
-    fLbl.setPointSizeF(11.25);
-    fLbl.setBold(true);
-    for (int i = 0; i < 24; ++i) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QStringLiteral("LBL%1").arg(i));
-        l->setFont(fLbl);
-        l->setAttribute(Qt::WA_TranslucentBackground);
-        coloreTesto(l, coloreVb(Colori.Colore11));
-        l->installEventFilter(this);
-        l->hide();
-        lbl_[size_t(i)] = l;
-    }
-    for (int i = 0; i < 19; ++i) {
-        auto* t = new QLineEdit(this);
-        t->setObjectName(QStringLiteral("TXT%1").arg(i));
-        t->setFixedHeight(25);
-        t->installEventFilter(this);
-        sfondoTesto(t, kBianco);
-        t->hide();
-        txt_[size_t(i)] = t;
-    }
-    QFont fBox(QStringLiteral("Arial"));
-    fBox.setPointSize(15);
-    fBox.setBold(true);
-    for (int i = 0; i < 5; ++i) {
-        auto* b = new QListWidget(this);
-        b->setObjectName(QStringLiteral("BOX%1").arg(i));
-        b->setFixedHeight(25);
-        b->setFont(fBox);
-        b->setSelectionMode(QAbstractItemView::SingleSelection);
-        b->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        b->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        b->installEventFilter(this);
-        b->hide();
-        box_[size_t(i)] = b;
-    }
-    chk_ = new QCheckBox(this);
-    chk_->setObjectName(QStringLiteral("CHK0"));
-    chk_->installEventFilter(this);
-    chk_->hide();
-    for (int i = 0; i < 11; ++i) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QStringLiteral("BT%1").arg(i));
-        b->setAutoDefault(false);
-        // Reached with Tab; a click leaves the focus in the field being edited.
-        b->setFocusPolicy(Qt::TabFocus);
-        b->hide();
-        connect(b, &QPushButton::clicked, this, [this, i] { comando(i); });
-        bt_[size_t(i)] = b;
-    }
-    QFont fInfo(QStringLiteral("Arial"));
-    fInfo.setPointSize(9);
-    fInfo.setBold(true);
-    for (int i = 0; i < 6; ++i) {
-        auto* l = new QLabel(QStringLiteral("(PREMI INVIO PER PROSSIMO CAMPO)"), this);
-        l->setObjectName(QStringLiteral("INFOTASTO%1").arg(i));
-        l->setFont(fInfo);
-        l->setAttribute(Qt::WA_TranslucentBackground);
-        coloreTesto(l, coloreVb(Colori.Colore11));
-        l->adjustSize();
-        l->installEventFilter(this);
-        l->hide();
-        infotasto_[size_t(i)] = l;
-    }
-    const char* suggerimenti[3] = {"Apri la ricetta", "Apri la scheda di tracciabilita'",
-                                   "Apri la scheda dei dati nutrizionali"};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QStringLiteral("SELEZIONA%1").arg(i));
-        b->setFixedSize(29, 29);
-        b->setText(QStringLiteral("..."));
-        b->setToolTip(QLatin1String(suggerimenti[i]));
-        b->setFocusPolicy(Qt::TabFocus);
-        b->setEnabled(schedeDisponibili());
-        b->hide();
-        connect(b, &QToolButton::clicked, this, [this, i] { selezionaScheda(i); });
-        seleziona_[size_t(i)] = b;
-    }
-    info_ = new QLabel(this);
-    info_->setObjectName(QStringLiteral("INFO"));
-    QFont fI(QStringLiteral("Arial"));
-    fI.setPointSizeF(12.75);
-    fI.setBold(true);
-    info_->setFont(fI);
-    info_->setAlignment(Qt::AlignCenter);
-    info_->setAttribute(Qt::WA_TranslucentBackground);
-    coloreTesto(info_, Qt::white);
-    info_->installEventFilter(this);
-    info_->hide();
-    infoKeyRet_ = new QLabel(this);
-    infoKeyRet_->setObjectName(QStringLiteral("InfoKeyRet"));
-    infoKeyRet_->setPixmap(immagineInvio());
-    infoKeyRet_->setFixedSize(40, 44);
-    infoKeyRet_->installEventFilter(this);
-    infoKeyRet_->hide();
-    helpEan_ = new QLabel(this);
-    helpEan_->setObjectName(QStringLiteral("HELP_EAN"));
-    helpEan_->setText(QStringLiteral("Formato Ean:\nEAN13: 12 cifre (senza controllo)\nEAN8: 7 cifre (senza controllo)\n"
-                                     "Le lettere indicano i campi variabili (es. 2CCCCCPPPPP0)"));
-    QFont fH(QStringLiteral("Arial"));
-    fH.setPointSize(9);
-    helpEan_->setFont(fH);
-    helpEan_->setFrameShape(QFrame::Box);
-    helpEan_->setAutoFillBackground(true);
-    QPalette ph = helpEan_->palette();
-    ph.setColor(QPalette::Window, QColor(255, 255, 225));
-    ph.setColor(QPalette::WindowText, Qt::black);
-    helpEan_->setPalette(ph);
-    helpEan_->setMargin(4);
-    helpEan_->adjustSize();
-    helpEan_->hide();
-
-#if QZ_PLU_GRIGLIA
-    auto* griglia = new UcListaImmaggini(this);
-    griglia->setObjectName(QStringLiteral("LISTIMG"));
-    griglia->hide();
-    connect(griglia, &UcListaImmaggini::PressImmagine, this, [this](int k) { pressImmagine(k); });
-    listimg_ = griglia;
-#endif
-
-    cmdStampa_ = new QPushButton(QStringLiteral("Stampa"), this);
-    cmdStampa_->setObjectName(QStringLiteral("CmdSTAMPA"));
-    cmdStampa_->setAutoDefault(false);
-    cmdStampa_->setFocusPolicy(Qt::TabFocus);
-    cmdStampa_->resize(120, 35);
-    cmdStampa_->hide();
-    connect(cmdStampa_, &QPushButton::clicked, this, [this] { esegui([this] { STAMPA_LISTA_PLU(); }); });
-
-    mn_ = new QMenu(this);
-    mn_->setObjectName(QStringLiteral("MN"));
-    const char* voci[3] = {"Apri e modifica", "Elimina", "Chiude Lista"};
-    for (int i = 0; i < 3; ++i) {
-        voce_[size_t(i)] = mn_->addAction(QLatin1String(voci[i]));
-        voce_[size_t(i)]->setObjectName(QStringLiteral("VOCE%1").arg(i));
-        connect(voce_[size_t(i)], &QAction::triggered, this, [this, i] { vocePopup(i); });
-    }
-    connect(mn_, &QMenu::aboutToShow, helpEan_, &QWidget::hide);
-
-    statusBar_ = new QStatusBar(this);
-    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar_->setSizeGripEnabled(false);
-    pannello_ = new QLabel(statusBar_);
-    statusBar_->addWidget(pannello_, 1);
-    statusBar_->setGeometry(0, height() - 28, width(), 28);
-
-    timer1_ = new QTimer(this);
-    timer1_->setSingleShot(true);
-    connect(timer1_, &QTimer::timeout, this, [this] { TXT(0)->setFocus(); });
+    creaWidget();
 
     // The window's loading.
     banco_ = StatoProgramma.BANCO;
@@ -360,9 +117,6 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
         c.setSeparatoreRaggruppate(QString());
         c.Clear();
     }
-#if QZ_PLU_GRIGLIA
-    griglia->DISEGNA(false);
-#endif
     CREA_CONTROLLI();
     esegui([this] { AZZERA_PLU(); });
     info_->show();
@@ -372,8 +126,6 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
 }
 
 Plu::~Plu() = default;
-
-QTreeWidget* Plu::LISTA() const { return lista_; }
 
 QString Plu::testoStato() const { return pannello_->text(); }
 
@@ -398,227 +150,6 @@ void Plu::contaSeAltroBanco()
         CONTA_PLU();
     } catch (const db::Error& e) {
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
-    }
-}
-
-void Plu::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    statusBar_->setGeometry(0, height() - 28, width(), 28);
-}
-
-void Plu::CREA_CONTROLLI()
-{
-    // Header line.
-    LBL(0)->setText(QStringLiteral("Codice Articolo:"));
-    LBL(0)->adjustSize();
-    LBL(0)->move(5, 8);
-    LBL(0)->show();
-    TXT(0)->setGeometry(LBL(0)->x() + LBL(0)->width() + 5, 5, 100, 25);
-    TXT(0)->clear();
-    TXT(0)->show();
-    LBL(1)->setText(QStringLiteral("Descrizione Rigo 1:"));
-    LBL(1)->adjustSize();
-    LBL(1)->move(TXT(0)->x() + TXT(0)->width() + 20, 8);
-    LBL(1)->show();
-    TXT(1)->setGeometry(LBL(1)->x() + LBL(1)->width() + 5, 5, 300, 25);
-    TXT(1)->clear();
-    TXT(1)->show();
-
-    // Search hint.
-    const QString secondaRiga = QStringLiteral("Poi premi invio            sulla tastiera.");
-    info_->setText(QStringLiteral("Inserisci il codice PLU oppure una descrizione anche parziale\r\n") + secondaRiga);
-    info_->adjustSize();
-    info_->move(15, 50);
-    info_->hide();
-    // The picture sits in the gap that the twelve blanks leave in the
-    // second line, wherever this machine's font puts it.
-    const QFontMetrics fmInfo(info_->font());
-    const int inizioRiga = (info_->contentsRect().width() - fmInfo.horizontalAdvance(secondaRiga)) / 2;
-    const int inizioVuoto = inizioRiga + fmInfo.horizontalAdvance(QStringLiteral("Poi premi invio"));
-    const int vuoto = fmInfo.horizontalAdvance(QString(12, u' '));
-    infoKeyRet_->move(info_->x() + inizioVuoto + (vuoto - infoKeyRet_->width()) / 2, 70);
-    infoKeyRet_->hide();
-
-    // Command buttons.
-    struct Pulsante {
-        const char* testo;
-        int x, y, w;
-        int32_t colore;
-    };
-    const Pulsante pulsanti[11] = {
-        {"Generali", 5, 40, 150, Colori.Colore02},
-        {"Etichetta", 195, 40, 150, Colori.Colore02},
-        {"Immagine", 395, 40, 150, Colori.Colore02},
-        {"Salva", 5, 500, 150, Colori.Colore13},
-        {"Salva && Duplica", 175, 500, 150, Colori.Colore14},
-        {"Annulla", 345, 500, 150, Colori.Colore02},
-        {"Elimina articolo", 540, 500, 150, Colori.Colore15},
-        {"Lista", 730, 500, 180, Colori.Colore07},
-        {"Trasmetti", 730, 550, 180, Colori.Colore07},
-        {"Invia Immagini", 540, 550, 180, Colori.Colore04},
-        {"Esci", 345, 550, 150, Colori.Colore05},
-    };
-    QFont fBt(QStringLiteral("Arial"));
-    fBt.setPointSize(11);
-    fBt.setBold(true);
-    for (int i = 0; i < 11; ++i) {
-        const Pulsante& p = pulsanti[i];
-        BT(i)->setText(QLatin1String(p.testo));
-        BT(i)->setGeometry(p.x, p.y, p.w, 35);
-        BT(i)->setFont(fBt);
-        sfondoPulsante(BT(i), p.colore);
-        BT(i)->setVisible(i >= 3);
-    }
-
-    auto riga = [this](int l, const char* etichetta, int t, int top, int larghezza) {
-        LBL(l)->setText(QLatin1String(etichetta));
-        LBL(l)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        LBL(l)->setGeometry(5, top + 3, 150, LBL(l)->sizeHint().height());
-        LBL(l)->hide();
-        if (t >= 0) {
-            TXT(t)->setGeometry(160, top, larghezza, 25);
-            TXT(t)->clear();
-            TXT(t)->hide();
-        }
-    };
-    auto lista = [this](int n, const QStringList& voci, int x, int top, int larghezza) {
-        BOX(n)->clear();
-        BOX(n)->addItems(voci);
-        // One whole item shows: at least 25 pixels, more when the font
-        // this machine has needs them for its descenders; without a frame
-        // the box keeps inside its 30-pixel row.
-        BOX(n)->setFrameShape(QFrame::NoFrame);
-        const int alto = std::max(25, BOX(n)->sizeHintForRow(0) + 2 * BOX(n)->frameWidth());
-        BOX(n)->setFixedHeight(alto);
-        BOX(n)->setGeometry(x, top, larghezza, alto);
-        BOX(n)->hide();
-    };
-
-    // Page "Generali".
-    riga(2, "Descrizione rigo 2:", 2, 90, 300);
-    riga(3, "Testo libero:", 3, 120, 300);
-    riga(4, "Prezzo di vendita:", 4, 150, 130);
-    chk_->setText(QStringLiteral("Albilita variazione prezzo"));
-    QFont fChk(QStringLiteral("Arial"));
-    fChk.setPointSize(15);
-    fChk.setBold(true);
-    chk_->setFont(fChk);
-    // Wider and higher when the font this machine has needs it, within
-    // its 30-pixel row.
-    chk_->setGeometry(150, 180, std::max(300, chk_->sizeHint().width()), std::clamp(chk_->sizeHint().height(), 25, 30));
-    sfondo(chk_, coloreVb(Colori.Colore08));
-    // A check box fills with its button colour unless told otherwise.
-    chk_->setBackgroundRole(QPalette::Window);
-    coloreTesto(chk_, coloreVb(Colori.Colore11));
-    chk_->hide();
-    riga(5, "Tipo Vendita:", -1, 210, 0);
-    lista(0, {QStringLiteral("PESATO"), QStringLiteral("CONFEZIONATO")}, 160, 210, 200);
-    INFOTASTO(1)->move(370, 215);
-    riga(6, "Cod. Merceologico:", 5, 240, 130);
-    riga(7, "Tasto associato:", 6, 270, 130);
-    riga(8, "Tara g.:", 7, 300, 130);
-    riga(9, "Reparto Iva:", 8, 330, 130);
-    riga(10, "Sconto:", 9, 360, 130);
-
-    // Page "Etichetta".
-    riga(11, "Layout Etichetta:", 10, 90, 100);
-    riga(12, "Formato Ean:", 11, 120, 250);
-    helpEan_->move(158, 148);
-    helpEan_->hide();
-    riga(13, "Tipo Barcode:", -1, 150, 0);
-    lista(1, {QStringLiteral("EAN13"), QStringLiteral("EAN8")}, 160, 150, 200);
-    INFOTASTO(2)->move(370, 155);
-    riga(14, "Giorni di scadenza:", 12, 180, 100);
-    LBL(15)->setText(QStringLiteral("Modo stampa:"));
-    LBL(15)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    LBL(15)->adjustSize();
-    LBL(15)->move(280, 183);
-    LBL(15)->hide();
-    lista(2, {QStringLiteral("Scadenza & Confezione"), QStringLiteral("Solo data di Scadenza"),
-              QStringLiteral("Solo data di Confezione")},
-          LBL(15)->x() + LBL(15)->width() + 10, 180, 300);
-    INFOTASTO(3)->move(BOX(2)->x() + 310, 185);
-    riga(16, "Testo Lotto:", 13, 240, 300);
-    riga(17, "Tipo lotto:", -1, 210, 0);
-    lista(3, {QStringLiteral("Senza lotto"), QStringLiteral("Lotto formato data"), QStringLiteral("Lotto formato auto"),
-              QStringLiteral("Lotto come testo")},
-          160, 210, 300);
-    INFOTASTO(4)->move(470, 215);
-    riga(18, "Ricetta n.:", 14, 270, 100);
-    SELEZIONA(0)->move(268, 268);
-    SELEZIONA(1)->move(268, 300);
-    SELEZIONA(2)->move(268, 332);
-    riga(19, "Tracciabilita n.:", 15, 300, 100);
-    riga(20, "Dati nutrizionali n.:", 16, 330, 100);
-    riga(21, "Glassatura Perc.%:", 17, 360, 100);
-    riga(22, "Glassatura come:", -1, 390, 0);
-    lista(4, {QStringLiteral("Peso sgocciolato"), QStringLiteral("Tara")}, 160, 390, 300);
-    INFOTASTO(5)->move(470, 395);
-
-    // Page "Immagine".
-    riga(23, "Numero immagine:", 18, 90, 100);
-    ordinaTab(this);
-}
-
-void Plu::MOSTRA_PAGINA()
-{
-    for (QToolButton* s : seleziona_)
-        s->hide();
-    for (int i = 2; i < 19; ++i)
-        TXT(i)->hide();
-    for (int i = 2; i < 24; ++i)
-        LBL(i)->hide();
-    chk_->hide();
-    for (QListWidget* b : box_)
-        b->hide();
-    for (int i = 0; i < 3; ++i)
-        BT(i)->hide();
-    for (QLabel* l : infotasto_)
-        l->hide();
-    if (listimg_)
-        listimg_->hide();
-
-    if (paginaCorrente_ == -1) {
-        TXT(0)->clear();
-        TXT(1)->clear();
-        TXT(0)->setFocus();
-        info_->show();
-        infoKeyRet_->show();
-        return;
-    }
-    info_->hide();
-    infoKeyRet_->hide();
-    for (int n = 0; n < 3; ++n) {
-        sfondoPulsante(BT(n), paginaCorrente_ == n + 1 ? Colori.Colore05 : Colori.Colore02);
-        BT(n)->show();
-    }
-    if (paginaCorrente_ == 1) {
-        for (int i = 2; i <= 10; ++i)
-            LBL(i)->show();
-        for (int i = 2; i <= 9; ++i)
-            TXT(i)->show();
-        chk_->show();
-        BOX(0)->show();
-    } else if (paginaCorrente_ == 2) {
-        for (int i = 11; i <= 22; ++i)
-            LBL(i)->show();
-        for (int i = 10; i <= 17; ++i)
-            TXT(i)->show();
-        for (int n = 1; n <= 4; ++n)
-            BOX(n)->show();
-        for (QToolButton* s : seleziona_)
-            s->show();
-    } else if (paginaCorrente_ == 3) {
-        TXT(18)->show();
-        LBL(23)->show();
-#if QZ_PLU_GRIGLIA
-        auto* griglia = static_cast<UcListaImmaggini*>(listimg_);
-        griglia->move(300, 90);
-        griglia->show();
-        for (int n = 1; n <= 100; ++n)
-            griglia->CARICA(n);
-#endif
     }
 }
 
@@ -905,121 +436,6 @@ void Plu::eliminaArticolo()
     MOSTRA_PAGINA();
 }
 
-void Plu::distruggiLista()
-{
-    qz::rilasciaVista(lista_);
-}
-
-void Plu::chiudiLista()
-{
-    if (occupato_)
-        return;
-    flgLista_ = false;
-    cmdStampa_->hide();
-    distruggiLista();
-}
-
-void Plu::lista()
-{
-    if (lista_) {
-        flgLista_ = false;
-        cmdStampa_->hide();
-        distruggiLista();
-        filtroDescrizione_.clear();
-        TXT(0)->setFocus();
-        return;
-    }
-    // Counted now: the counter may have changed since the last count.
-    CONTA_PLU();
-    if (numArticoli_ == 0) {
-        MsgBox(QStringLiteral("Nessun articolo inserito!"), vbOKOnly, QStringLiteral("ERRORE"), 3);
-        TXT(0)->setFocus();
-        return;
-    }
-    const QString filtro = filtroDescrizione_;
-    AZZERA_PLU();
-    filtroDescrizione_ = filtro;
-    MOSTRA_PAGINA();
-    banco_ = StatoProgramma.BANCO;
-
-    cmdStampa_->move(760, 42);
-    cmdStampa_->show();
-    auto* l = new QTreeWidget(this);
-    l->setObjectName(QStringLiteral("LISTA1"));
-    l->setGeometry(5, 40, 740, 550);
-    QFont fl(QStringLiteral("Lucida Console"));
-    fl.setPointSize(11);
-    fl.setBold(true);
-    l->setFont(fl);
-    QPalette pl = l->palette();
-    pl.setColor(QPalette::Base, coloreVb(Colori.Colore04));
-    pl.setColor(QPalette::Text, Qt::black);
-    l->setPalette(pl);
-    l->setRootIsDecorated(false);
-    l->setUniformRowHeights(true);
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setSelectionBehavior(QAbstractItemView::SelectRows);
-    l->setColumnCount(6);
-    l->setHeaderLabels({QStringLiteral("CODICE"), QStringLiteral("NOME"), QStringLiteral("PREZZO"),
-                        QStringLiteral("ETI"), QStringLiteral("BARCODE"), QStringLiteral("TASTO")});
-    int larghezze[6] = {100, 250, 100, 50, 150, 80};
-    // Room for the frame and the vertical scroll bar, taken from the name,
-    // so that "TASTO" stays whole beside the bar.
-    const int spazio = l->width() - 2 * l->frameWidth() -
-                       l->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l);
-    int somma = 0;
-    for (int w : larghezze)
-        somma += w;
-    larghezze[1] -= std::max(0, somma - spazio);
-    for (int c = 0; c < 6; ++c)
-        l->setColumnWidth(c, larghezze[c]);
-    l->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-    l->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-    l->headerItem()->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
-    l->viewport()->installEventFilter(this);
-    connect(l, &QTreeWidget::itemDoubleClicked, this, [this] { doppioClicLista(); });
-    l->hide();
-    l->raise();
-    lista_ = l;
-
-    if (VERIFICA_VUOTO(Archivio.PLU)) {
-        MsgBox(QStringLiteral("Nessun articolo presente!"), vbOKOnly, QStringLiteral("QZ"), 3);
-        return;
-    }
-
-    // The rows are read in one go: the window's events run between the rows
-    // added, and another window may move the shared cursor meanwhile.
-    const QString tabella = Archivio.PLU->table();
-    if (!db::isIdentifier(tabella))
-        throw db::Error(db::ErrBadName, tabella);
-    const QList<QVariantList> righe = Archivio.DB->select(
-        QStringLiteral("SELECT Cod, Descrizione1, Prezzo, IDEtichetta, FormatoBCR, NumTasto FROM %1 ORDER BY Cod")
-            .arg(tabella));
-    l->clear();
-    occupato_ = true;
-    QPointer<Plu> io(this);
-    for (const QVariantList& r : righe) {
-        const QString nome = r.at(1).toString();
-        if (filtro.isEmpty() || nome.contains(filtro, Qt::CaseSensitive)) {
-            auto* it = new QTreeWidgetItem(l);
-            it->setText(0, QString::number(r.at(0).toLongLong()));
-            it->setText(1, nome);
-            it->setText(2, Format(float(r.at(2).toDouble()), QStringLiteral("#0.00")));
-            it->setText(3, Format(r.at(3).toDouble(), QStringLiteral("#00")));
-            it->setText(4, r.at(4).toString());
-            it->setText(5, QString::number(r.at(5).toLongLong()));
-            for (int c : {2, 3, 5})
-                it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        }
-        QCoreApplication::processEvents();
-        if (!io)
-            return;
-    }
-    occupato_ = false;
-    l->show();
-    flgLista_ = true;
-}
-
 void Plu::trasmetti()
 {
     // The current scale, never the target of an earlier request.
@@ -1125,22 +541,16 @@ void Plu::selezionaScheda(int i)
         const DatiPluT& d = DatiPlu;
         switch (i) {
         case 0:
-            if (CONTROLLA_VALORE(QString::number(d.IdRicetta), 1, Setting.NUM_RICETTE)) {
-#if QZ_PLU_SCHEDE
+            if (CONTROLLA_VALORE(QString::number(d.IdRicetta), 1, Setting.NUM_RICETTE))
                 VISUALIZZA_RICETTA(int16_t(d.IdRicetta), d.Descrizione1);
-#endif
-            }
             break;
         case 1:
         case 2: {
             const bool tracciabilita = i == 1;
             const int32_t id = tracciabilita ? d.IdTracciabilita : d.IdNutrizionali;
-            if (CONTROLLA_VALORE(QString::number(id), 1, 500)) {
-#if QZ_PLU_SCHEDE
+            if (CONTROLLA_VALORE(QString::number(id), 1, 500))
                 VISUALIZZA_NUTRIZIONALI(tracciabilita ? TipoScheda::Tracciabilita : TipoScheda::Nutrizionali,
                                         int16_t(id), d.Descrizione1);
-#endif
-            }
             break;
         }
         default: break;
@@ -1150,337 +560,12 @@ void Plu::selezionaScheda(int i)
 
 void Plu::pressImmagine(int indice) { TXT(18)->setText(QString::number(indice)); }
 
-void Plu::doppioClicLista()
-{
-    if (occupato_ || !lista_)
-        return;
-    helpEan_->hide();
-    for (int k = 0; k < lista_->topLevelItemCount(); ++k) {
-        if (lista_->topLevelItem(k)->isSelected()) {
-            TXT(0)->setText(lista_->topLevelItem(k)->text(0));
-            break;
-        }
-    }
-    chiudiLista();
-    esegui([this] { codiceInserito(); });
-}
-
-void Plu::vocePopup(int i)
-{
-    helpEan_->hide();
-    if (occupato_ || !lista_)
-        return;
-    switch (i) {
-    case 0: doppioClicLista(); break;
-    case 1:
-        esegui([this] {
-            // The list shows another counter's articles: nothing is deleted.
-            if (!stessoBanco())
-                return;
-            if (MsgBox(QStringLiteral("CONFERMI?"), vbYesNo, QStringLiteral("QZ"), 4) != vbYes)
-                return;
-            if (!lista_)
-                return;
-            QTreeWidgetItem* scelta = nullptr;
-            for (int k = 0; k < lista_->topLevelItemCount() && !scelta; ++k)
-                if (lista_->topLevelItem(k)->isSelected())
-                    scelta = lista_->topLevelItem(k);
-            if (!scelta)
-                return;
-            DatiPlu.Cod = CInt(Val(scelta->text(0)));
-            ELIMINA_PLU();
-            CONTA_PLU();
-            AZZERA_PLU();
-            MOSTRA_PAGINA();
-            chiudiLista();
-        });
-        break;
-    case 2: chiudiLista(); break;
-    default: break;
-    }
-}
-
-void Plu::STAMPA_LISTA_PLU()
-{
-    if (occupato_ || !Archivio.DB)
-        return;
-    Archivio.DB->execute(QStringLiteral("DELETE FROM STAMPE"));
-    occupato_ = true;
-    QPointer<Plu> io(this);
-    QPointer<QTreeWidget> l(lista_);
-    try {
-        for (int k = 0; l && k < l->topLevelItemCount(); ++k) {
-            const QTreeWidgetItem* it = l->topLevelItem(k);
-            const QString rigo = RIGA_STAMPA_PLU(it->text(0), it->text(1), it->text(2), it->text(3), it->text(4),
-                                                 it->text(5));
-            Archivio.DB->execute(QStringLiteral("INSERT INTO STAMPE (Rigo, Valore) VALUES (?, ?)"), {rigo, 0});
-            QCoreApplication::processEvents();
-            if (!io)
-                return;
-        }
-    } catch (...) {
-        if (io)
-            occupato_ = false;
-        throw;
-    }
-    occupato_ = false;
-    for (QString& r : PiedeStampa.Rigo)
-        r.clear();
-    STAMPA_REPORT(QStringLiteral("LISTA DEI PLU"), INTESTAZIONE_STAMPA_PLU(), 0);
-}
-
-// Keys and focus.
-
-bool Plu::eventFilter(QObject* o, QEvent* e)
-{
-    const QEvent::Type t = e->type();
-    if (t == QEvent::FocusIn || t == QEvent::FocusOut) {
-        if (t == QEvent::FocusIn)
-            contaSeAltroBanco();
-        if (auto* w = qobject_cast<QWidget*>(o)) {
-            const bool cambio = fuoco_->evento(o, e);
-            if (t == QEvent::FocusIn)
-                focusEntrata(w, cambio);
-            else
-                focusUscita(w);
-        }
-        return false;
-    }
-    if (t == QEvent::MouseButtonPress) {
-        contaSeAltroBanco();
-        if (lista_ && o == lista_->viewport()) {
-            helpEan_->hide();
-            auto* m = static_cast<QMouseEvent*>(e);
-            if (m->button() == Qt::RightButton && !occupato_)
-                mn_->popup(m->globalPosition().toPoint());
-        } else if (qobject_cast<QLabel*>(o)) {
-            helpEan_->hide();
-        }
-        return false;
-    }
-    if (t != QEvent::KeyPress)
-        return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    // Esc leaves the window as "Esci" does, from any field.
-    if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && qobject_cast<QWidget*>(o)
-        && isAncestorOf(static_cast<QWidget*>(o))) {
-        if (!occupato_ && BT(10)->isVisible() && BT(10)->isEnabled())
-            BT(10)->click();
-        return true;
-    }
-    for (int i = 0; i < 19; ++i)
-        if (o == txt_[size_t(i)])
-            return tastoTesto(i, k);
-    for (int n = 0; n < 5; ++n)
-        if (o == box_[size_t(n)])
-            return tastoBox(n, k);
-    if (o == chk_)
-        return tastoChk(k);
-    return false;
-}
-
-void Plu::keyPressEvent(QKeyEvent* e)
-{
-    // Esc on a button or a list the window does not filter.
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        if (!occupato_ && BT(10)->isVisible() && BT(10)->isEnabled())
-            BT(10)->click();
-        e->accept();
-        return;
-    }
-    QWidget::keyPressEvent(e);
-}
-
-void Plu::focusEntrata(QWidget* w, bool cambio)
-{
-    // Only a field that takes the focus from another control closes the list.
-    const bool chiude = flgLista_ && cambio;
-    if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t)) {
-        if (chiude)
-            chiudiLista();
-        if (t == TXT(11))
-            helpEan_->show(), helpEan_->raise();
-        return;
-    }
-    for (int n = 0; n < 5; ++n) {
-        if (w == box_[size_t(n)]) {
-            helpEan_->hide();
-            if (chiude)
-                chiudiLista();
-            INFOTASTO(n + 1)->show();
-            return;
-        }
-    }
-    if (w == chk_ && chiude)
-        chiudiLista();
-}
-
-void Plu::focusUscita(QWidget* w)
-{
-    helpEan_->hide();
-    for (int n = 0; n < 5; ++n)
-        if (w == box_[size_t(n)])
-            INFOTASTO(n + 1)->hide();
-}
-
 void Plu::aggiornaNumerico(int i)
 {
     if (i == 4)
         TXT(4)->setText(testoPrezzo(prezzo_));
     else
         TXT(i)->setText(Format(numeroDa(cifre_[size_t(i)].GetTesto()), QStringLiteral("#0")));
-}
-
-void Plu::rifiuta(int i)
-{
-    TXT(i)->clear();
-    TXT(i)->setFocus();
-    cifre_[size_t(i)].Clear();
-    TXT(i)->setText(cifre_[size_t(i)].GetTesto());
-}
-
-void Plu::accetta(int i)
-{
-    for (const LimitePlu& l : LIMITI_PLU()) {
-        if (l.campo != i || !l.suInvio)
-            continue;
-        // A picture number typed must name a picture; 0 (none) only comes
-        // with the record.
-        const float minimo = i == 18 ? 1.0f : float(l.minimo);
-        if (!CONTROLLA_VALORE(TXT(i)->text(), minimo, float(l.massimo))) {
-            rifiuta(i);
-            return;
-        }
-    }
-    switch (i) {
-    case 1:
-        if (record_.Cod == 0) {
-            filtroDescrizione_ = TXT(1)->text();
-            comando(7);
-        } else if (paginaCorrente_ == 1) {
-            TXT(2)->setFocus();
-        } else if (paginaCorrente_ == 2) {
-            TXT(10)->setFocus();
-        }
-        break;
-    case 4: chk_->setFocus(); break;
-    case 9:
-    case 17: TXT(1)->setFocus(); break;
-    case 11: BOX(1)->setFocus(); break;
-    case 12: BOX(2)->setFocus(); break;
-    case 18: break;
-    default: TXT(i + 1)->setFocus(); break;
-    }
-}
-
-bool Plu::tastoTesto(int i, QKeyEvent* k)
-{
-    // While the window yields to a long step, typing waits.
-    if (occupato_)
-        return k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab;
-    const int tasto = k->key();
-    if (tasto == Qt::Key_Up) {
-        if (kSu[i] >= 0)
-            TXT(kSu[i])->setFocus();
-        return true;
-    }
-    if (tasto == Qt::Key_Down || tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {
-        if (i == 0)
-            esegui([this] { codiceInserito(); });
-        else
-            accetta(i);
-        return true;
-    }
-    const bool cifre = i == 4 || numerico(i);
-    if (cifre && (tasto == Qt::Key_Backspace || tasto == Qt::Key_Delete)) {
-        if (i == 4)
-            prezzo_.Clear();
-        else
-            cifre_[size_t(i)].Clear();
-        TXT(i)->setText(i == 4 ? prezzo_.GetTesto() : cifre_[size_t(i)].GetTesto());
-        return true;
-    }
-    if (tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab)
-        return false;
-    const QString testo = k->text();
-    if (testo.isEmpty())
-        return false;
-    const QChar c = testo.at(0);
-    if (cifre) {
-        // Digits enter at the right of the field's accumulator; nothing
-        // typed reaches the box itself.
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            if (i == 4)
-                prezzo_.Add(QString(c));
-            else
-                cifre_[size_t(i)].Add(QString(c));
-            aggiornaNumerico(i);
-        }
-        return true;
-    }
-    if (c.unicode() <= 31)
-        return false;
-    if (i == 0)
-        return !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-    const int max = limite(i);
-    return max > 0 && TXT(i)->text().size() >= max;
-}
-
-bool Plu::tastoBox(int n, QKeyEvent* k)
-{
-    if (occupato_)
-        return true;
-    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
-        return false;
-    switch (n) {
-    case 0: TXT(5)->setFocus(); break;
-    case 1: {
-        const QList<QListWidgetItem*> sel = BOX(1)->selectedItems();
-        const QString scelto = sel.isEmpty() ? QString() : sel.first()->text();
-        const int lunghezza = Trim(TXT(11)->text()).size();
-        int attesi = 0;
-        if (scelto == QLatin1String("EAN8"))
-            attesi = 7;
-        else if (scelto == QLatin1String("EAN13"))
-            attesi = 12;
-        if (attesi > 0 && lunghezza != attesi) {
-            MsgBox(QStringLiteral("FORMATO BARCODE NON CORRETTO!\r\nINSERIRE %1 CARATTERI!").arg(attesi), vbOKOnly,
-                   QStringLiteral("AVVISO"), 3);
-            TXT(11)->setFocus();
-        } else {
-            TXT(12)->setFocus();
-        }
-        break;
-    }
-    case 2: BOX(3)->setFocus(); break;
-    case 3:
-        esegui([this] {
-            LEGGI_MASCHERA();
-            TXT(13)->setFocus();
-        });
-        break;
-    case 4:
-        esegui([this] {
-            LEGGI_MASCHERA();
-            TXT(1)->setFocus();
-        });
-        break;
-    default: break;
-    }
-    return true;
-}
-
-bool Plu::tastoChk(QKeyEvent* k)
-{
-    if (occupato_)
-        return true;
-    switch (k->key()) {
-    case Qt::Key_Up: TXT(4)->setFocus(); return true;
-    case Qt::Key_Down:
-    case Qt::Key_Return:
-    case Qt::Key_Enter: BOX(0)->setFocus(); return true;
-    default: return false;
-    }
 }
 
 } // namespace qz

@@ -70,9 +70,6 @@ public:
     bool FlgLista() const { return flgLista_; }
     int16_t NumArticoli() const { return numArticoli_; }
     QString FiltroDescrizione() const { return filtroDescrizione_; }
-    // Whether the sheet buttons and the picture grid are wired.
-    static bool schedeDisponibili();
-    static bool grigliaDisponibile();
 
     // Procedures used across the editor.
     void CREA_CONTROLLI();
@@ -98,6 +95,13 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The layout (plu_aspetto.cpp): makes the controls and wires them;
+    // CREA_CONTROLLI places them.
+    void creaWidget();
+
+    // The commands (plu.cpp).
+    // Runs a user action; a failure is logged and ends it.
+    void esegui(const std::function<void()>& azione);
     void comando(int i);
     // False when the article was not saved (and the user told why).
     bool salva();
@@ -116,26 +120,28 @@ private:
     // after the field's message, with the focus on the field.
     bool controllaMaschera();
     void eliminaArticolo();
-    void lista();
     void trasmetti();
     void esci();
     void codiceInserito();
     void selezionaScheda(int i);
+    void aggiornaNumerico(int i);
+
+    // The result list (plu_lista.cpp).
+    void lista();
     void chiudiLista();
     void distruggiLista();
+
+    // The keyboard flow (plu_tasti.cpp).
     void rifiuta(int i);
     bool tastoTesto(int i, QKeyEvent* k);
     bool tastoBox(int n, QKeyEvent* k);
     bool tastoChk(QKeyEvent* k);
     void accetta(int i);
-    void aggiornaNumerico(int i);
     // `cambio`: a real change of focus inside the window, not the focus
     // given back to the control that had it (the window activated again, a
     // click on a button that takes no focus).
     void focusEntrata(QWidget* w, bool cambio);
     void focusUscita(QWidget* w);
-    // Runs a user action; a failure is logged and ends it.
-    void esegui(const std::function<void()>& azione);
 
     std::array<QLabel*, 24> lbl_{};
     std::array<QLineEdit*, 19> txt_{};

@@ -21,6 +21,13 @@ db::Cursor& cursorePlu()
     return *Archivio.PLU;
 }
 
+db::Database& baseDati()
+{
+    if (!Archivio.DB)
+        throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+    return *Archivio.DB;
+}
+
 // An empty column reads as an empty text or 0: an article written by another
 // program with a gap must still open, so that it can be corrected.
 QString testo(const db::Cursor& c, const char* col) { return c.text(QLatin1String(col)); }
@@ -302,6 +309,29 @@ int CONTA_RIGHE_PLU()
     if (c->eof() && c->bof())
         return 0;
     return c->recordCount();
+}
+
+QList<RigaListaPlu> LEGGI_LISTA_PLU()
+{
+    const QString tabella = cursorePlu().table();
+    if (!db::isIdentifier(tabella))
+        throw db::Error(db::ErrBadName, tabella);
+    const QList<QVariantList> righe = baseDati().select(
+        QStringLiteral("SELECT Cod, Descrizione1, Prezzo, IDEtichetta, FormatoBCR, NumTasto FROM %1 ORDER BY Cod")
+            .arg(tabella));
+    QList<RigaListaPlu> lista;
+    lista.reserve(righe.size());
+    for (const QVariantList& r : righe)
+        lista.append({r.at(0).toLongLong(), r.at(1).toString(), float(r.at(2).toDouble()), r.at(3).toDouble(),
+                      r.at(4).toString(), r.at(5).toLongLong()});
+    return lista;
+}
+
+void SVUOTA_STAMPE() { baseDati().execute(QStringLiteral("DELETE FROM STAMPE")); }
+
+void AGGIUNGI_RIGO_STAMPE(const QString& rigo)
+{
+    baseDati().execute(QStringLiteral("INSERT INTO STAMPE (Rigo, Valore) VALUES (?, ?)"), {rigo, 0});
 }
 
 namespace {

@@ -110,6 +110,24 @@ int16_t TROVA_CODICE_PLU(int16_t inizio, const std::function<void()>& attesa = {
 // Number of rows of the current counter's PLU table (0 when not open).
 int CONTA_RIGHE_PLU();
 
+// One row of the article list, its columns as stored.
+struct RigaListaPlu {
+    qint64 cod = 0;
+    QString nome;
+    float prezzo = 0;
+    double eti = 0;
+    QString barcode;
+    qint64 tasto = 0;
+};
+// The rows of the current counter's PLU table in code order, read in one
+// go: the caller may yield to other windows while it shows them.
+QList<RigaListaPlu> LEGGI_LISTA_PLU();
+
+// The lines the list print leaves in STAMPE for the report: emptied, then
+// written one at a time.
+void SVUOTA_STAMPE();
+void AGGIUNGI_RIGO_STAMPE(const QString& rigo);
+
 // The list print: one 82-character line per list row, and the header.
 QString RIGA_STAMPA_PLU(const QString& codice, const QString& nome, const QString& prezzo,
                         const QString& eti, const QString& barcode, const QString& tasto);

@@ -735,7 +735,6 @@ TEST_F(FinestraPlu, ChangedOnlyTransmissionRunsOfflineAndClearsTheMasks)
 
 TEST_F(FinestraPlu, ThePicturePageShowsTheGridAndAClickTakesThePictureNumber)
 {
-    ASSERT_TRUE(Plu::grigliaDisponibile());
     QImage img(64, 40, QImage::Format_RGB32);
     img.fill(Qt::red);
     const QString file = db.cartella.file("rossa.bmp");

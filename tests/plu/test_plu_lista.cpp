@@ -256,7 +256,6 @@ TEST_F(MenuPlu, TheSheetButtonsOpenTheirEditorsBesideTheArticle)
     principale();
     auto* p = qobject_cast<Plu*>(m->mostraFinestra(qz::Finestra::Plu));
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(Plu::schedeDisponibili());
     p->TXT(0)->setText("5");
     QTest::keyClick(p->TXT(0), Qt::Key_Return);
     p->BT(1)->click();

@@ -1,5 +1,6 @@
 // The article record on a real database: load, save with the change mask,
-// clear, delete, the free-code search and the list print lines.
+// clear, delete, the free-code search, the list's rows and the list print
+// lines.
 #include "test_plu_comune.h"
 
 #include "log.h"
@@ -220,6 +221,37 @@ TEST_F(RecordPlu, DeleteClearAndFreeCode)
     EXPECT_EQ(qz::TROVA_CODICE_PLU(1995, {}), 0);
     EXPECT_EQ(qz::TROVA_CODICE_PLU(1990, {}), 1990);
     EXPECT_EQ(qz::CONTA_RIGHE_PLU(), 3 + 1006);
+}
+
+TEST_F(RecordPlu, TheListReadsEveryRowInCodeOrderAndEmptyColumnsAsZero)
+{
+    inserisciPlu(9, {{"Descrizione1", QStringLiteral("PERE")},
+                     {"Prezzo", 2.25},
+                     {"IDEtichetta", 4},
+                     {"FormatoBCR", QStringLiteral("2100000")},
+                     {"NumTasto", 33}});
+    inserisciPlu(3);
+    inserisciPlu(5, {{"Descrizione1", QVariant()}, {"Prezzo", QVariant()}, {"FormatoBCR", QVariant()},
+                     {"NumTasto", QVariant()}});
+    const QList<qz::RigaListaPlu> righe = qz::LEGGI_LISTA_PLU();
+    ASSERT_EQ(righe.size(), 3);
+    EXPECT_EQ(righe[0].cod, 3);
+    EXPECT_EQ(righe[0].nome, "MELE GOLDEN");
+    EXPECT_EQ(righe[0].prezzo, 1.5f);
+    EXPECT_EQ(righe[0].eti, 3.0);
+    EXPECT_EQ(righe[0].barcode, "2000000");
+    EXPECT_EQ(righe[0].tasto, 12);
+    EXPECT_EQ(righe[1].cod, 5);
+    EXPECT_EQ(righe[1].nome, "");
+    EXPECT_EQ(righe[1].prezzo, 0.0f);
+    EXPECT_EQ(righe[1].barcode, "");
+    EXPECT_EQ(righe[1].tasto, 0);
+    EXPECT_EQ(righe[2].cod, 9);
+    EXPECT_EQ(righe[2].nome, "PERE");
+    EXPECT_EQ(righe[2].prezzo, 2.25f);
+    EXPECT_EQ(righe[2].eti, 4.0);
+    EXPECT_EQ(righe[2].barcode, "2100000");
+    EXPECT_EQ(righe[2].tasto, 33);
 }
 
 TEST(TestoPlu, DescriptionsAreStoredWithinTwentySixCharacters)
