@@ -33,11 +33,11 @@
 #include "registra_fbil.h"
 #include "rilascio.h"
 #include "seleziona_file.h"
-#include "set_info.h"
 #include "state.h"
 #include "util.h"
 #include "vb.h"
 #include "colori_qt.h"
+#include "fbil_dati.h"
 #include "fbil_interno.h"
 #include "tastiera.h"
 
@@ -564,21 +564,10 @@ void FBIL::lista()
     SHOW_BILANCIA();
 
     lista_ = nuovaLista(this);
-    // One row per stored scale: number, model, address and counter.
     try {
-        const QList<QVariantList> righe = Archivio.DB->select(
-            QStringLiteral("SELECT ID, Modello, IP, Porta, NBanco FROM BILANCE ORDER BY ID"));
-        for (const QVariantList& r : righe) {
-            QString modello = Trim(nomeModello(r.value(1).toInt()));
-            if (modello.isEmpty())
-                modello = QStringLiteral("NESSUNO");
-            const QString testo = QStringLiteral("%1 %2 %3 B.%4")
-                                      .arg(r.value(0).toString().rightJustified(5, u' '))
-                                      .arg(modello.leftJustified(11, u' '))
-                                      .arg((r.value(2).toString() + u':' + r.value(3).toString()).leftJustified(21, u' '))
-                                      .arg(r.value(4).toString());
-            auto* riga = new QListWidgetItem(testo, lista_);
-            riga->setData(Qt::UserRole, r.value(0).toInt());
+        for (const RigaListaBilance& r : RIGHE_LISTA_BILANCE()) {
+            auto* riga = new QListWidgetItem(r.testo, lista_);
+            riga->setData(Qt::UserRole, r.id);
         }
     } catch (const std::exception& e) {
         erroreDb(e);
@@ -624,13 +613,11 @@ void FBIL::trasmetti()
     // Only a page's own kind goes out: without a page shown there is nothing to send.
     const bool tipoValido = tipo >= TIPO_INTESTAZIONE && tipo <= TIPO_LOGO_BILANCIA;
     try {
-        const QList<QVariantList> righe =
-            Archivio.DB->select(QStringLiteral("SELECT IP, Porta FROM BILANCE WHERE ID = ?"), {id});
-        const bool indirizzo = !righe.isEmpty() && !righe.first().value(0).isNull() && !righe.first().value(1).isNull();
-        if (indirizzo && tipoValido) {
+        QString ip, porta;
+        if (INDIRIZZO_BILANCIA(id, ip, porta) && tipoValido) {
             if (LINK_LIBERO()) {
-                Connessione.IP = righe.first().value(0).toString();
-                Connessione.Porta = QString::number(righe.first().value(1).toLongLong());
+                Connessione.IP = ip;
+                Connessione.Porta = porta;
                 Richiesta.Tipo = tipo;
                 Richiesta.IdBilDest = id;
                 QWidget* proprietario = MENUPRINCIPALE::istanza();
