@@ -47,21 +47,6 @@ using namespace fbil;
 
 namespace {
 
-// The boxes that take digits through a cash-register entry.
-int indiceCifre(int n)
-{
-    switch (n) {
-    case 0: return 0;
-    case 1: return 1;
-    case 25: return 2;
-    case 26: return 3;
-    default: return -1;
-    }
-}
-
-bool tastoInvio(int k) { return k == Qt::Key_Return || k == Qt::Key_Enter; }
-bool tastoCancella(int k) { return k == Qt::Key_Backspace || k == Qt::Key_Delete; }
-
 // A list's position, -1 when it has no such item.
 int posizione(int valore, int voci) { return valore >= 0 && valore < voci ? valore : -1; }
 
@@ -137,12 +122,6 @@ QLineEdit* FBIL::TXT(int i) const { return i >= 0 && i < int(txt_.size()) ? txt_
 QComboBox* FBIL::BOX(int i) const { return i >= 0 && i < int(box_.size()) ? box_[i] : nullptr; }
 QCheckBox* FBIL::CHK(int i) const { return i >= 0 && i < int(chk_.size()) ? chk_[i] : nullptr; }
 QPushButton* FBIL::BT(int i) const { return i >= 0 && i < int(bt_.size()) ? bt_[i] : nullptr; }
-
-ClsDigit2Txt* FBIL::cifre(int n) const
-{
-    const int k = indiceCifre(n);
-    return k < 0 ? nullptr : cifre_[k].get();
-}
 
 void FBIL::primoGiro()
 {
@@ -637,12 +616,7 @@ void FBIL::trasmetti()
         return;
     paginaCorrente_ = pagina;
     SHOW_BILANCIA();
-    switch (pagina) {
-    case 1: txt_[11]->setFocus(); break;
-    case 3: txt_[27]->setFocus(); break;
-    case 4: txt_[31]->setFocus(); break;
-    default: break;
-    }
+    muovi(primoDellaPagina(pagina));
 }
 
 void FBIL::confermaCodice()
@@ -793,181 +767,6 @@ void FBIL::cancellaImmagine()
     }
     CANCELLA_FILE(FILE_IMMAGINE_BILANCIA(idConfermato_));
     immagine_->svuota();
-}
-
-// ---------------------------------------------------------------------------
-// Keys and focus
-
-bool FBIL::eventFilter(QObject* o, QEvent* e)
-{
-    const QEvent::Type t = e->type();
-    if (t == QEvent::FocusIn || t == QEvent::FocusOut) {
-        fuoco_->evento(o, e);
-        return false;
-    }
-    if (t != QEvent::KeyPress)
-        return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (auto* l = qobject_cast<QLineEdit*>(o)) {
-        const int n = int(std::find(txt_.begin(), txt_.end(), l) - txt_.begin());
-        return tastoTesto(n, k);
-    }
-    if (auto* c = qobject_cast<QCheckBox*>(o)) {
-        Q_UNUSED(c);
-        AGGIORNA_ANTEPRIMA();
-        return false;
-    }
-    if (auto* b = qobject_cast<QComboBox*>(o)) {
-        if (b == box_[0]) {
-            if (tastoInvio(k->key())) {
-                focusA(1);
-                return true;
-            }
-            return false;
-        }
-        for (int n = 31; n <= 35; ++n)
-            if (b == box_[n])
-                AGGIORNA_ANTEPRIMA();
-        return false;
-    }
-    return false;
-}
-
-void FBIL::focusA(int n)
-{
-    if (QLineEdit* t = TXT(n))
-        t->setFocus();
-}
-
-bool FBIL::tastoTesto(int n, QKeyEvent* k)
-{
-    const int tasto = k->key();
-    const bool su = tasto == Qt::Key_Up;
-    const bool giu = tasto == Qt::Key_Down || tastoInvio(tasto);
-    if (tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab)
-        return false;
-    if (n < 0 || n >= int(txt_.size()))
-        return false;
-
-    // A full box refuses every key that types a character; Backspace and
-    // Enter (codes below 32) pass.
-    if (limite_[n] > 0 && txt_[n]->text().size() >= limite_[n]) {
-        const QString s = k->text();
-        if (!s.isEmpty() && s.at(0).unicode() >= 32)
-            return true;
-    }
-
-    // The digit boxes: every key is theirs.
-    if (ClsDigit2Txt* c = cifre(n)) {
-        if (occupata_)
-            return true;
-        if (tastoCancella(tasto)) {
-            c->Clear();
-            txt_[n]->setText(c->GetTesto());
-            return true;
-        }
-        if (n == 0) {
-            if (giu)
-                confermaCodice();
-            else if (k->text().size() == 1 && k->text().at(0).isDigit() && k->text().at(0).unicode() < 128) {
-                c->Add(k->text());
-                txt_[n]->setText(c->GetTesto());
-            }
-            return true;
-        }
-        if (su || giu) {
-            const int destinazioni[3][3] = {{1, 0, 2}, {25, 20, 26}, {26, 25, 2}};
-            for (const auto& d : destinazioni)
-                if (d[0] == n)
-                    focusA(su ? d[1] : d[2]);
-            return true;
-        }
-        if (k->text().size() == 1 && k->text().at(0).isDigit() && k->text().at(0).unicode() < 128) {
-            c->Add(k->text());
-            txt_[n]->setText(c->GetTesto());
-        }
-        return true;
-    }
-
-    if (n == 2) {
-        if (su) {
-            focusA(1);
-            return true;
-        }
-        if (giu) {
-            focusA(51);
-            return true;
-        }
-        return false;
-    }
-    if (n >= 11 && n <= 20) {
-        if (su) {
-            focusA(n == 11 ? 2 : n - 1);
-            return true;
-        }
-        if (giu) {
-            focusA(n == 20 ? 25 : n + 1);
-            return true;
-        }
-        return false;
-    }
-    if (n == 27) {
-        if (su) {
-            if (chk_[31])
-                chk_[31]->setFocus();
-            return true;
-        }
-        if (giu) {
-            focusA(2);
-            return true;
-        }
-        return false;
-    }
-    if (n >= 31 && n <= 40) {
-        if (su) {
-            focusA(n == 31 ? 2 : n - 1);
-            return true;
-        }
-        if (giu) {
-            focusA(n == 40 ? 41 : n + 1);
-            return true;
-        }
-        return false;
-    }
-    if (n >= 41 && n <= 50) {
-        if (su) {
-            focusA(n == 41 ? 40 : n - 1);
-            return true;
-        }
-        if (giu) {
-            focusA(n == 50 ? 2 : n + 1);
-            return true;
-        }
-        return false;
-    }
-    if (n == 51) {
-        if (su) {
-            focusA(2);
-            return true;
-        }
-        if (giu) {
-            switch (paginaCorrente_) {
-            case 1: focusA(11); break;
-            case 3: focusA(27); break;
-            case 4: focusA(31); break;
-            default: break;
-            }
-            return true;
-        }
-        // Digits only; Backspace too is refused.
-        if (tasto == Qt::Key_Backspace)
-            return true;
-        const QString s = k->text();
-        if (!s.isEmpty() && s.at(0).unicode() >= 32 && !(s.size() == 1 && s.at(0).isDigit() && s.at(0).unicode() < 128))
-            return true;
-        return false;
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------------------

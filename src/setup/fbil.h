@@ -121,7 +121,10 @@ private:
     // "Numero bilancia non inserito!" and false.
     bool numeroConfermato();
     bool tastoTesto(int n, QKeyEvent* k);
-    void focusA(int n);
+    // Focus to text box n, or to one of the keys' own targets (fbil_tastiera.cpp).
+    void muovi(int bersaglio);
+    // The box a page's keyboard flow starts from; -1 on a page without one.
+    static int primoDellaPagina(int16_t pagina);
     void chiudi();
     void erroreDb(const std::exception& e);
     ClsDigit2Txt* cifre(int n) const;
