@@ -1,3 +1,5 @@
+// The scale editor: its loading, the display of a page and the transfers
+// between the controls and the working record.
 #include "fbil.h"
 
 #include <QCheckBox>
@@ -113,11 +115,6 @@ void FBIL::primoGiro()
         txt_[0]->setFocus();
     SHOW_BILANCIA();
     pronta_ = true;
-}
-
-void FBIL::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
 }
 
 // ---------------------------------------------------------------------------
