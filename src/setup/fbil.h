@@ -96,14 +96,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void CREA_CONTROLLI();
-    void NASCONDI_CONTROLLI();
+    // fbil.cpp: loading, display, the transfers between controls and record.
     void primoGiro();
     void pubblica();
+    void erroreDb(const std::exception& e);
+
+    // fbil_controlli.cpp: the controls and which of them show.
+    void CREA_CONTROLLI();
+    void NASCONDI_CONTROLLI();
+
+    // fbil_comandi.cpp: the buttons, the list, the number and the picture.
     void premuto(int n);
     void pagina(int16_t p);
     bool sequenzaSalva();
@@ -120,10 +125,14 @@ private:
     // True while the number box shows the scale last confirmed; otherwise
     // "Numero bilancia non inserito!" and false.
     bool numeroConfermato();
-    bool tastoTesto(int n, QKeyEvent* k);
-    void focusA(int n);
     void chiudi();
-    void erroreDb(const std::exception& e);
+
+    // fbil_tastiera.cpp: the keys and the moves between boxes.
+    bool tastoTesto(int n, QKeyEvent* k);
+    // Focus to text box n, or to one of the moves' own targets.
+    void muovi(int bersaglio);
+    // The box a page's keyboard flow starts from; -1 on a page without one.
+    static int primoDellaPagina(int16_t pagina);
     ClsDigit2Txt* cifre(int n) const;
 
     std::array<QLabel*, 112> lbl_{};
