@@ -4,7 +4,8 @@
 The layers, lowest first: store, the store's window library, link, the link's
 windows, shell, the subsystems (setup, plu, sheets, totals, images), app. A
 folder may include its own headers and those of the folders it may use; the
-three helper programs stand apart. Headers are found by name among src/.
+three helper programs stand apart. A header named *_interno.h is private to
+its folder. Headers are found by name among src/.
 """
 import os
 import re
@@ -68,7 +69,9 @@ def main(root):
                         faults.append(f"src/{folder}/{f}: \"{name}\" names headers of {sorted(owners)}")
                         continue
                     owner = next(iter(owners))
-                if owner not in MAY_USE[folder]:
+                if base.endswith("_interno.h") and owner != folder:
+                    faults.append(f"src/{folder}/{f}: includes \"{name}\", private to src/{owner}")
+                elif owner not in MAY_USE[folder]:
                     faults.append(f"src/{folder}/{f}: includes \"{name}\" of src/{owner}, a layer above")
     for fault in faults:
         print(fault)
