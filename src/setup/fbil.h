@@ -120,6 +120,8 @@ private:
     void listaClick(QListWidgetItem* riga);
     void trasmetti();
     void confermaCodice();
+    // The scale just loaded shown on its first page (a new one announced).
+    void mostraCaricata();
     void scegliImmagine();
     void cancellaImmagine();
     // True while the number box shows the scale last confirmed; otherwise

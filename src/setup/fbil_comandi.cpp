@@ -308,6 +308,12 @@ void FBIL::confermaCodice()
         return;
     }
     idConfermato_ = static_cast<int16_t>(numero);
+    mostraCaricata();
+    box_[0]->setFocus();
+}
+
+void FBIL::mostraCaricata()
+{
     if (!scheda_.FlgNuova) {
         immagine_->svuota();
         if (scheda_.FlgImmagine)
@@ -319,7 +325,6 @@ void FBIL::confermaCodice()
         MsgBox(QStringLiteral("NUOVA BILANCIA!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
     paginaCorrente_ = 1;
     SHOW_BILANCIA();
-    box_[0]->setFocus();
 }
 
 void FBIL::SELEZIONA_BILANCIA(int16_t CodiceRichiesto, int16_t Banco)
@@ -340,17 +345,7 @@ void FBIL::SELEZIONA_BILANCIA(int16_t CodiceRichiesto, int16_t Banco)
         return;
     }
     idConfermato_ = CodiceRichiesto;
-    if (!scheda_.FlgNuova) {
-        immagine_->svuota();
-        if (scheda_.FlgImmagine)
-            immagine_->setSfondo(QImage(FILE_IMMAGINE_BILANCIA(scheda_.B.ID)));
-    }
-    pubblica();
-    RIEMPI_MASCHERA();
-    if (scheda_.FlgNuova)
-        MsgBox(QStringLiteral("NUOVA BILANCIA!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
-    paginaCorrente_ = 1;
-    SHOW_BILANCIA();
+    mostraCaricata();
     txt_[0]->setText(QString::number(CodiceRichiesto));
 }
 
