@@ -174,13 +174,7 @@ void FinestraImmagini::selezionaBilancia()
 {
     const QString testo = Trim(txt_[0]->text());
     bool numero = IsNumeric(testo);
-    double valore = 0;
-    if (numero) {
-        bool ok = false;
-        valore = QLocale().toDouble(testo, &ok);
-        if (!ok)
-            valore = Val(testo);
-    }
+    const double valore = numero ? NumeroLocale(testo) : 0;
     if (!numero || valore > 2000) {
         errore(numero ? QStringLiteral("CODICE TROPPO GRANDE!") : QStringLiteral("CODICE ERRATO!"));
         txt_[0]->clear();

@@ -46,24 +46,6 @@ QHash<QString, QString>& fileLette()
 
 } // namespace
 
-double numeroRegionale(const QString& testo)
-{
-    const QString t = Trim(testo);
-    if (t.startsWith(u'&'))
-        return Val(t);
-    const QLocale loc;
-    QString s = t;
-    const QString gruppo = loc.groupSeparator();
-    const QString decimale = loc.decimalPoint();
-    // The decimal separator first becomes a mark of its own, so that a group
-    // separator equal to "." is not read as the decimal point.
-    s.replace(decimale, QStringLiteral("\x01"));
-    if (!gruppo.isEmpty())
-        s.remove(gruppo);
-    s.replace(QStringLiteral("\x01"), QStringLiteral("."));
-    return Val(s);
-}
-
 QList<ImportaPluBase::Colonna> ImportaPluBase::colonneArticoli(const Colonna& quinta, const Colonna& settima)
 {
     using C = Colonna;

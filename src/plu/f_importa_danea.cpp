@@ -67,12 +67,12 @@ bool F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(const QString& percorso, QList<QVariantL
             return false;
         int cod = 0, reparto = 0;
         try {
-            cod = CInt(numeroRegionale(f.at(0)));
-            reparto = CInt(numeroRegionale(f.at(6)));
+            cod = CInt(NumeroLocale(f.at(0)));
+            reparto = CInt(NumeroLocale(f.at(6)));
         } catch (const db::Error&) {
             return false;
         }
-        const double prezzo = numeroRegionale(f.at(7));
+        const double prezzo = NumeroLocale(f.at(7));
         const QString descrizione = testo(f.at(1));
         const QString categoria = testo(f.at(3));
         const QString barcode = testo(f.at(14));

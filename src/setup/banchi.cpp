@@ -54,14 +54,9 @@ QFont carattere(int punti, bool grassetto)
     return f;
 }
 
-// A tare box shows its number with a decimal separator of the locale; the
-// reading takes that separator back.
-float leggiTara(const QString& testo)
-{
-    QString t = testo;
-    t.replace(QLocale().decimalPoint(), QStringLiteral("."));
-    return static_cast<float>(Val(t));
-}
+// A tare box shows its number with a decimal separator of the locale and
+// is read back as the other boxes are, group separators dropped.
+float leggiTara(const QString& testo) { return static_cast<float>(NumeroLocale(testo)); }
 
 // Empty when the table holds no row: the cursor is moved to its first row
 // first, so rows changed by statements since its last move count.

@@ -140,10 +140,7 @@ QString BANCHI::INDIRIZZO_COPIA(const QString& ip, bool* esaurito)
         QString resto = s.mid(punto + 1);
         if (!IsNumeric(resto))
             return {};
-        const QLocale loc;
-        resto.remove(loc.groupSeparator());
-        resto.replace(loc.decimalPoint(), QStringLiteral("."));
-        ultima = Val(resto);
+        ultima = NumeroLocale(resto);
         prefisso = s.left(punto + 1);
     }
     db::Database* d = Archivio.DB.get();

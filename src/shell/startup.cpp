@@ -36,17 +36,17 @@ std::function<void()>& fineProgramma()
 }
 
 // A numeric settings value as the run-time converts it: the regional form
-// first, then the plain one.
+// when the whole text is one, then the plain one a settings file may hold
+// ("3.5"), else as far as it reads.
 double numero(const QString& testo)
 {
     bool ok = false;
     const QString t = testo.trimmed();
-    double v = QLocale().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    if (!ok)
-        v = Val(t);
-    return v;
+    QLocale().toDouble(t, &ok);
+    if (ok)
+        return NumeroLocale(t);
+    const double v = QLocale::c().toDouble(t, &ok);
+    return ok ? v : NumeroLocale(t);
 }
 
 // A 16-bit whole number, or ok = false when the value does not fit.

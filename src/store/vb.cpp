@@ -115,6 +115,22 @@ double Val(const QString& text)
     return cToDouble(num.constData());
 }
 
+double NumeroLocale(const QString& text)
+{
+    QString s = text.trimmed();
+    if (s.startsWith(u'&'))
+        return Val(s);
+    const QLocale loc;
+    const QString gruppo = loc.groupSeparator();
+    // The decimal separator first becomes a mark of its own, so that a group
+    // separator "." is not read as the decimal point.
+    s.replace(loc.decimalPoint(), QStringLiteral("\x01"));
+    if (!gruppo.isEmpty())
+        s.remove(gruppo);
+    s.replace(QChar(1), QLatin1Char('.'));
+    return Val(s);
+}
+
 bool IsNumeric(const QString& text)
 {
     const QLocale loc;

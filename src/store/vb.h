@@ -18,6 +18,12 @@ double Val(const QString& text);
 // one decimal separator, an exponent; "&H1F" too. An empty text is not.
 bool IsNumeric(const QString& text);
 
+// A number typed in the locale's format: blanks around it ignored, "&H"/"&O"
+// read as Val does, the locale's group separators dropped and its decimal
+// separator read as the point ("1.000,5" is 1000.5 in Italian); the rest as
+// Val reads it.
+double NumeroLocale(const QString& text);
+
 // Round half to even into 16 or 32 bits; outside the range (or NaN) throws
 // qz::db::Error(6, "Overflow").
 int16_t CInt(double v);

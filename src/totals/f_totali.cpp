@@ -49,26 +49,13 @@ const Pulsante kPulsanti[5] = {{"Ricalcola", 5, &ColoriT::Colore13},
                                {"Esci", 800, &ColoriT::Colore02},
                                {"Esporta", 520, &ColoriT::Colore07}};
 
-// A number as VB reads a text box under the user's settings: group
-// separators dropped, the locale's decimal separator as the point.
-double numeroLocale(const QString& testo)
-{
-    QString t = testo.trimmed();
-    if (t.startsWith(u'&'))
-        return Val(t);
-    const QLocale loc;
-    t.remove(loc.groupSeparator());
-    t.replace(loc.decimalPoint(), QStringLiteral("."));
-    return Val(t);
-}
-
 // A filter box: a number gives its nearest 16-bit whole value; anything
 // else (a number beyond 16 bits too) no filter, and the box reads "0".
 int16_t leggiFiltro(QLineEdit* box)
 {
     if (IsNumeric(box->text())) {
         try {
-            return CInt(numeroLocale(box->text()));
+            return CInt(NumeroLocale(box->text()));
         } catch (const db::Error&) {
         }
     }

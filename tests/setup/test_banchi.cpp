@@ -283,6 +283,23 @@ TEST_F(Banchi, SaveWritesTheCounterShownAndKeepsTheSlotsAsStored)
     EXPECT_TRUE(w->TXT(0)->isVisible());
 }
 
+// A tare box is read back in the locale's form like every other number:
+// group separators dropped, the decimal separator as the point.
+TEST_F(Banchi, TaresAreReadInTheLocaleForm)
+{
+    const std::pair<const char*, double> casi[] = {
+        {"1.000,5", 1000.5}, {"2,5", 2.5}, {" 40 ", 40}, {"", 0}, {"abc", 0}, {"1.500", 1500},
+    };
+    for (const auto& [testo, atteso] : casi) {
+        SCOPED_TRACE(testo);
+        apri();
+        w->BT(2)->click();
+        w->TXT(9)->setText(QString::fromLatin1(testo));
+        w->BT(21)->click();
+        EXPECT_DOUBLE_EQ(valore("SELECT Tara01 FROM BANCHI WHERE IdBanco = 1").toDouble(), atteso);
+    }
+}
+
 TEST_F(Banchi, PagesNeverShownKeepTheStoredValuesThroughASave)
 {
     esegui("UPDATE BANCHI SET NomeOP05 = ?, Tara07 = ?, FLGTUTTE = 1 WHERE IdBanco = 1", {"LUCIA", 2.5});

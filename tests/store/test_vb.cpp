@@ -53,6 +53,27 @@ TEST(Vb, IsNumericFollowsTheLocale)
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 }
 
+TEST(Vb, NumeroLocaleReadsTheLocaleForm)
+{
+    const std::pair<const char*, double> italian[] = {
+        {"1.000,5", 1000.5}, {"3,50", 3.5},   {" 12 ", 12},     {"", 0},
+        {"abc", 0},          {"&H10", 16},    {"&O17", 15},     {" &HFF", 255},
+        {"-2,5", -2.5},      {"1,2,3", 1.2},  {"1e3", 1000},    {"2,5e2", 250},
+        {"1.5", 15},         {"12,75x", 12.75}, {"\t7,5\n", 7.5}, {",5", 0.5},
+        {"1.234.567", 1234567}, {"-", 0},
+    };
+    ASSERT_EQ(QLocale().decimalPoint(), ",");
+    for (const auto& [text, value] : italian)
+        EXPECT_DOUBLE_EQ(NumeroLocale(QString::fromLatin1(text)), value) << text;
+
+    // Where "," groups digits and "." is the point, the same text reads
+    // the other way round.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_DOUBLE_EQ(NumeroLocale("1,000.5"), 1000.5);
+    EXPECT_DOUBLE_EQ(NumeroLocale("3.50"), 3.5);
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+}
+
 TEST(Vb, CIntRoundsHalfToEvenAndOverflows)
 {
     const std::pair<double, int> cases[] = {

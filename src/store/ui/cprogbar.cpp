@@ -37,11 +37,8 @@ CProgBar::~CProgBar()
 double CProgBar::toDouble(const QVariant& v)
 {
     if (v.metaType().id() == QMetaType::QString) {
-        // Numeric text as the user's locale writes it, else as a plain number.
-        const QString s = v.toString().trimmed();
-        bool ok = false;
-        const double d = QLocale().toDouble(s, &ok);
-        return ok ? d : qz::Val(s);
+        // Numeric text as the user's locale writes it.
+        return qz::NumeroLocale(v.toString());
     }
     return v.toDouble();
 }
