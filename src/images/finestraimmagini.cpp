@@ -34,8 +34,6 @@ namespace {
 
 int percentoPause = 100;
 
-const QString kOccupato = QStringLiteral("Collegamento occupato da un'altra operazione!");
-
 QString colonna(const char* nome, int n)
 {
     return QLatin1String(nome) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -210,7 +208,7 @@ std::unique_ptr<LinkJob> FinestraImmagini::prenotaLink()
 {
     auto job = std::make_unique<LinkJob>();
     if (!job->ok()) {
-        MsgBox(kOccupato, vbOKOnly, QStringLiteral("AVVISO"), 1);
+        avvisaLinkOccupato();
         return nullptr;
     }
     return job;

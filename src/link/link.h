@@ -111,9 +111,14 @@ private:
     bool ok_ = false;
 };
 
-// False, after telling the user ("Collegamento occupato da un'altra
-// operazione!"), while another job holds the link: the address and request
-// of that job must not change under it. True when the link is free.
+// The refusal every window gives while another job holds the link: its
+// text, and the warning box that shows it.
+QString testoLinkOccupato();
+void avvisaLinkOccupato();
+
+// False, after the refusal above, while another job holds the link: the
+// address and request of that job must not change under it. True when the
+// link is free.
 bool LINK_LIBERO();
 
 // A socket's error as the link writes it into Connessione.NumErrore and

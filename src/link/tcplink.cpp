@@ -147,11 +147,15 @@ LinkJob::~LinkJob()
         ScaleLink::corrente().occupato_ = false;
 }
 
+QString testoLinkOccupato() { return QStringLiteral("Collegamento occupato da un'altra operazione!"); }
+
+void avvisaLinkOccupato() { MsgBox(testoLinkOccupato(), vbOKOnly, QStringLiteral("AVVISO"), 1); }
+
 bool LINK_LIBERO()
 {
     if (!ScaleLink::corrente().occupato())
         return true;
-    MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+    avvisaLinkOccupato();
     return false;
 }
 

@@ -101,7 +101,7 @@ bool BANCHI::CAMBIA_BANCO(int16_t n)
     // queues and the cursors.
     LinkJob job;
     if (!job.ok()) {
-        MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly, QStringLiteral("QZ"), 1);
+        avvisaLinkOccupato();
         return false;
     }
 

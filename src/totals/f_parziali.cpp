@@ -28,8 +28,6 @@ namespace qz {
 
 namespace {
 
-const QString kOccupato = QStringLiteral("Collegamento occupato da un'altra operazione!");
-
 struct Colonna {
     const char* titolo;
     int larghezza; // twips
@@ -416,7 +414,7 @@ void F_PARZIALI::aggiorna()
     job_ = std::make_unique<LinkJob>();
     if (!job_->ok()) {
         job_.reset();
-        MsgBox(kOccupato, vbOKOnly, QStringLiteral("AVVISO"), 1);
+        avvisaLinkOccupato();
         return;
     }
     inCorso_ = true;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "ask.h"
 #include "helper_fakescale.h"
 #include "link.h"
 #include "protocollo.h"
@@ -258,4 +259,29 @@ TEST(TcpLinkOwner, InstalledLinkAndOneJobAtATime)
     EXPECT_EQ(&ScaleLink::corrente(), &riserva);
     LinkJob dopo;
     EXPECT_TRUE(dopo.ok());
+}
+
+// Every window refuses a busy link with the same box: text, title, icon.
+TEST(TcpLinkOwner, ABusyLinkIsRefusedWithOneWarning)
+{
+    struct Scatole : qztest::ScriptedDomande {
+        int msgBox(const QString& testo, int pulsanti, const QString& titolo, int icona) override
+        {
+            viste.append({testo, titolo, QString::number(pulsanti), QString::number(icona)});
+            return ScriptedDomande::msgBox(testo, pulsanti, titolo, icona);
+        }
+        QList<QStringList> viste;
+    } scatole;
+    EXPECT_TRUE(LINK_LIBERO());
+    {
+        LinkJob job;
+        ASSERT_TRUE(job.ok());
+        EXPECT_FALSE(LINK_LIBERO());
+        avvisaLinkOccupato();
+    }
+    EXPECT_TRUE(LINK_LIBERO());
+    const QStringList atteso = {"Collegamento occupato da un'altra operazione!", "AVVISO",
+                                QString::number(vbOKOnly), "1"};
+    EXPECT_EQ(scatole.viste, QList<QStringList>({atteso, atteso}));
+    EXPECT_EQ(testoLinkOccupato(), atteso.first());
 }

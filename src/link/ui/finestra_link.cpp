@@ -59,9 +59,9 @@ QString colonna(const char* nome, int n)
 
 } // namespace
 
-QString FinestraLink::testoOccupato() { return QStringLiteral("Collegamento occupato da un'altra operazione!"); }
+QString FinestraLink::testoOccupato() { return testoLinkOccupato(); }
 
-void FinestraLink::avvisaOccupato() { MsgBox(testoOccupato(), vbOKOnly, QStringLiteral("AVVISO"), 1); }
+void FinestraLink::avvisaOccupato() { avvisaLinkOccupato(); }
 
 FinestraLink::FinestraLink(QWidget* proprietario, const QString& nome, Dialogo dialogo, const RichiestaT& richiesta)
     : QDialog(proprietario, Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
