@@ -17,6 +17,7 @@
 #include "clsfileopensave.h"
 #include "cp1252.h"
 #include "db.h"
+#include "errore.h"
 #include "log.h"
 #include "paths.h"
 #include "plu_record.h"
@@ -34,7 +35,7 @@ const QString kErrore = QStringLiteral("ERRORE");
 const QString kAvviso = QStringLiteral("AVVISO");
 const QColor kGiallo(255, 255, 0);
 
-void registra(const db::Error& e) { SCRIVI_LOG_TX(kErrore, e.testo()); }
+void registra(const db::Error& e) { REGISTRA_ERRORE(e.testo()); }
 
 // The name of the file each staging table was last read from in this run;
 // a list staged before it has none.
@@ -314,7 +315,10 @@ bool ImportaPluBase::sostituisciStaging(const QStringList& campi, const QList<QV
         for (const QVariantList& r : righe)
             Archivio.DB->execute(insert, r);
         tr.commit();
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        // The user hears only that the file was not taken: the reason goes
+        // to the log.
+        REGISTRA_ERRORE(QStringLiteral("LISTA NON SALVATA"), e.testo());
         return false;
     }
     return true;
@@ -423,7 +427,6 @@ void ImportaPluBase::importa()
         scriviArticoli(articoli);
     } catch (const db::Error& e) {
         // Nothing was written: the list stays for another try.
-        registra(e);
         pluui::avvisaErrore(e);
         return;
     }

@@ -362,7 +362,6 @@ bool F_MERCEOLIGICI::SALVA_MERCEOLOGICO()
         if (c && c->editing())
             c->cancelUpdate();
         pluui::avvisaErrore(e);
-        SCRIVI_LOG_TX(kErrore, e.testo());
         return false;
     }
 }

@@ -26,7 +26,6 @@ using pluui::sfondo;
 using pluui::testoCella;
 using pluui::vuota;
 
-const QString kErrore = QStringLiteral("ERRORE");
 const QColor kGiallo(255, 255, 0);
 
 F_VELOCE::ApriTrasmissione& apriTrasmissione()
@@ -286,7 +285,6 @@ bool F_VELOCE::APPLICA_MODIFICHE()
     } catch (const db::Error& e) {
         if (plu && plu->editing())
             plu->cancelUpdate();
-        SCRIVI_LOG_TX(kErrore, e.testo());
         pluui::avvisaErrore(e);
         return false;
     }

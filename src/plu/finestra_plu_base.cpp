@@ -10,6 +10,7 @@
 #include "ask.h"
 #include "cp1252.h"
 #include "db.h"
+#include "errore.h"
 #include "log.h"
 #include "state.h"
 
@@ -124,6 +125,7 @@ int contaRecord(db::Cursor* c)
 
 void avvisaErrore(const db::Error& e)
 {
+    REGISTRA_ERRORE(e.testo());
     MsgBox(QStringLiteral("ERRORE!\r\n") + e.testo(), vbOKOnly, QStringLiteral("ERR N.") + QString::number(e.numero()),
            3);
 }

@@ -58,7 +58,7 @@ bool vuota(db::Cursor* c);
 // The rows of the cursor's table; 0 (and the failure logged) when it cannot
 // be read.
 int contaRecord(db::Cursor* c);
-// The box of a write that failed.
+// The box of a write that failed, its reason logged first.
 void avvisaErrore(const db::Error& e);
 
 } // namespace pluui

@@ -293,6 +293,7 @@ bool F_OPERATORI::salva()
     } catch (const db::Error& e) {
         if (c && c->editing())
             c->cancelUpdate();
+        REGISTRA_ERRORE(e.testo());
         MsgBox(QStringLiteral("ERRORE!\r\n") + e.testo(), vbOKOnly,
                QStringLiteral("ERR N.") + QString::number(e.numero()), 3);
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());

@@ -87,8 +87,8 @@ void marcaCasella(QWidget* w, bool segnata)
 
 void erroreSalvataggio(int numero, const QString& testo)
 {
-    MsgBox(QStringLiteral("ERRORE!\n") + testo, vbOKOnly, QStringLiteral("ERR N.") + QString::number(numero), 3);
     SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
+    MsgBox(QStringLiteral("ERRORE!\n") + testo, vbOKOnly, QStringLiteral("ERR N.") + QString::number(numero), 3);
 }
 
 void sfondo(QWidget* w, const QColor& c)

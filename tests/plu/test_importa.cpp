@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -392,6 +393,7 @@ TEST_F(Importa, AFailingImportWritesNoPlu)
     ASSERT_EQ(db.domande.asked.size(), 2);
     EXPECT_TRUE(db.domande.asked[1].startsWith("ERRORE!\r\n"));
     EXPECT_EQ(quanti("IMPORTADAQZ"), 2) << "the list stays for another try";
+    EXPECT_EQ(db.cartella.read("LOG_TX.TXT").count("bloccato"), 1) << "logged once, before the box";
 }
 
 // ---------------------------------------------------------------- invoicing program
@@ -410,6 +412,40 @@ QByteArray rigaDanea(const QString& cod, const QString& descrizione, const QStri
     for (const QString& s : f)
         b += qz::toCp1252(s) + ';';
     return b + "\r\n";
+}
+
+// A file read well but refused by the database: the user hears "FILE NON
+// CORRETTO!", the log keeps the database's reason.
+TEST_F(Importa, AStagingTheDatabaseRefusesIsLoggedWithItsReason)
+{
+    qz::F_IMPORTAPLU qz;
+    qz::F_IMPORTAPLU_DANEA danea;
+    struct Caso {
+        qz::ImportaPluBase* w;
+        const char* tabella;
+        QByteArray contenuto;
+    } casi[] = {
+        {&qz, "IMPORTADAQZ", kIntestazione + rigaQz(campiQz("00001")) + "\r\n"},
+        {&danea, "IMPORTAPLU", rigaDanea("1", "MELE", "F", "1", "1", "")},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.tabella);
+        k.w->show();
+        qz::Archivio.DB->execute(QStringLiteral("CREATE TRIGGER blocca BEFORE INSERT ON %1 "
+                                                "BEGIN SELECT RAISE(ABORT, 'staging bloccato'); END")
+                                     .arg(k.tabella));
+        QFile::remove(db.cartella.file("LOG_TX.TXT"));
+        db.domande.asked.clear();
+        leggi(*k.w, file("A.CSV", k.contenuto));
+        EXPECT_EQ(db.domande.asked, QStringList{"FILE NON CORRETTO!"});
+        EXPECT_EQ(quanti(k.tabella), 0);
+        const QByteArray log = db.cartella.read("LOG_TX.TXT");
+        EXPECT_TRUE(log.contains("ERRORE")) << log.toStdString();
+        EXPECT_TRUE(log.contains("LISTA NON SALVATA")) << log.toStdString();
+        EXPECT_TRUE(log.contains("staging bloccato")) << log.toStdString();
+        qz::Archivio.DB->execute(QStringLiteral("DROP TRIGGER blocca"));
+        k.w->close();
+    }
 }
 
 TEST_F(Importa, ArticleFileLinesAreStagedOrPassedOver)
