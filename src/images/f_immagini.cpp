@@ -47,13 +47,8 @@ bool nomeImmagine(const QString& t)
 F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
 {
     setWindowTitle(QStringLiteral("  GESTIONE IMMAGINI VESTRA"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    QFont f(QStringLiteral("Verdana"), 9);
-    f.setPointSizeF(9.75);
-    f.setBold(true);
-    setFont(f);
+    coloraRuolo(this, QPalette::Window, Qt::white);
+    setFont(carattere(QStringLiteral("Verdana"), 9.75, true));
 
     label1_[0]->move(225 / 15, 150 / 15);
     label1_[0]->adjustSize();
@@ -68,13 +63,9 @@ F_IMMAGINI::F_IMMAGINI(QWidget* parent) : FinestraImmagini(parent)
     lista_->setHeaderLabels({QStringLiteral("SULLA BILANCIA")});
     lista_->setColumnWidth(0, 220);
     lista_->setRootIsDecorated(false);
-    QFont fl(QStringLiteral("Lucida Console"), 11);
-    fl.setBold(true);
+    QFont fl = carattere(QStringLiteral("Lucida Console"), 11, true);
     lista_->setFont(fl);
-    QPalette pl = lista_->palette();
-    pl.setColor(QPalette::Base, coloreVb(Colori.Colore04));
-    pl.setColor(QPalette::Text, Qt::black);
-    lista_->setPalette(pl);
+    coloriTesto(lista_, coloreVb(Colori.Colore04), Qt::black);
     lista_->setVisible(true);
 
     listimg_->setGeometry(tw(3675, 975, 5565, 5190));

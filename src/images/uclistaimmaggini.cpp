@@ -22,6 +22,7 @@
 #include "seleziona_file.h"
 #include "state.h"
 #include "util.h"
+#include "colori_qt.h"
 
 namespace qz {
 
@@ -86,9 +87,7 @@ UcListaImmaggini::UcListaImmaggini(QWidget* parent) : QWidget(parent)
     p2_ = new QWidget(p1_);
     p2_->setGeometry(0, 0, 331, 5000);
     p2_->setAutoFillBackground(true);
-    QPalette pal = p2_->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    p2_->setPalette(pal);
+    coloraRuolo(p2_, QPalette::Window, Qt::white);
 
     sbar_ = new QScrollBar(Qt::Vertical, this);
     sbar_->setGeometry(331, 0, 17, 341);
@@ -152,9 +151,7 @@ void UcListaImmaggini::creaCella(int k)
     c.img = new CellaImmagine(p2_);
     c.img->setGeometry(x, y, LarghezzaMiniatura, AltezzaMiniatura);
     c.img->setAutoFillBackground(true);
-    QPalette pal = c.img->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    c.img->setPalette(pal);
+    coloraRuolo(c.img, QPalette::Window, Qt::white);
     c.img->show();
     static_cast<CellaImmagine*>(c.img)->suClic = [this, k] { clicCella(k); };
     static_cast<CellaImmagine*>(c.img)->suDoppioClic = [this, k] { doppioClicCella(k); };
@@ -185,13 +182,12 @@ void UcListaImmaggini::DISEGNA(bool FlgGestione)
         creaCella(k);
 
     gestione_ = FlgGestione;
-    QFont carattere(QStringLiteral("Arial Black"), 8);
-    carattere.setBold(false);
+    const QFont numeri = carattere(QStringLiteral("Arial Black"), 8);
     for (int k = 1; k <= celle_.size(); ++k) {
         Cella& c = celle_[k - 1];
         c.ck->hide();
         c.img->setToolTip(QStringLiteral("N. %1").arg(k));
-        c.lbl->setFont(carattere);
+        c.lbl->setFont(numeri);
         c.lbl->setAutoFillBackground(true);
         QPalette pal = c.lbl->palette();
         pal.setColor(QPalette::Window, QColor(239, 239, 0));

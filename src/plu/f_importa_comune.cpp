@@ -70,7 +70,7 @@ ImportaPluBase::ImportaPluBase(const QString& nome, const QString& tabella, cons
 {
     setObjectName(nome);
     setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
-    setFont(QFont(QStringLiteral("Arial"), 11));
+    setFont(carattere(QStringLiteral("Arial"), 11));
     sfondo(this, coloreVb(Colori.Colore08));
 
     lista_ = pluui::creaGriglia(this, QRect(7, 7, 975, 430));

@@ -45,7 +45,7 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent), fuoco
 {
     setObjectName(QStringLiteral("F_MERCEOLIGICI"));
     setWindowTitle(QStringLiteral("CATEGORIE MERCEOLOGICHE"));
-    setFont(QFont(QStringLiteral("Arial"), 11));
+    setFont(carattere(QStringLiteral("Arial"), 11));
     sfondo(this, coloreVb(Colori.Colore08));
     resize(930, 580);
     numero_.setNumeroDecimali(0);
@@ -59,9 +59,7 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent), fuoco
     lbl0_->setGeometry(5, 8, 150, 25);
     lbl0_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     {
-        QPalette p = lbl0_->palette();
-        p.setColor(QPalette::WindowText, coloreVb(Colori.Colore11));
-        lbl0_->setPalette(p);
+        coloraRuolo(lbl0_, QPalette::WindowText, coloreVb(Colori.Colore11));
     }
     txt0_ = new QLineEdit(this);
     txt0_->setObjectName(QStringLiteral("TXT0"));
@@ -74,9 +72,7 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent), fuoco
     txt2_->setMaxLength(kLunghezzaColonna);
     txt2_->hide();
     // The window's own font, as the rest of the program's text boxes.
-    QFont fTesto(QStringLiteral("Arial"));
-    fTesto.setPointSizeF(15);
-    fTesto.setBold(false);
+    QFont fTesto = carattere(QStringLiteral("Arial"), 15);
     for (QLineEdit* t : {txt0_, txt2_}) {
         t->setFont(fTesto);
         giallo(t, false);
@@ -410,8 +406,7 @@ void F_MERCEOLIGICI::lista()
     l->setEditTriggers(QAbstractItemView::NoEditTriggers);
     l->setSelectionBehavior(QAbstractItemView::SelectRows);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
-    QFont f(QStringLiteral("Lucida Console"), 12);
-    f.setBold(true);
+    QFont f = carattere(QStringLiteral("Lucida Console"), 12, true);
     l->setFont(f);
     l->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; }"
                                     "QTableWidget::item { background-color: white; color: black; }"

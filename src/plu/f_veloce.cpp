@@ -51,7 +51,7 @@ F_VELOCE::F_VELOCE(QWidget* parent) : FinestraPluBase(parent)
 {
     setObjectName(QStringLiteral("F_VELOCE"));
     setWindowTitle(QStringLiteral("CAMBIO PREZZI RAPIDO"));
-    setFont(QFont(QStringLiteral("Arial"), 11));
+    setFont(carattere(QStringLiteral("Arial"), 11));
     sfondo(this, coloreVb(Colori.Colore08));
     resize(800, 580);
 

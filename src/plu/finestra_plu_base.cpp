@@ -18,18 +18,9 @@ namespace qz {
 
 namespace pluui {
 
-void sfondo(QWidget* w, const QColor& c, QPalette::ColorRole ruolo)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(ruolo, c);
-    w->setPalette(p);
-}
-
 void creaBottoni(QWidget* w, std::span<const Bottone> def, int y, int h, std::span<QPushButton*> bt)
 {
-    QFont fb(QStringLiteral("Arial"), 11);
-    fb.setBold(true);
+    QFont fb = carattere(QStringLiteral("Arial"), 11, true);
     for (size_t i = 0; i < def.size() && i < bt.size(); ++i) {
         auto* b = new QPushButton(QString::fromUtf8(def[i].testo), w);
         b->setObjectName(QStringLiteral("BT%1").arg(i));

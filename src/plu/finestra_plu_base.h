@@ -25,8 +25,8 @@ class Error;
 
 namespace pluui {
 
-// Paints the widget's `ruolo` in `c`.
-void sfondo(QWidget* w, const QColor& c, QPalette::ColorRole ruolo = QPalette::Window);
+// The windows' own background helper, under the name this area has used.
+using qz::sfondo;
 
 // One command button: its text, its colour and where it stands on the row.
 struct Bottone {

@@ -33,26 +33,7 @@ namespace qz {
 
 namespace {
 
-void colora(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(ruolo, c);
-    w->setPalette(p);
-}
-
-void coloraPulsante(QPushButton* b, int32_t rgb)
-{
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }")
-                         .arg(coloreVb(rgb).name()));
-}
-
-QFont carattere(int punti, bool grassetto)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(punti);
-    f.setBold(grassetto);
-    return f;
-}
+const QString kArial = QStringLiteral("Arial");
 
 // A tare box shows its number with a decimal separator of the locale and
 // is read back as the other boxes are, group separators dropped.
@@ -79,9 +60,9 @@ BANCHI::BANCHI(QWidget* parent) : QWidget(parent)
     // 1. Caption, place, size, font and colours.
     flgUscita_ = false;
     setWindowTitle(QStringLiteral("GESTIONE BANCHI DA LAVORO"));
-    setFont(carattere(15, false));
+    setFont(carattere(kArial, 15, false));
     setAutoFillBackground(true);
-    colora(this, QPalette::Window, coloreVb(Colori.Colore08));
+    coloraRuolo(this, QPalette::Window, coloreVb(Colori.Colore08));
 
     // 2. The digit holders of the boxes (only the tares use theirs).
     for (auto& c : cifre_) {
@@ -98,9 +79,9 @@ BANCHI::BANCHI(QWidget* parent) : QWidget(parent)
 
     fuoco_ = std::make_unique<FuocoFinestra>(this, [this](QWidget* w, bool dentro) {
         if (w == chk_)
-            colora(chk_, QPalette::WindowText, dentro ? kGiallo : coloreVb(Colori.Colore11));
+            coloraRuolo(chk_, QPalette::WindowText, dentro ? kGiallo : coloreVb(Colori.Colore11));
         else
-            colora(w, QPalette::Base, dentro ? kGiallo : kBianco);
+            coloraRuolo(w, QPalette::Base, dentro ? kGiallo : kBianco);
     });
     CREA_CONTROLLI();
     // 4.
@@ -138,8 +119,8 @@ void BANCHI::CREA_CONTROLLI()
         auto* b = new QPushButton(testo, this);
         b->setObjectName(QStringLiteral("BT%1").arg(i));
         b->setGeometry(x, y, w, h);
-        b->setFont(carattere(11, true));
-        coloraPulsante(b, rgb);
+        b->setFont(carattere(kArial, 11, true));
+        pulsanteColorato(b, coloreVb(rgb));
         connect(b, &QPushButton::clicked, this, [this, i] { premuto(i); });
         bt_[static_cast<size_t>(i)] = b;
         return b;
@@ -147,8 +128,8 @@ void BANCHI::CREA_CONTROLLI()
     auto etichetta = [this](int i, const QString& testo, int x, int y) {
         auto* l = new QLabel(testo, this);
         l->setObjectName(QStringLiteral("LBL%1").arg(i));
-        l->setFont(carattere(15, true));
-        colora(l, QPalette::WindowText, coloreVb(Colori.Colore11));
+        l->setFont(carattere(kArial, 15, true));
+        coloraRuolo(l, QPalette::WindowText, coloreVb(Colori.Colore11));
         l->adjustSize();
         l->move(x, y);
         l->hide();
@@ -159,14 +140,14 @@ void BANCHI::CREA_CONTROLLI()
         auto* t = new QLineEdit(this);
         t->setObjectName(QStringLiteral("TXT%1").arg(i));
         t->setGeometry(x, y, w, 25);
-        t->setFont(carattere(12, true));
+        t->setFont(carattere(kArial, 12, true));
         t->installEventFilter(this);
         t->setAcceptDrops(false);
         // The text boxes limit typing in their key filter, not with a
         // maximum length, which would cut a longer stored description.
         if (i > 8)
             t->setContextMenuPolicy(Qt::NoContextMenu);
-        colora(t, QPalette::Base, kBianco);
+        coloraRuolo(t, QPalette::Base, kBianco);
         t->hide();
         txt_[static_cast<size_t>(i)] = t;
         return t;
@@ -181,14 +162,9 @@ void BANCHI::CREA_CONTROLLI()
     lista_->setColumnWidth(0, 100);
     lista_->setColumnWidth(1, 600);
     lista_->setRootIsDecorated(false);
-    lista_->setFont(carattere(13, true));
+    lista_->setFont(carattere(kArial, 13, true));
     lista_->setSelectionMode(QAbstractItemView::SingleSelection);
-    {
-        QPalette p = lista_->palette();
-        p.setColor(QPalette::Base, coloreVb(Colori.Colore04));
-        p.setColor(QPalette::Text, Qt::black);
-        lista_->setPalette(p);
-    }
+    coloriTesto(lista_, coloreVb(Colori.Colore04), Qt::black);
     connect(lista_, &QTreeWidget::itemClicked, this, [this] { listaClick(); });
     // Enter on the chosen row loads it, as a click does.
     lista_->installEventFilter(this);
@@ -234,16 +210,16 @@ void BANCHI::CREA_CONTROLLI()
         l->setGeometry(336, t + 7, 500, 22);
         l->setFrameShape(QFrame::Box);
         l->setAutoFillBackground(true);
-        colora(l, QPalette::Window, coloreVb(Colori.Colore04));
-        colora(l, QPalette::WindowText, Qt::black);
-        l->setFont(carattere(11, true));
+        coloraRuolo(l, QPalette::Window, coloreVb(Colori.Colore04));
+        coloraRuolo(l, QPalette::WindowText, Qt::black);
+        l->setFont(carattere(kArial, 11, true));
         lbl_[static_cast<size_t>(i + 23)] = l;
     }
     chk_ = new QCheckBox(QStringLiteral("Invia in automatico a tutte le bilance."), this);
     chk_->setObjectName(QStringLiteral("CHK0"));
     chk_->setGeometry(65, 450, 500, 30);
-    chk_->setFont(carattere(15, true));
-    colora(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
+    chk_->setFont(carattere(kArial, 15, true));
+    coloraRuolo(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
     chk_->installEventFilter(this);
     chk_->hide();
 
@@ -349,7 +325,7 @@ void BANCHI::MOSTRA_PAGINA()
     // 2.-3.
     const int p = paginaCorrente_ == -1 ? 1 : paginaCorrente_;
     for (int i = 0; i <= 2; ++i) {
-        coloraPulsante(bt_[static_cast<size_t>(i)], i + 1 == p ? Colori.Colore05 : Colori.Colore02);
+        pulsanteColorato(bt_[static_cast<size_t>(i)], coloreVb(i + 1 == p ? Colori.Colore05 : Colori.Colore02));
         bt_[static_cast<size_t>(i)]->show();
     }
     QPushButton* invio = bt_[24];

@@ -27,20 +27,7 @@ namespace qz {
 
 namespace {
 
-void colora(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(ruolo, c);
-    w->setPalette(p);
-}
-
-QFont carattere(int punti, bool grassetto, const QString& nome = QStringLiteral("Arial"))
-{
-    QFont f(nome);
-    f.setPointSize(punti);
-    f.setBold(grassetto);
-    return f;
-}
+const QString kArial = QStringLiteral("Arial");
 
 // Empty when the table holds no row: the cursor is moved to its first row
 // first, so rows changed by statements since its last move count.
@@ -66,9 +53,9 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("F_OPERATORI"));
     // 1.
     setWindowTitle(QStringLiteral("OPERATORI"));
-    setFont(carattere(15, false));
+    setFont(carattere(kArial, 15, false));
     setAutoFillBackground(true);
-    colora(this, QPalette::Window, coloreVb(Colori.Colore08));
+    coloraRuolo(this, QPalette::Window, coloreVb(Colori.Colore08));
     resize(kLarghezza, kAltezza);
     cifre_ = std::make_unique<ClsDigit2Txt>();
     cifre_->setNumeroDecimali(0);
@@ -78,9 +65,9 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
     cifre_->Clear();
     fuoco_ = std::make_unique<FuocoFinestra>(this, [this](QWidget* w, bool dentro) {
         if (w == chk_)
-            colora(chk_, QPalette::WindowText, dentro ? kGiallo : coloreVb(Colori.Colore11));
+            coloraRuolo(chk_, QPalette::WindowText, dentro ? kGiallo : coloreVb(Colori.Colore11));
         else
-            colora(w, QPalette::Base, dentro ? kGiallo : kBianco);
+            coloraRuolo(w, QPalette::Base, dentro ? kGiallo : kBianco);
     });
 
     // 2. The fields, one under the other, and the buttons in one row.
@@ -92,15 +79,15 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
         l->setObjectName(QStringLiteral("LBL%1").arg(i));
         l->setGeometry(10, 30 + 50 * i, 200, 30);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFont(carattere(15, true));
-        colora(l, QPalette::WindowText, coloreVb(Colori.Colore11));
+        l->setFont(carattere(kArial, 15, true));
+        coloraRuolo(l, QPalette::WindowText, coloreVb(Colori.Colore11));
         lbl_[static_cast<size_t>(i)] = l;
         auto* t = new QLineEdit(this);
         t->setObjectName(QStringLiteral("TXT%1").arg(i));
         t->setGeometry(220, 30 + 50 * i, larghezze[i], 30);
-        t->setFont(carattere(13, true));
+        t->setFont(carattere(kArial, 13, true));
         t->setAcceptDrops(false);
-        colora(t, QPalette::Base, kBianco);
+        coloraRuolo(t, QPalette::Base, kBianco);
         t->installEventFilter(this);
         txt_[static_cast<size_t>(i)] = t;
     }
@@ -114,8 +101,8 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
     chk_ = new QCheckBox(QStringLiteral("Amministratore"), this);
     chk_->setObjectName(QStringLiteral("CHK0"));
     chk_->setGeometry(220, 180, 300, 30);
-    chk_->setFont(carattere(15, true));
-    colora(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
+    chk_->setFont(carattere(kArial, 15, true));
+    coloraRuolo(chk_, QPalette::WindowText, coloreVb(Colori.Colore11));
     chk_->installEventFilter(this);
 
     const QString didascalie[5] = {QStringLiteral("Salva"), QStringLiteral("Salva && Duplica"),
@@ -129,9 +116,8 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
         const int w = i == 4 ? 170 : 130;
         b->setGeometry(x, kRigaPulsanti, w, 40);
         x += w + 10;
-        b->setFont(carattere(11, true));
-        b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }")
-                             .arg(coloreVb(colori[i]).name()));
+        b->setFont(carattere(kArial, 11, true));
+        pulsanteColorato(b, coloreVb(colori[i]));
         connect(b, &QPushButton::clicked, this, [this, i] { premuto(i); });
         bt_[static_cast<size_t>(i)] = b;
     }
@@ -423,7 +409,7 @@ void F_OPERATORI::apriLista()
     lista_->setObjectName(QStringLiteral("LISTA"));
     // Over the fields and the first four buttons; "Lista" stays free.
     lista_->setGeometry(5, 5, bt_[4]->x() - 10, kRigaPulsanti + 40 - 5);
-    lista_->setFont(carattere(12, true, QStringLiteral("Lucida Console")));
+    lista_->setFont(carattere(QStringLiteral("Lucida Console"), 12, true));
     QPalette p = lista_->palette();
     p.setColor(QPalette::Base, coloreVb(Colori.Colore04));
     p.setColor(QPalette::Text, Qt::black);

@@ -91,23 +91,12 @@ void erroreSalvataggio(int numero, const QString& testo)
     MsgBox(QStringLiteral("ERRORE!\n") + testo, vbOKOnly, QStringLiteral("ERR N.") + QString::number(numero), 3);
 }
 
-void sfondo(QWidget* w, const QColor& c)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Button, c);
-    w->setPalette(p);
-}
-
 QLabel* etichetta(QWidget* parent, const QString& testo, int x, int y, int w, int h, const QFont& font)
 {
     auto* l = new QLabel(testo, parent);
     l->setGeometry(x, y, w, h);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, coloreVb(Colori.Colore11));
-    l->setPalette(p);
+    coloraRuolo(l, QPalette::WindowText, coloreVb(Colori.Colore11));
     QFont f = font;
     f.setBold(true);
     l->setFont(f);
@@ -123,7 +112,7 @@ QPushButton* creaPulsante(QWidget* parent, int indice, const Pulsante& p)
     f.setBold(true);
     f.setPointSize(11);
     b->setFont(f);
-    sfondo(b, coloreVb(p.col));
+    sfondoPieno(b, coloreVb(p.col));
     return b;
 }
 

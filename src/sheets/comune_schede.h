@@ -42,9 +42,6 @@ void marcaCasella(QWidget* w, bool segnata);
 // Error box with the engine's number in the title, and the trace line.
 void erroreSalvataggio(int numero, const QString& testo);
 
-// Fills the widget's window and button roles with one colour.
-void sfondo(QWidget* w, const QColor& c);
-
 // Bold, right-aligned caption in the caption colour.
 QLabel* etichetta(QWidget* parent, const QString& testo, int x, int y, int w, int h, const QFont& font);
 

@@ -31,7 +31,6 @@
 
 namespace qz {
 
-using schede::sfondo;
 
 namespace {
 
@@ -45,8 +44,8 @@ F_RICETTE::F_RICETTE(QWidget* parent)
     setObjectName(QStringLiteral("F_RICETTE"));
     setWindowTitle(QStringLiteral("SCHEDE RICETTE"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    sfondo(this, coloreVb(Colori.Colore08));
-    setFont(QFont(QStringLiteral("Arial"), 11));
+    sfondoPieno(this, coloreVb(Colori.Colore08));
+    setFont(carattere(QStringLiteral("Arial"), 11));
     schede::preparaCodice(codice_);
     banco_ = StatoProgramma.BANCO;
     creaControlli();
@@ -107,7 +106,7 @@ void F_RICETTE::creaControlli()
     cornice_ = new QFrame(this);
     cornice_->setObjectName(QStringLiteral("CORNICE"));
     cornice_->setGeometry(90, 118, 600, 350);
-    sfondo(cornice_, QColor(255, 255, 192));
+    sfondoPieno(cornice_, QColor(255, 255, 192));
     sco_ = new ricette::GrigliaRicetta(r_, cornice_);
     connect(sco_, &ricette::GrigliaRicetta::esc, this, [this] { txt0_->setFocus(); });
 
@@ -149,9 +148,7 @@ void F_RICETTE::creaControlli()
     status_->setGeometry(0, height() - 24, width(), 24);
     avvisoLimiti_ = new QLabel(status_);
     avvisoLimiti_->setObjectName(QStringLiteral("AvvisoLimiti"));
-    QPalette pa = avvisoLimiti_->palette();
-    pa.setColor(QPalette::WindowText, QColor(200, 0, 0));
-    avvisoLimiti_->setPalette(pa);
+    coloraRuolo(avvisoLimiti_, QPalette::WindowText, QColor(200, 0, 0));
     status_->addPermanentWidget(avvisoLimiti_);
     connect(sco_, &ricette::GrigliaRicetta::ridisegnata, this, &F_RICETTE::avvisoLimiti);
     ordinaTab(this);
@@ -505,11 +502,10 @@ void F_RICETTE::clickLista()
     lista_->setHeaderLabels({QStringLiteral("CODICE"), QStringLiteral("TESTO")});
     lista_->setColumnWidth(0, 100);
     lista_->setColumnWidth(1, 600);
-    QFont f(QStringLiteral("Lucida Console"), 11);
+    QFont f = carattere(QStringLiteral("Lucida Console"), 11, true);
     f.setStyleHint(QFont::Monospace);
-    f.setBold(true);
     lista_->setFont(f);
-    sfondo(lista_, coloreVb(Colori.Colore04));
+    sfondoPieno(lista_, coloreVb(Colori.Colore04));
     connect(lista_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* it, int) { sceltaLista(lista_->indexOfTopLevelItem(it)); });
     lista_->raise();

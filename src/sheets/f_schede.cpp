@@ -30,7 +30,6 @@
 namespace qz {
 
 using schede::Occupato;
-using schede::sfondo;
 
 namespace {
 
@@ -84,7 +83,7 @@ F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent)
     setObjectName(nutrizione ? QStringLiteral("F_NUTRIZIONALI") : QStringLiteral("F_TRACCIABILITA"));
     setWindowTitle(nutrizione ? QStringLiteral("SCHEDE NUTRIZIONALI") : QStringLiteral("SCHEDE TRACCIABILITA"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    sfondo(this, coloreVb(Colori.Colore08));
+    sfondoPieno(this, coloreVb(Colori.Colore08));
     schede::preparaCodice(codice_);
     banco_ = StatoProgramma.BANCO;
     creaControlli();
@@ -164,7 +163,7 @@ void F_SCHEDA::creaControlli()
             auto* o = new QRadioButton(QString::fromLatin1(testo[i]), this);
             o->setObjectName(QStringLiteral("OPZ%1").arg(i));
             o->setGeometry(270, 400 + 30 * i, 150, 30);
-            sfondo(o, coloreVb(Colori.Colore08));
+            sfondoPieno(o, coloreVb(Colori.Colore08));
             connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
                 if (on)
                     larghezza(i);
@@ -580,9 +579,8 @@ void F_SCHEDA::clickLista()
     lista_ = new QListWidget(this);
     lista_->setObjectName(QStringLiteral("LISTA1"));
     lista_->setGeometry(5, 40, 710, 550);
-    QFont f(QStringLiteral("Lucida Console"), 12);
+    QFont f = carattere(QStringLiteral("Lucida Console"), 12, true);
     f.setStyleHint(QFont::Monospace);
-    f.setBold(true);
     lista_->setFont(f);
     lista_->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"
                                          "QListWidget::item:selected { background: rgb(245, 245, 245); color: black; }"));

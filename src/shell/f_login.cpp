@@ -28,14 +28,6 @@ namespace {
 // Places in twips, as the window was drawn; 15 twips to a pixel.
 QRect twips(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
 
-QFont carattere(const char* nome, double punti, bool grassetto)
-{
-    QFont f{QString::fromLatin1(nome)};
-    f.setPointSizeF(punti);
-    f.setBold(grassetto);
-    return f;
-}
-
 } // namespace
 
 F_LOGIN::F_LOGIN(QWidget* parent)
@@ -47,19 +39,19 @@ F_LOGIN::F_LOGIN(QWidget* parent)
     Label1_ = new QLabel(QStringLiteral("Inserire password operatore:"), this);
     Label1_->setObjectName(QStringLiteral("Label1"));
     Label1_->setGeometry(twips(300, 120, 8850, 375));
-    Label1_->setFont(carattere("Tahoma", 14.25, false));
+    Label1_->setFont(carattere(QStringLiteral("Tahoma"), 14.25, false));
 
     TXT_PASS_ = new QLineEdit(this);
     TXT_PASS_->setObjectName(QStringLiteral("TXT_PASS"));
     TXT_PASS_->setGeometry(twips(240, 540, 9000, 630));
     TXT_PASS_->setEchoMode(QLineEdit::Password);
-    TXT_PASS_->setFont(carattere("Tahoma", 21, true));
+    TXT_PASS_->setFont(carattere(QStringLiteral("Tahoma"), 21, true));
     TXT_PASS_->installEventFilter(this);
 
     Check1_ = new QCheckBox(QStringLiteral("RICORDA ULTIMA PASSWORD"), this);
     Check1_->setObjectName(QStringLiteral("Check1"));
     Check1_->setGeometry(twips(225, 1500, 9015, 465));
-    Check1_->setFont(carattere("Arial", 11.25, true));
+    Check1_->setFont(carattere(QStringLiteral("Arial"), 11.25, true));
     Check1_->setChecked(true);
 
     BT_CONFERMA_ = new QPushButton(QStringLiteral("CONFERMA"), this);
@@ -69,7 +61,7 @@ F_LOGIN::F_LOGIN(QWidget* parent)
     BT_EXIT_->setObjectName(QStringLiteral("BT_EXIT"));
     BT_EXIT_->setGeometry(twips(6000, 4650, 3315, 1095));
     for (QPushButton* b : {BT_CONFERMA_, BT_EXIT_}) {
-        b->setFont(carattere("Arial", 15.75, true));
+        b->setFont(carattere(QStringLiteral("Arial"), 15.75, true));
         b->setAutoDefault(false);
         b->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: rgb(60, 60, 110);"
                                         " border: 2px outset rgb(120, 120, 170); }"
@@ -92,14 +84,8 @@ bool F_LOGIN::carica()
     setWindowTitle(QStringLiteral("EFFETTUA IL LOGIN"));
     collocaDialogo(this, Dialogo::F_LOGIN);
 
-    QPalette p = palette();
-    p.setColor(QPalette::Window, coloreVb(Colori.Colore11));
-    setPalette(p);
-    setAutoFillBackground(true);
-
-    QPalette pl = Label1_->palette();
-    pl.setColor(QPalette::WindowText, coloreVb(Colori.Colore02));
-    Label1_->setPalette(pl);
+    sfondo(this, coloreVb(Colori.Colore11));
+    coloraRuolo(Label1_, QPalette::WindowText, coloreVb(Colori.Colore02));
     Label1_->setAutoFillBackground(false);
 
     QPalette pc = Check1_->palette();

@@ -26,20 +26,8 @@ QRect twips(int left, int top, int width, int height)
     return QRect(px(left), px(top), px(width), px(height));
 }
 
-QFont verdana(double punti)
-{
-    QFont f(QStringLiteral("Verdana"));
-    f.setPointSizeF(punti);
-    f.setBold(true);
-    return f;
-}
-
-void colora(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(ruolo, c);
-    w->setPalette(p);
-}
+// Every text of the pad in bold Verdana.
+QFont verdana(double punti) { return carattere(QStringLiteral("Verdana"), punti, true); }
 
 } // namespace
 
@@ -122,15 +110,12 @@ void F_PANELLO::carica()
 {
     setWindowTitle(QStringLiteral(" "));
 
-    QPalette p = palette();
-    p.setColor(QPalette::Window, coloreVb(Colori.Colore08));
-    setPalette(p);
-    setAutoFillBackground(true);
+    sfondo(this, coloreVb(Colori.Colore08));
     for (QPushButton* b : Cmd)
-        colora(b, QPalette::Button, Qt::white);
-    colora(Txt, QPalette::Base, QColor(255, 255, 0));
-    colora(Frame1, QPalette::Window, QColor(255, 255, 0));
-    colora(Label1, QPalette::WindowText, Qt::white);
+        coloraRuolo(b, QPalette::Button, Qt::white);
+    coloraRuolo(Txt, QPalette::Base, QColor(255, 255, 0));
+    coloraRuolo(Frame1, QPalette::Window, QColor(255, 255, 0));
+    coloraRuolo(Label1, QPalette::WindowText, Qt::white);
 
     cifre_.setNumeroDecimali(decimali());
     cifre_.setCifreRaggruppate(decimali() != 0 ? 3 : 0);

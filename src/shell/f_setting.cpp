@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "colori_qt.h"
 #include "geometria_finestre.h"
 #include "ini.h"
 #include "vb.h"
@@ -31,11 +32,8 @@ F_SETTING::F_SETTING(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("F_SETTING"));
     setWindowTitle(QStringLiteral("SETTING QZ"));
     collocaDialogo(this, Dialogo::F_SETTING);
-    QFont f(QStringLiteral("Verdana"));
-    f.setPointSizeF(11.25);
-    setFont(f);
-    QFont grassetto = f;
-    grassetto.setBold(true);
+    setFont(carattere(QStringLiteral("Verdana"), 11.25));
+    const QFont grassetto = carattere(QStringLiteral("Verdana"), 11.25, true);
 
     for (int n = 0; n < 7; ++n) {
         auto* l = new QLabel(this);
@@ -49,10 +47,7 @@ F_SETTING::F_SETTING(QWidget* parent) : QDialog(parent)
         t->setFrame(false);
         t->setFont(grassetto);
         t->setGeometry(twips(4950, 225 + 375 * n, 4665, 240).adjusted(0, 0, 0, 6));
-        QPalette p = t->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Button));
-        p.setColor(QPalette::Text, Qt::red);
-        t->setPalette(p);
+        coloriTesto(t, t->palette().color(QPalette::Button), Qt::red);
         txt_[n] = t;
 
         l->hide();

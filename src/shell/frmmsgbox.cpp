@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "colori_qt.h"
+
 namespace qz {
 
 namespace {
@@ -22,13 +24,7 @@ constexpr int TwipsPerPixel = 15;
 int px(int twips) { return static_cast<int>(std::lrint(twips / double(TwipsPerPixel))); }
 int tw(int pixels) { return pixels * TwipsPerPixel; }
 
-QFont carattere(double punti, bool grassetto)
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSizeF(punti);
-    f.setBold(grassetto);
-    return f;
-}
+const QString kCarattere = QStringLiteral("MS Sans Serif");
 
 } // namespace
 
@@ -122,10 +118,10 @@ frmMsgBox::frmMsgBox()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
-    setFont(carattere(8, false));
+    setFont(carattere(kCarattere, 8, false));
     lblMsg_ = new QLabel(this);
     lblMsg_->setObjectName(QStringLiteral("lblMsg"));
-    lblMsg_->setFont(carattere(9.75, true));
+    lblMsg_->setFont(carattere(kCarattere, 9.75, true));
     lblMsg_->setTextFormat(Qt::PlainText);
     lblMsg_->setGeometry(px(720), px(240), px(6840), px(375));
     resize(px(LarghezzaProgetto - Bordo), px(AltezzaProgetto - Bordo));
@@ -186,7 +182,7 @@ void frmMsgBox::prepara(const QString& Promt, const QString& Title, int MsgIcon,
     for (int i = 0; i < captions.size(); ++i) {
         auto* b = new QPushButton(captions[i], this);
         b->setObjectName(QStringLiteral("btnAction%1").arg(i));
-        b->setFont(carattere(9.75, true));
+        b->setFont(carattere(kCarattere, 9.75, true));
         b->setAutoDefault(true);
         const QRect& r = d.pulsanti[i];
         b->setGeometry(px(r.x()), px(r.y()), px(r.width()), px(r.height()));

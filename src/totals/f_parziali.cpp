@@ -54,35 +54,25 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("F_PARZIALI"));
     setWindowTitle(QStringLiteral("TOTALI PARZIALI"));
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(15);
-    f.setBold(false);
+    QFont f = carattere(QStringLiteral("Arial"), 15);
     setFont(f);
     sfondoPieno(this, coloreVb(Colori.Colore08));
 
     // Behind the tab control: seen only while a refresh hides it.
     label1_ = new QLabel(QStringLiteral("AGGIORNAMENTO TOTALI IN CORSO...."), this);
     label1_->setObjectName(QStringLiteral("Label1"));
-    QFont fAvviso(QStringLiteral("Arial"));
-    fAvviso.setPointSizeF(36);
-    fAvviso.setBold(true);
+    QFont fAvviso = carattere(QStringLiteral("Arial"), 36, true);
     label1_->setFont(fAvviso);
     label1_->setAlignment(Qt::AlignCenter);
     label1_->setWordWrap(true);
-    QPalette pa = label1_->palette();
-    pa.setColor(QPalette::WindowText, Qt::white);
-    label1_->setPalette(pa);
+    coloraRuolo(label1_, QPalette::WindowText, Qt::white);
     label1_->setGeometry(420 / 15, 3240 / 15, 15735 / 15, 3915 / 15);
 
     tab_ = new QTabWidget(this);
     tab_->setObjectName(QStringLiteral("SSTab1"));
     tab_->setGeometry(75 / 15, 75 / 15, 16620 / 15, 8040 / 15);
-    QFont fTotale(QStringLiteral("Verdana"));
-    fTotale.setPointSizeF(11.25);
-    fTotale.setBold(true);
-    QFont fGrande(QStringLiteral("Verdana"));
-    fGrande.setPointSizeF(21);
-    fGrande.setBold(true);
+    QFont fTotale = carattere(QStringLiteral("Verdana"), 11.25, true);
+    QFont fGrande = carattere(QStringLiteral("Verdana"), 21, true);
     const QString pagine[2] = {QStringLiteral("CLASSIFICA PLU"), QStringLiteral("TOTALI OPERATORI")};
     for (int i = 0; i < 2; ++i) {
         auto* pagina = new QWidget;
@@ -112,9 +102,7 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
         g->setObjectName(QStringLiteral("LBL_TOTG%1").arg(i));
         g->setFont(fGrande);
         g->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QPalette pg = g->palette();
-        pg.setColor(QPalette::WindowText, Qt::black);
-        g->setPalette(pg);
+        coloraRuolo(g, QPalette::WindowText, Qt::black);
         g->adjustSize();
         posizionaInScheda(tab_, g, QRect(QPoint(3200 / 15, 7380 / 15), QSize()));
         lblTotg_[static_cast<size_t>(i)] = g;
@@ -222,14 +210,9 @@ bool F_PARZIALI::carica(int i, const QString& ordine)
         l->setColumnWidth(c, kColonne[i][c].larghezza / 15);
         l->headerItem()->setTextAlignment(c, (kColonne[i][c].destra ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
-    QFont f(QStringLiteral("Lucida Console"));
-    f.setPointSizeF(11);
-    f.setBold(true);
+    QFont f = carattere(QStringLiteral("Lucida Console"), 11, true);
     l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Base, coloreVb(Colori.Colore04));
-    p.setColor(QPalette::Text, Qt::black);
-    l->setPalette(p);
+    coloriTesto(l, coloreVb(Colori.Colore04), Qt::black);
 
     // The order is program text, never outside input.
     const QString sql = plu ? QStringLiteral("SELECT Cod, Descrizione1, Qta, NumOP, TotOP, NumST, TotST, NumSC, TotSC "

@@ -94,22 +94,16 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
 
     // 1-2. Caption, size, font and colour.
     setWindowTitle(plu ? QStringLiteral("TOTALI BANCO PER PLU") : QStringLiteral("TOTALI OPERATORI"));
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(15);
-    f.setBold(false);
+    QFont f = carattere(QStringLiteral("Arial"), 15);
     setFont(f);
     sfondoPieno(this, coloreVb(Colori.Colore08));
 
-    QFont fEtichetta(QStringLiteral("Arial"));
-    fEtichetta.setPointSizeF(11.25);
-    fEtichetta.setBold(true);
+    QFont fEtichetta = carattere(QStringLiteral("Arial"), 11.25, true);
     auto etichetta = [&](int i, const QString& t, int x, int y) {
         auto* l = new QLabel(t, this);
         l->setObjectName(QStringLiteral("ETI%1").arg(i));
         l->setFont(fEtichetta);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        l->setPalette(p);
+        coloraRuolo(l, QPalette::WindowText, Qt::white);
         l->move(x / 15, y / 15);
         l->adjustSize();
         eti_[static_cast<size_t>(i)] = l;
@@ -139,9 +133,7 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
     // Places on the page count from the top of the tab control.
     posizionaInScheda(tab_, lista_, twips(150, 150, 14295, 7700));
     lista_->hide();
-    QFont fTotale(QStringLiteral("Verdana"));
-    fTotale.setPointSizeF(11.25);
-    fTotale.setBold(true);
+    QFont fTotale = carattere(QStringLiteral("Verdana"), 11.25, true);
     label1_ = new QLabel(QStringLiteral("TOTALE GENERALE:"), pagina);
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setFont(fTotale);
@@ -149,14 +141,10 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
                                            QSize(2535 / 15, 315 / 15).expandedTo(label1_->sizeHint())));
     lblTotg_ = new QLabel(QStringLiteral("0000.00"), pagina);
     lblTotg_->setObjectName(QStringLiteral("LBL_TOTG"));
-    QFont fGrande(QStringLiteral("Verdana"));
-    fGrande.setPointSizeF(21);
-    fGrande.setBold(true);
+    QFont fGrande = carattere(QStringLiteral("Verdana"), 21, true);
     lblTotg_->setFont(fGrande);
     lblTotg_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPalette pn = lblTotg_->palette();
-    pn.setColor(QPalette::WindowText, Qt::black);
-    lblTotg_->setPalette(pn);
+    coloraRuolo(lblTotg_, QPalette::WindowText, Qt::black);
     lblTotg_->adjustSize();
     posizionaInScheda(tab_, lblTotg_, QRect(QPoint(3465 / 15, 7930 / 15), QSize()));
 
@@ -283,14 +271,9 @@ void F_TOTALI::CALCOLA_TOTALI()
 void F_TOTALI::preparaLista()
 {
     lista_->clear();
-    QFont f(QStringLiteral("Lucida Console"));
-    f.setPointSizeF(11);
-    f.setBold(true);
+    QFont f = carattere(QStringLiteral("Lucida Console"), 11, true);
     lista_->setFont(f);
-    QPalette p = lista_->palette();
-    p.setColor(QPalette::Base, coloreVb(Colori.Colore04));
-    p.setColor(QPalette::Text, Qt::black);
-    lista_->setPalette(p);
+    coloriTesto(lista_, coloreVb(Colori.Colore04), Qt::black);
     QStringList titoli;
     QList<const Colonna*> colonne;
     if (vista_ == VISTA_PLU)

@@ -351,15 +351,6 @@ void posizionaInScheda(QTabWidget* scheda, QWidget* w, const QRect& posto)
     new PostoInScheda(scheda, w, posto);
 }
 
-void sfondoPieno(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Button, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
 float singoloDi(const QVariant& v) { return v.isNull() ? 0.0f : v.toFloat(); }
 QString testoDi(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 

@@ -124,9 +124,6 @@ void chiudiFinestraFiglia(QWidget* w);
 // keeps its bottom edge; an empty size keeps the control's own size.
 void posizionaInScheda(QTabWidget* scheda, QWidget* w, const QRect& posto);
 
-// Fills a widget's window and button background with one colour.
-void sfondoPieno(QWidget* w, const QColor& c);
-
 // A field read from the database: NULL as 0 or "".
 float singoloDi(const QVariant& v);
 QString testoDi(const QVariant& v);
