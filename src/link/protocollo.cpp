@@ -13,7 +13,6 @@ bool ESITO_ERRORE(const QByteArray& risposta)
     return risposta.size() >= 2 && risposta[0] == 'E' && risposta[1] >= '0' && risposta[1] <= '4';
 }
 
-bool ESITO_POSITIVO(const QByteArray& risposta) { return risposta.startsWith("OK"); }
 
 bool RISPOSTA_COMPLETA(const QByteArray& risposta) { return risposta.contains("\r\n"); }
 

@@ -39,8 +39,6 @@ constexpr char COMANDO_TEST = ' ';
 extern const QByteArray ESITO_OK;
 // True when the answer begins "E0" to "E4": the scale has no data.
 bool ESITO_ERRORE(const QByteArray& risposta);
-// True when the answer begins with "OK".
-bool ESITO_POSITIVO(const QByteArray& risposta);
 // True when the answer came whole: it holds its CR LF. Anything less is no
 // answer at all, whatever its bytes say.
 bool RISPOSTA_COMPLETA(const QByteArray& risposta);

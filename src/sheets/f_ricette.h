@@ -42,7 +42,6 @@ public:
     QCheckBox* CKT(int i) const { return ckt_.at(static_cast<size_t>(i)); }
     QComboBox* BOX() const { return box_; }
     ricette::GrigliaRicetta* SCO() const { return sco_; }
-    QFrame* CORNICE() const { return cornice_; }
     QScrollBar* BARRA() const { return barra_; }
     QStatusBar* StatusBar1() const { return status_; }
     // Says when the text runs past the cells stored or sent (empty: it fits).

@@ -20,7 +20,6 @@ struct FileRequest {
     bool multiSelect = false;     // open: the answer is the folder and the names, NUL-separated
     bool readOnly = false;        // open: the read-only box starts ticked
     bool hideReadOnly = false;    // open: no read-only box
-    bool directory = false;       // a folder chooser: the answer is the folder
 };
 
 struct KeypadRequest {

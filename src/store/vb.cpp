@@ -337,7 +337,6 @@ QString cstr(double v, int precision)
 } // namespace
 
 QString CStrSng(float v) { return cstr(static_cast<double>(v), 7); }
-QString CStrDbl(double v) { return cstr(v, 15); }
 
 QString LTrim(const QString& s)
 {

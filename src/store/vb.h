@@ -38,11 +38,9 @@ uint8_t CByte(double v);
 // decimal and group separators are those of QLocale().
 QString Format(double v, const QString& mask);
 
-// A single or double number as the run-time writes it (CStr): 7 or 15
-// significant digits, no blanks, the locale's decimal separator, no
-// decimals when whole.
+// A single number as the run-time writes it (CStr): 7 significant digits,
+// no blanks, the locale's decimal separator, no decimals when whole.
 QString CStrSng(float v);
-QString CStrDbl(double v);
 
 // Blank-only trimming (tabs and other white space stay).
 QString Trim(const QString& s);

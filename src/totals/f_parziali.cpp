@@ -681,9 +681,6 @@ void F_PARZIALI::fine()
     status_->showMessage(testo);
     if (avviso)
         MsgBox(testo, vbOKOnly, QStringLiteral("AVVISO"), 1);
-    if (!io)
-        return;
-    emit aggiornamentoTerminato();
     if (io && chiudi)
         QTimer::singleShot(0, this, [this] { chiudiFinestraFiglia(this); });
 }

@@ -74,9 +74,6 @@ public:
     void ESPORTA_PARZIALI_PLU(const QString& percorso);
     void ESPORTA_PARZIALI_OPERATORI(const QString& percorso);
 
-signals:
-    void aggiornamentoTerminato();
-
 protected:
     void closeEvent(QCloseEvent* e) override;
 

@@ -55,16 +55,14 @@ TEST(Protocollo, LineCharactersAndFrames)
 
 TEST(Protocollo, AnswerClasses)
 {
-    struct Caso { QByteArray r; bool errore; bool ok; };
+    struct Caso { QByteArray r; bool errore; };
     const Caso casi[] = {
-        {"OK\r\n", false, true}, {"E0\r\n", true, false}, {"E4", true, false},
-        {"E5\r\n", false, false}, {"E", false, false},    {"", false, false},
-        {"e1\r\n", false, false},
+        {"OK\r\n", false}, {"E0\r\n", true}, {"E4", true},
+        {"E5\r\n", false}, {"E", false},    {"", false},
+        {"e1\r\n", false},
     };
-    for (const Caso& c : casi) {
+    for (const Caso& c : casi)
         EXPECT_EQ(ESITO_ERRORE(c.r), c.errore) << c.r.constData();
-        EXPECT_EQ(ESITO_POSITIVO(c.r), c.ok) << c.r.constData();
-    }
     EXPECT_EQ(ESITO_OK, QByteArray("OK\r\n"));
 }
 

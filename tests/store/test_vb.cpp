@@ -126,7 +126,6 @@ TEST(Vb, NumbersAsTheRunTimeWritesThem)
         {0, "0"}, {100, "100"}, {12.75f, "12,75"}, {0.1f, "0,1"}, {-3.5f, "-3,5"}, {1e10f, "1E+10"}};
     for (const auto& [v, out] : singles)
         EXPECT_EQ(CStrSng(v), out) << v;
-    EXPECT_EQ(CStrDbl(0.1), "0,1");
 }
 
 TEST(Vb, TrimAndCaseKeepTheRest)

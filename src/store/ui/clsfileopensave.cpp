@@ -121,15 +121,6 @@ bool clsFileOpenSave::VBGetSaveFileName(QString& FileName, const QString& InitDi
     return ok;
 }
 
-QString clsFileOpenSave::VBGetDirectory(QWidget*, const QString& szTitle)
-{
-    qz::FileRequest r;
-    r.directory = true;
-    r.title = szTitle;
-    r.filter.clear();
-    return qz::domande().file(r);
-}
-
 namespace qz {
 std::shared_ptr<clsFileOpenSave> DialogoFile;
 } // namespace qz

@@ -43,8 +43,6 @@ public:
     bool VBGetSaveFileName(QString& FileName, const QString& InitDir, const QString& DlgTitle,
                            const QString& Filter = QStringLiteral("All (*.*)| *.*"), int32_t FilterIndex = 1,
                            const QString& DefaultExt = {}, bool OverWritePrompt = true);
-    // A folder chooser; "" when cancelled.
-    QString VBGetDirectory(QWidget* xForm, const QString& szTitle = QStringLiteral("Select a Directory"));
 };
 
 namespace qz {

@@ -48,15 +48,6 @@ QString mostraDialogoFile(const FileRequest& r)
 {
     QFileDialog d(QApplication::activeWindow(), r.title);
     d.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (r.directory) {
-        d.setFileMode(QFileDialog::Directory);
-        d.setOption(QFileDialog::ShowDirsOnly, true);
-        if (!r.initDir.isEmpty() && QDir(r.initDir).exists())
-            d.setDirectory(r.initDir);
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
-            return {};
-        return d.selectedFiles().first();
-    }
     d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (r.save)
         d.setFileMode(QFileDialog::AnyFile);
