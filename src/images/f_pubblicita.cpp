@@ -21,7 +21,8 @@ F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
     setWindowTitle(QStringLiteral("  GESTIONE PUBBLICITA' VESTRA"));
     setFont(carattere(QStringLiteral("Arial"), 11.25, true));
 
-    const QFont fl = carattere(QStringLiteral("Monofonto"), 11.25);
+    // Bold like the window's own font, which these took on before.
+    const QFont fl = carattere(QStringLiteral("Monofonto"), 11.25, true);
     label1_[0]->setGeometry(tw(450, 150, 2000, 300));
     label1_[1]->setGeometry(tw(2850, 150, 2500, 300));
     label1_[0]->setFont(fl);
@@ -42,7 +43,7 @@ F_PUBBLICITA::F_PUBBLICITA(QWidget* parent) : FinestraImmagini(parent)
         {5, "Elimina immagini selezionate", 600, 6975, 5490, 615, QColor(249, 225, 130), false},
     };
     for (const Pulsante& p : pulsanti) {
-        QFont fb = p.verdana ? carattere(QStringLiteral("Verdana"), 9, true) : carattere(QStringLiteral("Monofonto"), 14.25);
+        QFont fb = p.verdana ? carattere(QStringLiteral("Verdana"), 9, true) : carattere(QStringLiteral("Monofonto"), 14.25, true);
         cmd_ << nuovoPulsante(QString::fromLatin1(p.testo), tw(p.x, p.y, p.w, p.h), p.colore, &fb);
     }
     connect(cmd_[0], &QPushButton::clicked, this, [this] { comandoDisplay(true); });
