@@ -221,9 +221,9 @@ void Plu::LEGGI_MASCHERA()
     d.NumTasto = leggiIntero(TXT(6), d.NumTasto);
     // Tare and discount are shown with the system's separator: read back
     // the same way, so a stored fraction survives a save.
-    d.Tara = leggiSingolo(numeroDa(TXT(7)->text()), d.Tara);
+    d.Tara = leggiSingolo(NumeroLocale(TXT(7)->text()), d.Tara);
     d.Reparto = leggiIntero(TXT(8), d.Reparto);
-    d.Sconto = leggiSingolo(numeroDa(TXT(9)->text()), d.Sconto);
+    d.Sconto = leggiSingolo(NumeroLocale(TXT(9)->text()), d.Sconto);
     d.IDEtichetta = leggiLungo(TXT(10), d.IDEtichetta);
     d.FormatoBCR = TXT(11)->text();
     d.TipoBCR = posizione(BOX(1), d.TipoBCR);

@@ -345,13 +345,9 @@ QString RIGA_STAMPA_PLU(const QString& codice, const QString& nome, const QStrin
                         const QString& eti, const QString& barcode, const QString& tasto)
 {
     // The numbers as the list shows them, read with the shown separator.
-    auto numero = [](QString t) {
-        t.replace(QLocale().decimalPoint(), QStringLiteral("."));
-        return Val(t);
-    };
-    return sinistra(codice, 10) + sinistra(nome, 30) + destra(Format(numero(prezzo), QStringLiteral("#0.00")), 10) +
-           destra(Format(numero(eti), QStringLiteral("00")), 10) + QStringLiteral("  ") + sinistra(barcode, 15) +
-           destra(Format(numero(tasto), QStringLiteral("#0")), 5);
+    return sinistra(codice, 10) + sinistra(nome, 30) + destra(Format(NumeroLocale(prezzo), QStringLiteral("#0.00")), 10) +
+           destra(Format(NumeroLocale(eti), QStringLiteral("00")), 10) + QStringLiteral("  ") + sinistra(barcode, 15) +
+           destra(Format(NumeroLocale(tasto), QStringLiteral("#0")), 5);
 }
 
 QString INTESTAZIONE_STAMPA_PLU()

@@ -126,7 +126,7 @@ void FBIL::testConnessione()
     }
     LinkJob job;
     if (!job.ok()) {
-        MsgBox(QStringLiteral("Collegamento occupato da un'altra operazione!"), vbOKOnly, QStringLiteral("AVVISO"), 1);
+        avvisaLinkOccupato();
         return;
     }
     // The waits yield: no other command of this window runs meanwhile.
@@ -188,8 +188,7 @@ void FBIL::elimina()
 void FBIL::lista()
 {
     if (lista_) {
-        delete lista_;
-        lista_ = nullptr;
+        rilasciaVista(lista_);
         txt_[0]->setFocus();
         return;
     }

@@ -59,10 +59,6 @@ QString colonna(const char* nome, int n)
 
 } // namespace
 
-QString FinestraLink::testoOccupato() { return testoLinkOccupato(); }
-
-void FinestraLink::avvisaOccupato() { avvisaLinkOccupato(); }
-
 FinestraLink::FinestraLink(QWidget* proprietario, const QString& nome, Dialogo dialogo, const RichiestaT& richiesta)
     : QDialog(proprietario, Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                 | Qt::WindowCloseButtonHint),

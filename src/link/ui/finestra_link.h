@@ -57,11 +57,6 @@ public:
     // This showing's progress bar.
     const CProgBar* barra() const { return barra_.get(); }
 
-    // The text shown when another job holds the link.
-    static QString testoOccupato();
-    // Tells the user that another job holds the link.
-    static void avvisaOccupato();
-
 signals:
     // A run reached its end.
     void corsaTerminata();

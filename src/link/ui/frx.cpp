@@ -139,7 +139,7 @@ void FRX::carica()
         boxTot_->hide();
         box_->show();
     }
-    mess_->setText(scalaRinviata_ ? testoOccupato() : QStringLiteral(" "));
+    mess_->setText(scalaRinviata_ ? testoLinkOccupato() : QStringLiteral(" "));
     comandiLiberi();
     statoPulsanti();
 }
@@ -157,7 +157,7 @@ bool FRX::prenotaLink()
     job_ = std::make_unique<LinkJob>();
     if (!job_->ok()) {
         job_.reset();
-        avvisaOccupato();
+        avvisaLinkOccupato();
         return false;
     }
     // The link is ours now: a scale whose loading waited for it is loaded.
@@ -174,7 +174,7 @@ void FRX::clickBilancia(int k)
         return;
     // Another job's address stays as it is until that job has finished.
     if (linkAltrui()) {
-        avvisaOccupato();
+        avvisaLinkOccupato();
         return;
     }
     selezionaBilancia(DatiBanco.IDBIL[static_cast<size_t>(k + 1)]);

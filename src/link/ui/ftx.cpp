@@ -101,7 +101,7 @@ void FTX::apri(QWidget* proprietario, const RichiestaT& richiesta)
     // Loading the window loads the current scale's address into Connessione:
     // never while another job is using the link.
     if (ScaleLink::corrente().occupato()) {
-        avvisaOccupato();
+        avvisaLinkOccupato();
         return;
     }
     FTX w(richiesta, proprietario);
@@ -333,7 +333,7 @@ void FTX::avviaCorsa(bool daPulsante)
 
     job_ = std::make_unique<LinkJob>();
     if (!job_->ok()) {
-        fineCorsa(Esito::NonConnesso, testoOccupato(), true);
+        fineCorsa(Esito::NonConnesso, testoLinkOccupato(), true);
         return;
     }
     timer_[0]->start(passoMs_);
