@@ -18,6 +18,7 @@
 
 #include "ask.h"
 #include "attesa.h"
+#include "colori_qt.h"
 #include "db.h"
 #include "link.h"
 #include "log.h"
@@ -70,23 +71,15 @@ FinestraImmagini::FinestraImmagini(QWidget* parent) : QWidget(parent)
     // it stands out also on a white window.
     auto* barra = new QFrame(this);
     barra->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    barra->setAutoFillBackground(true);
-    QPalette pb = barra->palette();
-    pb.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    barra->setPalette(pb);
+    sfondo(barra, QApplication::palette().color(QPalette::Window));
     pcoda_ = barra;
     linfo_ = new QLabel(pcoda_);
     linfo_->setGeometry(10, 3, 700, 19);
 
     frameStop_ = new QWidget(this);
-    frameStop_->setAutoFillBackground(true);
-    QPalette pf = frameStop_->palette();
-    pf.setColor(QPalette::Window, pf.color(QPalette::Base));
-    frameStop_->setPalette(pf);
+    sfondo(frameStop_, frameStop_->palette().color(QPalette::Base));
     cmdStop_ = new QPushButton(QStringLiteral("Interrompi"), frameStop_);
-    QFont fs(QStringLiteral("Arial"), 15);
-    fs.setBold(true);
-    cmdStop_->setFont(fs);
+    cmdStop_->setFont(carattere(QStringLiteral("Arial"), 15, true));
     coloraPulsante(cmdStop_, QColor(204, 177, 174));
     connect(cmdStop_, &QPushButton::clicked, this, [this] { stop_ = true; });
     frameStop_->hide();

@@ -22,6 +22,7 @@
 #include "geometria_dialoghi.h"
 #include "ask.h"
 #include "clsfileopensave.h"
+#include "colori_qt.h"
 #include "conversione_vestra.h"
 #include "errore.h"
 #include "cprogbar.h"
@@ -47,21 +48,6 @@ QImage leggi(const QString& file)
 }
 
 QByteArray cifre(int valore, int n) { return QByteArray::number(valore).rightJustified(n, '0'); }
-
-void colora(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(ruolo, c);
-    w->setPalette(p);
-}
-
-QFont carattere(const char* nome, double punti, bool grassetto)
-{
-    QFont f(QString::fromLatin1(nome));
-    f.setPointSizeF(punti);
-    f.setBold(grassetto);
-    return f;
-}
 
 void errore(const QString& testo) { MsgBox(testo, vbOKOnly, QStringLiteral("ERRORE"), 3); }
 
@@ -96,8 +82,7 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setWindowTitle(QStringLiteral("INVIA LOGO"));
     setModal(true);
-    setAutoFillBackground(true);
-    colora(this, QPalette::Window, QColor(240, 230, 240));
+    sfondo(this, QColor(240, 230, 240));
 
     auto* label1 = new QLabel(QStringLiteral("IP BILANCIA:"), this);
     label1->setGeometry(tw(75, 2250, 3750, 375));
@@ -105,7 +90,7 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     label2->setGeometry(tw(75, 2700, 3750, 375));
     for (QLabel* l : {label1, label2}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFont(carattere("Tahoma", 14.25, false));
+        l->setFont(carattere(QStringLiteral("Tahoma"), 14.25));
     }
     txtIp_ = new QLineEdit(this);
     txtIp_->setGeometry(tw(3975, 2250, 3300, 375));
@@ -113,8 +98,8 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     txtPort_->setGeometry(tw(3975, 2700, 1500, 375));
     for (QLineEdit* t : {txtIp_, txtPort_}) {
         t->setFrame(false);
-        t->setFont(carattere("Tahoma", 14.25, true));
-        colora(t, QPalette::Base, Qt::white);
+        t->setFont(carattere(QStringLiteral("Tahoma"), 14.25, true));
+        coloraRuolo(t, QPalette::Base, Qt::white);
     }
 
     cmdTest_ = new QPushButton(QStringLiteral("Test Connessione"), this);
@@ -124,17 +109,15 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     cmdEsci_ = new QPushButton(QStringLiteral("Chiudi"), this);
     cmdEsci_->setGeometry(tw(12900, 6000, 3315, 1095));
     for (QPushButton* b : {cmdTest_, cmdTx_, cmdEsci_}) {
-        b->setFont(carattere("Arial", 15, true));
+        b->setFont(carattere(QStringLiteral("Arial"), 15, true));
         b->setAutoDefault(false);
     }
 
     cornice_ = new QLabel(this);
     cornice_->setGeometry(tw(8775, 150, 7950, 5565));
-    cornice_->setAutoFillBackground(true);
-    colora(cornice_, QPalette::Window, QColor(236, 245, 209));
+    sfondo(cornice_, QColor(236, 245, 209));
     bmp_ = new QLabel(cornice_);
-    bmp_->setAutoFillBackground(true);
-    colora(bmp_, QPalette::Window, Qt::white);
+    sfondo(bmp_, Qt::white);
     cornice_->installEventFilter(this);
     bmp_->installEventFilter(this);
 
@@ -143,18 +126,18 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     chk_[1] = new QCheckBox(QStringLiteral("Converti B/N"), this);
     chk_[1]->setGeometry(tw(8925, 6225, 2640, 465));
     for (QCheckBox* c : chk_)
-        c->setFont(carattere("Verdana", 11.25, true));
+        c->setFont(carattere(QStringLiteral("Verdana"), 11.25, true));
 
     lastErr_ = new QLabel(this);
     lastErr_->setGeometry(tw(150, 75, 9750, 375));
     mess_ = new QLabel(this);
     mess_->setGeometry(tw(150, 450, 9750, 375));
     for (QLabel* l : {lastErr_, mess_}) {
-        l->setFont(carattere("Courier New", 18, true));
+        l->setFont(carattere(QStringLiteral("Courier New"), 18, true));
         l->setAlignment(Qt::AlignCenter);
     }
-    colora(lastErr_, QPalette::WindowText, Qt::red);
-    colora(mess_, QPalette::WindowText, QColor(0, 128, 0));
+    coloraRuolo(lastErr_, QPalette::WindowText, Qt::red);
+    coloraRuolo(mess_, QPalette::WindowText, QColor(0, 128, 0));
 
     // The framed note of the maximum sizes, each beside its picture.
     auto* nota = new QFrame(this);
@@ -178,19 +161,18 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     // The connection panel covers the window during a test or a send.
     pannello_ = new QWidget(this);
     pannello_->setGeometry(tw(150, 1050, 16725, 6150));
-    pannello_->setAutoFillBackground(true);
-    colora(pannello_, QPalette::Window, QColor(240, 230, 240));
+    sfondo(pannello_, QColor(240, 230, 240));
     log_ = new QLabel(pannello_);
     log_->setGeometry(tw(75, 1800, 16305, 375));
-    log_->setFont(carattere("Courier New", 18, true));
+    log_->setFont(carattere(QStringLiteral("Courier New"), 18, true));
     log_->setAlignment(Qt::AlignCenter);
-    colora(log_, QPalette::WindowText, QColor(0, 0, 128));
+    coloraRuolo(log_, QPalette::WindowText, QColor(0, 0, 128));
     picSfondo_ = new QWidget(pannello_);
     picSfondo_->setGeometry(tw(75, 2400, 16380, 375));
     picProgBar_ = new QWidget(picSfondo_);
     cmdStop_ = new QPushButton(QStringLiteral("Interrompi"), pannello_);
     cmdStop_->setGeometry(tw(6675, 4125, 3315, 1095));
-    cmdStop_->setFont(carattere("Arial", 15, true));
+    cmdStop_->setFont(carattere(QStringLiteral("Arial"), 15, true));
     cmdStop_->setAutoDefault(false);
 
     timerTx_ = new QTimer(this);

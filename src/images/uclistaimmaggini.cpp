@@ -188,11 +188,8 @@ void UcListaImmaggini::DISEGNA(bool FlgGestione)
         c.ck->hide();
         c.img->setToolTip(QStringLiteral("N. %1").arg(k));
         c.lbl->setFont(numeri);
-        c.lbl->setAutoFillBackground(true);
-        QPalette pal = c.lbl->palette();
-        pal.setColor(QPalette::Window, QColor(239, 239, 0));
-        pal.setColor(QPalette::WindowText, Qt::black);
-        c.lbl->setPalette(pal);
+        sfondo(c.lbl, QColor(239, 239, 0));
+        coloraRuolo(c.lbl, QPalette::WindowText, Qt::black);
         c.lbl->setContentsMargins(2, 0, 0, 0);
         c.lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         c.lbl->setText(QString::number(k));

@@ -31,12 +31,7 @@ const QColor kBianco(255, 255, 255);
 
 void sfondoPulsante(QPushButton* b, int32_t rgb) { sfondo(b, coloreVb(rgb), QPalette::Button); }
 
-void sfondoTesto(QLineEdit* t, const QColor& c)
-{
-    QPalette p = t->palette();
-    p.setColor(QPalette::Base, c);
-    t->setPalette(p);
-}
+void sfondoTesto(QLineEdit* t, const QColor& c) { coloraRuolo(t, QPalette::Base, c); }
 
 void coloreTesto(QWidget* w, const QColor& c)
 {
@@ -66,10 +61,7 @@ void Plu::creaWidget()
     setObjectName(QStringLiteral("Plu"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(15);
-    f.setBold(false);
-    setFont(f);
+    setFont(carattere(QStringLiteral("Arial"), 15));
     sfondo(this, coloreVb(Colori.Colore08));
     fuoco_ = std::make_unique<FuocoFinestra>(this, [this](QWidget* w, bool dentro) {
         if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t))
@@ -79,9 +71,7 @@ void Plu::creaWidget()
     });
 
     // Element 0 of each array is the pattern of the others.
-    QFont fLbl(QStringLiteral("Arial"));
-    fLbl.setPointSizeF(11.25);
-    fLbl.setBold(true);
+    const QFont fLbl = carattere(QStringLiteral("Arial"), 11.25, true);
     for (int i = 0; i < 24; ++i) {
         auto* l = new QLabel(this);
         l->setObjectName(QStringLiteral("LBL%1").arg(i));
@@ -101,9 +91,7 @@ void Plu::creaWidget()
         t->hide();
         txt_[size_t(i)] = t;
     }
-    QFont fBox(QStringLiteral("Arial"));
-    fBox.setPointSize(15);
-    fBox.setBold(true);
+    const QFont fBox = carattere(QStringLiteral("Arial"), 15, true);
     for (int i = 0; i < 5; ++i) {
         auto* b = new QListWidget(this);
         b->setObjectName(QStringLiteral("BOX%1").arg(i));
@@ -130,9 +118,7 @@ void Plu::creaWidget()
         connect(b, &QPushButton::clicked, this, [this, i] { comando(i); });
         bt_[size_t(i)] = b;
     }
-    QFont fInfo(QStringLiteral("Arial"));
-    fInfo.setPointSize(9);
-    fInfo.setBold(true);
+    const QFont fInfo = carattere(QStringLiteral("Arial"), 9, true);
     for (int i = 0; i < 6; ++i) {
         auto* l = new QLabel(QStringLiteral("(PREMI INVIO PER PROSSIMO CAMPO)"), this);
         l->setObjectName(QStringLiteral("INFOTASTO%1").arg(i));
@@ -159,10 +145,7 @@ void Plu::creaWidget()
     }
     info_ = new QLabel(this);
     info_->setObjectName(QStringLiteral("INFO"));
-    QFont fI(QStringLiteral("Arial"));
-    fI.setPointSizeF(12.75);
-    fI.setBold(true);
-    info_->setFont(fI);
+    info_->setFont(carattere(QStringLiteral("Arial"), 12.75, true));
     info_->setAlignment(Qt::AlignCenter);
     info_->setAttribute(Qt::WA_TranslucentBackground);
     coloreTesto(info_, Qt::white);
@@ -178,15 +161,10 @@ void Plu::creaWidget()
     helpEan_->setObjectName(QStringLiteral("HELP_EAN"));
     helpEan_->setText(QStringLiteral("Formato Ean:\nEAN13: 12 cifre (senza controllo)\nEAN8: 7 cifre (senza controllo)\n"
                                      "Le lettere indicano i campi variabili (es. 2CCCCCPPPPP0)"));
-    QFont fH(QStringLiteral("Arial"));
-    fH.setPointSize(9);
-    helpEan_->setFont(fH);
+    helpEan_->setFont(carattere(QStringLiteral("Arial"), 9));
     helpEan_->setFrameShape(QFrame::Box);
-    helpEan_->setAutoFillBackground(true);
-    QPalette ph = helpEan_->palette();
-    ph.setColor(QPalette::Window, QColor(255, 255, 225));
-    ph.setColor(QPalette::WindowText, Qt::black);
-    helpEan_->setPalette(ph);
+    sfondo(helpEan_, QColor(255, 255, 225));
+    coloraRuolo(helpEan_, QPalette::WindowText, Qt::black);
     helpEan_->setMargin(4);
     helpEan_->adjustSize();
     helpEan_->hide();
@@ -286,9 +264,7 @@ void Plu::CREA_CONTROLLI()
         {"Invia Immagini", 540, 550, 180, Colori.Colore04},
         {"Esci", 345, 550, 150, Colori.Colore05},
     };
-    QFont fBt(QStringLiteral("Arial"));
-    fBt.setPointSize(11);
-    fBt.setBold(true);
+    const QFont fBt = carattere(QStringLiteral("Arial"), 11, true);
     for (int i = 0; i < 11; ++i) {
         const Pulsante& p = pulsanti[i];
         BT(i)->setText(QLatin1String(p.testo));
@@ -327,10 +303,7 @@ void Plu::CREA_CONTROLLI()
     riga(3, "Testo libero:", 3, 120, 300);
     riga(4, "Prezzo di vendita:", 4, 150, 130);
     chk_->setText(QStringLiteral("Albilita variazione prezzo"));
-    QFont fChk(QStringLiteral("Arial"));
-    fChk.setPointSize(15);
-    fChk.setBold(true);
-    chk_->setFont(fChk);
+    chk_->setFont(carattere(QStringLiteral("Arial"), 15, true));
     // Wider and higher when the font this machine has needs it, within
     // its 30-pixel row.
     chk_->setGeometry(150, 180, std::max(300, chk_->sizeHint().width()), std::clamp(chk_->sizeHint().height(), 25, 30));

@@ -52,14 +52,8 @@ void Plu::lista()
     auto* l = new QTreeWidget(this);
     l->setObjectName(QStringLiteral("LISTA1"));
     l->setGeometry(5, 40, 740, 550);
-    QFont fl(QStringLiteral("Lucida Console"));
-    fl.setPointSize(11);
-    fl.setBold(true);
-    l->setFont(fl);
-    QPalette pl = l->palette();
-    pl.setColor(QPalette::Base, coloreVb(Colori.Colore04));
-    pl.setColor(QPalette::Text, Qt::black);
-    l->setPalette(pl);
+    l->setFont(carattere(QStringLiteral("Lucida Console"), 11, true));
+    coloriTesto(l, coloreVb(Colori.Colore04), Qt::black);
     l->setRootIsDecorated(false);
     l->setUniformRowHeights(true);
     l->setSelectionMode(QAbstractItemView::SingleSelection);

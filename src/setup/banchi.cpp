@@ -61,8 +61,7 @@ BANCHI::BANCHI(QWidget* parent) : QWidget(parent)
     flgUscita_ = false;
     setWindowTitle(QStringLiteral("GESTIONE BANCHI DA LAVORO"));
     setFont(carattere(kArial, 15, false));
-    setAutoFillBackground(true);
-    coloraRuolo(this, QPalette::Window, coloreVb(Colori.Colore08));
+    sfondo(this, coloreVb(Colori.Colore08));
 
     // 2. The digit holders of the boxes (only the tares use theirs).
     for (auto& c : cifre_) {
@@ -209,8 +208,7 @@ void BANCHI::CREA_CONTROLLI()
         l->setObjectName(QStringLiteral("LBL%1").arg(i + 23));
         l->setGeometry(336, t + 7, 500, 22);
         l->setFrameShape(QFrame::Box);
-        l->setAutoFillBackground(true);
-        coloraRuolo(l, QPalette::Window, coloreVb(Colori.Colore04));
+        sfondo(l, coloreVb(Colori.Colore04));
         coloraRuolo(l, QPalette::WindowText, Qt::black);
         l->setFont(carattere(kArial, 11, true));
         lbl_[static_cast<size_t>(i + 23)] = l;

@@ -54,8 +54,7 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
     // 1.
     setWindowTitle(QStringLiteral("OPERATORI"));
     setFont(carattere(kArial, 15, false));
-    setAutoFillBackground(true);
-    coloraRuolo(this, QPalette::Window, coloreVb(Colori.Colore08));
+    sfondo(this, coloreVb(Colori.Colore08));
     resize(kLarghezza, kAltezza);
     cifre_ = std::make_unique<ClsDigit2Txt>();
     cifre_->setNumeroDecimali(0);
@@ -410,12 +409,9 @@ void F_OPERATORI::apriLista()
     // Over the fields and the first four buttons; "Lista" stays free.
     lista_->setGeometry(5, 5, bt_[4]->x() - 10, kRigaPulsanti + 40 - 5);
     lista_->setFont(carattere(QStringLiteral("Lucida Console"), 12, true));
-    QPalette p = lista_->palette();
-    p.setColor(QPalette::Base, coloreVb(Colori.Colore04));
-    p.setColor(QPalette::Text, Qt::black);
-    p.setColor(QPalette::Highlight, kGiallo);
-    p.setColor(QPalette::HighlightedText, Qt::black);
-    lista_->setPalette(p);
+    coloriTesto(lista_, coloreVb(Colori.Colore04), Qt::black);
+    coloraRuolo(lista_, QPalette::Highlight, kGiallo);
+    coloraRuolo(lista_, QPalette::HighlightedText, Qt::black);
     connect(lista_, &QListWidget::itemDoubleClicked, this, &F_OPERATORI::listaDoppioClick);
     lista_->show();
     lista_->raise();

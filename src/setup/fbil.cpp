@@ -69,8 +69,8 @@ bool fbil::numeroCorto(const QString& testo, int16_t& valore)
 FBIL::FBIL(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("GESTIONE BILANCE"));
-    setFont(QFont(QStringLiteral("Arial"), 15));
-    coloraSfondo(this, QPalette::Window, coloreVb(Colori.Colore08));
+    setFont(carattere(QStringLiteral("Arial"), 15));
+    sfondo(this, coloreVb(Colori.Colore08));
 
     paginaCorrente_ = 1;
     tipoInvio_ = 0;
@@ -84,7 +84,7 @@ FBIL::FBIL(QWidget* parent) : QWidget(parent)
     SVUOTA_BILANCIA(scheda_);
     fuoco_ = std::make_unique<FuocoFinestra>(this, [](QWidget* w, bool dentro) {
         if (auto* l = qobject_cast<QLineEdit*>(w))
-            coloraSfondo(l, QPalette::Base, dentro ? Giallo : Bianco);
+            sfondo(l, dentro ? Giallo : Bianco, QPalette::Base);
         else if (auto* c = qobject_cast<QCheckBox*>(w))
             coloraTesto(c, dentro ? Giallo : coloreVb(Colori.Colore11));
     });
@@ -141,7 +141,7 @@ void FBIL::SHOW_BILANCIA()
     const int pagine[5] = {0, 1, 2, 3, 10};
     for (int k = 0; k < 5; ++k) {
         QPushButton* p = bt_[pagine[k]];
-        coloraSfondo(p, QPalette::Button, coloreVb(k + 1 == paginaCorrente_ ? Colori.Colore05 : Colori.Colore02));
+        sfondo(p, coloreVb(k + 1 == paginaCorrente_ ? Colori.Colore05 : Colori.Colore02), QPalette::Button);
         p->show();
     }
     switch (paginaCorrente_) {

@@ -46,14 +46,10 @@ QListWidget* fbil::nuovaLista(QWidget* finestra)
 {
     auto* lista = new QListWidget(finestra);
     lista->setGeometry(5, 40, 710, 550);
-    QFont f(QStringLiteral("Lucida Console"), 15);
-    f.setBold(true);
+    QFont f = carattere(QStringLiteral("Lucida Console"), 15, true);
     f.setStyleHint(QFont::Monospace);
     lista->setFont(f);
-    QPalette p = lista->palette();
-    p.setColor(QPalette::Base, Bianco);
-    p.setColor(QPalette::Text, Qt::black);
-    lista->setPalette(p);
+    coloriTesto(lista, Bianco, Qt::black);
     return lista;
 }
 
@@ -64,7 +60,7 @@ ImmagineBilancia::ImmagineBilancia(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(600, 250);
     setCursor(Qt::PointingHandCursor);
-    coloraSfondo(this, QPalette::Window, Bianco);
+    qz::sfondo(this, Bianco);
 }
 
 void ImmagineBilancia::setSfondo(const QImage& img)
@@ -128,7 +124,7 @@ void FBIL::CREA_CONTROLLI()
         // Checked per key: a longer text stored in the row is still shown whole.
         limite_[i] = massimo;
         t->installEventFilter(this);
-        coloraSfondo(t, QPalette::Base, Bianco);
+        sfondo(t, Bianco, QPalette::Base);
         txt_[i] = t;
         return t;
     };
@@ -151,13 +147,12 @@ void FBIL::CREA_CONTROLLI()
         chk_[i] = k;
         return k;
     };
-    QFont fontPulsanti(QStringLiteral("Arial"), 11);
-    fontPulsanti.setBold(true);
+    const QFont fontPulsanti = carattere(QStringLiteral("Arial"), 11, true);
     auto pulsante = [&](int i, const QString& testo, const QRect& r, int32_t c) {
         auto* b = new QPushButton(testo, this);
         b->setGeometry(r);
         b->setFont(fontPulsanti);
-        coloraSfondo(b, QPalette::Button, coloreVb(c));
+        sfondo(b, coloreVb(c), QPalette::Button);
         connect(b, &QPushButton::clicked, this, [this, i] { premuto(i); });
         bt_[i] = b;
         return b;
@@ -169,9 +164,7 @@ void FBIL::CREA_CONTROLLI()
     etichetta(0, QStringLiteral("Numero Bilancia:"), QRect(10, 10, 190, 32), destra);
     casella(0, QRect(205, 10, 110, 32), 0);
     etichetta(1, QStringLiteral("Modello:"), QRect(325, 10, 110, 32), destra);
-    QFont fontModello(QStringLiteral("Arial"), 15);
-    fontModello.setBold(true);
-    lista(0, QRect(440, 10, 200, 32), VociModello)->setFont(fontModello);
+    lista(0, QRect(440, 10, 200, 32), VociModello)->setFont(carattere(QStringLiteral("Arial"), 15, true));
     box_[0]->setCurrentIndex(-1);
     etichetta(2, QStringLiteral("Numero Porta:"), QRect(10, 50, 190, 32), destra);
     casella(1, QRect(205, 50, 110, 32), 0);
@@ -198,8 +191,7 @@ void FBIL::CREA_CONTROLLI()
     etichetta(4, QStringLiteral("DESCRIZIONE"), QRect(10, 140, 380, 30), sinistra);
     etichetta(5, QStringLiteral("ALLINEAMENTO"), QRect(400, 140, 160, 30), sinistra);
     etichetta(6, QStringLiteral("DIMENSIONI"), QRect(720, 140, 170, 30), sinistra);
-    QFont fontSpunta(QStringLiteral("Arial"), 15);
-    fontSpunta.setBold(true);
+    const QFont fontSpunta = carattere(QStringLiteral("Arial"), 15, true);
     for (int n = 1; n <= 10; ++n) {
         const int y = 172 + (n - 1) * 36;
         casella(10 + n, QRect(10, y, 380, 32), 26);
@@ -217,16 +209,13 @@ void FBIL::CREA_CONTROLLI()
     for (int n = 1; n <= 5; ++n) {
         const int y = 175 + (n - 1) * 52;
         auto* l = etichetta(20 + n, QString::fromLatin1(Campioni[n - 1]), QRect(10, y, 355, 50), destra);
-        QFont f(QStringLiteral("Finto2"), 15);
-        f.setBold(true);
-        l->setFont(f);
+        l->setFont(carattere(QStringLiteral("Finto2"), 15, true));
         spunta(50 + n, QStringLiteral("Grassetto"), QRect(380, y + 9, 150, 32), fontSpunta, coloreVb(Colori.Colore12));
         lista(30 + n, QRect(560, y + 9, 170, 32), VociDimensioni);
     }
 
     // Page 3: the print options and the barcode template.
-    QFont fontOpzioni(QStringLiteral("Arial"), 11);
-    fontOpzioni.setBold(true);
+    const QFont fontOpzioni = carattere(QStringLiteral("Arial"), 11, true);
     for (int n = 1; n <= 16; ++n)
         spunta(30 + n, QString::fromLatin1(Opzioni[n - 1]), QRect(10, 140 + (n - 1) * 28, 320, 26), fontOpzioni,
                coloreVb(Colori.Colore11));
@@ -243,19 +232,19 @@ void FBIL::CREA_CONTROLLI()
     }
 
     // Page 5: the scale's picture.
-    QFont fontImmagine(QStringLiteral("Arial"), 11.25);
-    fontImmagine.setBold(true);
+    // The caption and the button below were always drawn at 11 points, not
+    // at the 11.25 of the design.
     lImmagine_ = new QLabel(QStringLiteral("PUBBLICITA'  (CLICK PER SELEZIONARE IMMAGINE)"), this);
-    lImmagine_->setFont(fontImmagine);
+    lImmagine_->setFont(carattere(QStringLiteral("Arial"), 11, true));
     coloraTesto(lImmagine_, Bianco);
     lImmagine_->setGeometry(10, 145, 600, 28);
     immagine_ = new ImmagineBilancia(this);
     immagine_->move(10, 178);
     connect(immagine_, &ImmagineBilancia::clicked, this, &FBIL::scegliImmagine);
     buttonDelImg_ = new QPushButton(QStringLiteral("Cancella Immagine"), this);
-    buttonDelImg_->setFont(QFont(QStringLiteral("Arial"), 11.25));
+    buttonDelImg_->setFont(carattere(QStringLiteral("Arial"), 11));
     buttonDelImg_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    coloraSfondo(buttonDelImg_, QPalette::Button, Bianco);
+    sfondo(buttonDelImg_, Bianco, QPalette::Button);
     buttonDelImg_->setGeometry(625, 178, 220, 44);
     connect(buttonDelImg_, &QPushButton::clicked, this, &FBIL::cancellaImmagine);
 
@@ -297,9 +286,7 @@ void FBIL::AGGIORNA_ANTEPRIMA()
         QLabel* l = lbl_[20 + n];
         const int s = qMax(0, box_[30 + n]->currentIndex());
         const Stile& st = stili[qMin(s, 4)];
-        QFont f(QString::fromLatin1(st.faccia), st.punti);
-        f.setBold(chk_[50 + n]->isChecked());
-        l->setFont(f);
+        l->setFont(carattere(QString::fromLatin1(st.faccia), st.punti, chk_[50 + n]->isChecked()));
         coloraTesto(l, coloreVb(st.grigio ? Colori.Colore07 : Colori.Colore12));
     }
 }

@@ -20,14 +20,6 @@ inline void coloraTesto(QWidget* w, const QColor& c)
     w->setPalette(p);
 }
 
-inline void coloraSfondo(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(ruolo, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
 inline const QColor Giallo(255, 255, 0);
 inline const QColor Bianco(255, 255, 255);
 

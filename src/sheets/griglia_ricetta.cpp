@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "colori_qt.h"
 #include "cp1252.h"
 
 namespace qz::ricette {
@@ -188,10 +189,7 @@ GrigliaRicetta::GrigliaRicetta(RicettaT& r, QWidget* parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("SCO"));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, p.color(QPalette::Base));
-    setPalette(p);
+    sfondo(this, palette().color(QPalette::Base));
     setGeometry(1, 1, 600, 540);
     rett_.resize(kCelle + 1);
 }

@@ -88,14 +88,10 @@ bool F_LOGIN::carica()
     coloraRuolo(Label1_, QPalette::WindowText, coloreVb(Colori.Colore02));
     Label1_->setAutoFillBackground(false);
 
-    QPalette pc = Check1_->palette();
     // A check box paints with the button roles.
+    sfondoPieno(Check1_, coloreVb(Colori.Colore11));
     for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText})
-        pc.setColor(r, Qt::white);
-    for (QPalette::ColorRole r : {QPalette::Window, QPalette::Button})
-        pc.setColor(r, coloreVb(Colori.Colore11));
-    Check1_->setPalette(pc);
-    Check1_->setAutoFillBackground(true);
+        coloraRuolo(Check1_, r, Qt::white);
 
     TXT_PASS_->clear();
     Check1_->setChecked(true);

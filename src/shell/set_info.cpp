@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStyle>
 
+#include "colori_qt.h"
 #include "database.h"
 #include "db.h"
 #include "info_bilancia.h"
@@ -21,29 +22,10 @@ constexpr int kLatoPulsante = 450 / 15;   // 450 twips
 constexpr int kYPulsanti = 2;
 constexpr int kYTesti = 10;
 
-QFont fontBarra()
+void coloraEtichetta(QLabel* l, const QColor& fondo, const QColor& testo)
 {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(9);
-    f.setBold(true);
-    return f;
-}
-
-QFont fontEtichette()
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(11.25);
-    f.setBold(true);
-    return f;
-}
-
-void coloraEtichetta(QLabel* l, const QColor& sfondo, const QColor& testo)
-{
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, sfondo);
-    p.setColor(QPalette::WindowText, testo);
-    l->setPalette(p);
-    l->setAutoFillBackground(true);
+    sfondo(l, fondo);
+    coloraRuolo(l, QPalette::WindowText, testo);
 }
 
 } // namespace
@@ -52,11 +34,8 @@ InfoBar::InfoBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("INFO"));
     setFixedHeight(kAltezzaBarra);
-    setFont(fontBarra());
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, kSfondoBarra);
-    setPalette(p);
+    setFont(carattere(QStringLiteral("Tahoma"), 9, true));
+    sfondo(this, kSfondoBarra);
 
     static const QStyle::StandardPixmap icone[6] = {
         QStyle::SP_FileIcon,              // new database
@@ -80,7 +59,7 @@ InfoBar::InfoBar(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 3; ++i) {
         auto* l = new QLabel(this);
         l->setObjectName(QStringLiteral("InfoBilSel%1").arg(i));
-        l->setFont(fontEtichette());
+        l->setFont(carattere(QStringLiteral("Tahoma"), 11.25, true));
         l->setMargin(0);
         l->setContentsMargins(0, 0, 0, 0);
         etichette_[i] = l;

@@ -34,13 +34,6 @@ namespace {
 
 const QString kLogTx = QStringLiteral("LOG_TX.TXT");
 
-void coloraRuolo(QWidget* w, QPalette::ColorRole ruolo, int32_t rgb)
-{
-    QPalette p = w->palette();
-    p.setColor(ruolo, coloreVb(rgb));
-    w->setPalette(p);
-}
-
 QString modelloBilancia(qint64 modello)
 {
     switch (modello) {
@@ -167,15 +160,15 @@ FinestraLink::~FinestraLink()
 
 void FinestraLink::colora(int32_t sfondo, std::initializer_list<QWidget*> pannelli)
 {
-    coloraRuolo(this, QPalette::Window, sfondo);
+    coloraRuolo(this, QPalette::Window, coloreVb(sfondo));
     for (QWidget* p : pannelli)
-        coloraRuolo(p, QPalette::Window, sfondo);
+        coloraRuolo(p, QPalette::Window, coloreVb(sfondo));
     for (QLabel* l : findChildren<QLabel*>())
         coloraRuolo(l, QPalette::WindowText,
-                    l->property("didascalia").toBool() ? Colori.Colore02 : Colori.Colore05);
+                    coloreVb(l->property("didascalia").toBool() ? Colori.Colore02 : Colori.Colore05));
 }
 
-void FinestraLink::coloraTesto(QWidget* w, int32_t rgb) { coloraRuolo(w, QPalette::WindowText, rgb); }
+void FinestraLink::coloraTesto(QWidget* w, int32_t rgb) { coloraRuolo(w, QPalette::WindowText, coloreVb(rgb)); }
 
 void FinestraLink::nuovaBarra()
 {

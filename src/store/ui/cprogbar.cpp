@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "colori_qt.h"
 #include "vb.h"
 
 namespace {
@@ -15,10 +16,8 @@ const QColor BLU(0, 0, 240);
 
 QFont fontBarra()
 {
-    QFont f(QStringLiteral("MS Sans Serif"));
+    QFont f = qz::carattere(QStringLiteral("MS Sans Serif"), 8.25, true);
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    f.setBold(true);
     return f;
 }
 

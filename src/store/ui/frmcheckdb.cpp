@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,34 +56,22 @@ FrmCHECKDB::FrmCHECKDB(QWidget* owner)
     setWindowTitle(QStringLiteral("FrmCHECKDB"));
     setModal(true);
     resize(12000 / 15, 9000 / 15);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, coloreVb(Colori.Colore11));
-    setPalette(pal);
+    sfondo(this, coloreVb(Colori.Colore11));
 
     label4_ = new QLabel(QStringLiteral("DATABASE:"), this);
     label4_->setObjectName(QStringLiteral("Label4"));
     modbil_ = new QLabel(StatoProgramma.ATTUALEDB, this);
     modbil_->setObjectName(QStringLiteral("MODBIL"));
     modbil_->setWordWrap(true);
-    for (QLabel* l : {label4_, modbil_}) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, coloreVb(Colori.Colore02));
-        l->setPalette(p);
-    }
+    for (QLabel* l : {label4_, modbil_})
+        coloraRuolo(l, QPalette::WindowText, coloreVb(Colori.Colore02));
 
     mess_ = new QLabel(QStringLiteral("Preparazione..."), this);
     mess_->setObjectName(QStringLiteral("MESS"));
     mess_->setAlignment(Qt::AlignCenter);
     mess_->setWordWrap(true);
-    QFont f(QStringLiteral("Courier New"), 18);
-    f.setBold(true);
-    mess_->setFont(f);
-    {
-        QPalette p = mess_->palette();
-        p.setColor(QPalette::WindowText, coloreVb(Colori.Colore05));
-        mess_->setPalette(p);
-    }
+    mess_->setFont(carattere(QStringLiteral("Courier New"), 18, true));
+    coloraRuolo(mess_, QPalette::WindowText, coloreVb(Colori.Colore05));
 
     picSfondo_ = new QWidget(this);
     picSfondo_->setObjectName(QStringLiteral("picSfondo"));

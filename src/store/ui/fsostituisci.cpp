@@ -5,8 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "geometria_dialoghi.h"
 #include "ask.h"
+#include "colori_qt.h"
+#include "geometria_dialoghi.h"
 #include "vb.h"
 
 namespace qz {
@@ -19,12 +20,7 @@ QRect twips(int left, int top, int width, int height)
     return QRect(px(left), px(top), px(width), px(height));
 }
 
-QFont arial(double punti)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(punti);
-    return f;
-}
+QFont arial(double punti) { return carattere(QStringLiteral("Arial"), punti); }
 
 } // namespace
 
@@ -36,10 +32,7 @@ FSOSTITUISCI::FSOSTITUISCI(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("SOSTITUISCI"));
     setFont(arial(11.25));
     collocaDialogo(this, Dialogo::FSOSTITUISCI);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(239, 235, 233));
-    setPalette(p);
-    setAutoFillBackground(true);
+    sfondo(this, QColor(239, 235, 233));
 
     Label1[0] = new QLabel(QStringLiteral("DA"), this);
     Label1[0]->move(twips(150, 225, 0, 0).topLeft());
@@ -67,9 +60,7 @@ FSOSTITUISCI::FSOSTITUISCI(QWidget* parent) : QDialog(parent)
     const QColor colori[2] = {QColor(192, 255, 192), QColor(255, 192, 192)};
     for (int i = 0; i < 2; ++i) {
         Command1[i]->setFont(arial(12));
-        QPalette bp = Command1[i]->palette();
-        bp.setColor(QPalette::Button, colori[i]);
-        Command1[i]->setPalette(bp);
+        coloraRuolo(Command1[i], QPalette::Button, colori[i]);
     }
     connect(Command1[0], &QPushButton::clicked, this, &FSOSTITUISCI::confermi);
     connect(Command1[1], &QPushButton::clicked, this, &FSOSTITUISCI::annulla);
