@@ -60,24 +60,6 @@ void registraErrore(const db::Error& e)
     SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
 }
 
-QString filtroFigure()
-{
-    const QChar z(0);
-    QString f;
-    const char* coppie[][2] = {
-        {"Image Filess", "*gif;*.bmp;*.jpg;*.jpeg;*.ico;*.cur;*.wmf;*.emf;*.png"},
-        {"Bitmaps", "*.bmp"},
-        {"GIFs", "*.gif"},
-        {"Icons and Cursors", "*.ico;*.cur"},
-        {"JPGs", "*.jpg;*.jpeg"},
-        {"Meta Files", "*.wmf;*.emf"},
-        {"PNGs", "*.png"},
-    };
-    for (const auto& c : coppie)
-        f += QLatin1String(c[0]) + z + QLatin1String(c[1]) + z;
-    return f;
-}
-
 } // namespace
 
 UcListaImmaggini::UcListaImmaggini(QWidget* parent) : QWidget(parent)
@@ -365,7 +347,7 @@ void UcListaImmaggini::doppioClicCella(int k)
         return;
     if (!stessoBanco())
         return;
-    const QString scelto = SELEZIONA_FILE(window(), false, QStringLiteral("SELEZIONA IMMAGINE"), filtroFigure());
+    const QString scelto = SELEZIONA_FILE(window(), false, QStringLiteral("SELEZIONA IMMAGINE"), FILTRO_FIGURE());
     if (scelto.isEmpty() || !QFileInfo(scelto).isFile())
         return;
     QString motivo;

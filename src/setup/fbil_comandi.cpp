@@ -377,20 +377,7 @@ void FBIL::scegliImmagine()
 {
     if (occupata_ || !numeroConfermato())
         return;
-    const QChar z(0);
-    QString filtro;
-    const char* const coppie[][2] = {
-        {"Image Filess", "*gif;*.bmp;*.jpg;*.jpeg;*.ico;*.cur;*.wmf;*.emf;*.png"},
-        {"Bitmaps", "*.bmp"},
-        {"GIFs", "*.gif"},
-        {"Icons and Cursors", "*.ico;*.cur"},
-        {"JPGs", "*.jpg;*.jpeg"},
-        {"Meta Files", "*.wmf;*.emf"},
-        {"PNGs", "*.png"},
-    };
-    for (const auto& c : coppie)
-        filtro += QString::fromLatin1(c[0]) + z + QString::fromLatin1(c[1]) + z;
-    const QString file = SELEZIONA_FILE(this, false, QStringLiteral("SELEZIONA IMMAGINE"), filtro);
+    const QString file = SELEZIONA_FILE(this, false, QStringLiteral("SELEZIONA IMMAGINE"), FILTRO_FIGURE());
     if (file.isEmpty()) {
         immagine_->cancellaDisegno();
     } else {

@@ -37,4 +37,22 @@ QString SELEZIONA_FILE(QWidget* finestra, bool salva, const QString& titolo, con
     return scelto;
 }
 
+QString FILTRO_FIGURE()
+{
+    const QChar z(0);
+    QString f;
+    const char* const coppie[][2] = {
+        {"Image Filess", "*gif;*.bmp;*.jpg;*.jpeg;*.ico;*.cur;*.wmf;*.emf;*.png"},
+        {"Bitmaps", "*.bmp"},
+        {"GIFs", "*.gif"},
+        {"Icons and Cursors", "*.ico;*.cur"},
+        {"JPGs", "*.jpg;*.jpeg"},
+        {"Meta Files", "*.wmf;*.emf"},
+        {"PNGs", "*.png"},
+    };
+    for (const auto& c : coppie)
+        f += QLatin1String(c[0]) + z + QLatin1String(c[1]) + z;
+    return f;
+}
+
 } // namespace qz

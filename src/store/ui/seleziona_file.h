@@ -16,6 +16,9 @@ constexpr int LunghezzaMassimaPercorso = 255;
 // cancelled. The current folder is left as it was.
 QString SELEZIONA_FILE(QWidget* finestra, bool salva, const QString& titolo, const QString& filtro);
 
+// The filter of every "SELEZIONA IMMAGINE" question, in the NUL form above.
+QString FILTRO_FIGURE();
+
 // The filter in the "description|pattern|..." form of the question seam,
 // with "Tutti|*.*" appended.
 QString filtroImmagini(const QString& filtro);
