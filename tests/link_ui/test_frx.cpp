@@ -24,6 +24,7 @@
 #include "frx.h"
 #include "helper_archivio.h"
 #include "helper_fakescale.h"
+#include "helper_link_ui.h"
 #include "ini.h"
 #include "link.h"
 #include "menuprincipale.h"
@@ -55,13 +56,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.ok());
-        qz::IMPOSTA_COLORI();
-        qz::Connessione = qz::ConnessioneT{};
-        qz::BilanciaCorrente = qz::BilanciaCorrenteT{};
-        qz::DatiBanco = qz::DatiBancoT{};
-        qz::StatoProgramma.BANCO = 1;
-        qz::StatoProgramma.ATTUALEBIL = 1;
-        qz::SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QStringLiteral("1"));
+        linkuitest::statoIniziale();
         scala.setScript([this](int, const QByteArray& m) {
             if (suRichiesta)
                 suRichiesta(m);
@@ -816,13 +811,8 @@ TEST_F(Ricezione, LogButtons)
 TEST(FrxMenu, TheReceptionEntriesOpenTheWindow)
 {
     qz::REGISTRA_LINK();
-    qztest::ProgramFolder pf;
-    qztest::ScriptedDomande dom;
-    pf.write("ORBCFG.INI", "PASSWORD_OP99=Tecnico1\r\nPASSWORD_OP1=Admin1\r\n");
-    dom.answerFile(pf.file("ARCHIVIO.MDB"));
-    ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
-    ASSERT_TRUE(qz::VERIFICA_OPERATORE("admin1", false));
-    qz::Archivio.DB->execute("INSERT INTO BILANCE (ID, NBanco, Modello, Porta, IP) VALUES (3, 1, 3, 2003, '127.0.0.2')");
+    linkuitest::ProgrammaAvviato programma;
+    ASSERT_TRUE(programma.avvia());
     qz::StatoProgramma.ATTUALEBIL = 3;
     {
         qz::MENUPRINCIPALE main;

@@ -18,6 +18,7 @@
 #include "ftx.h"
 #include "helper_archivio.h"
 #include "helper_fakescale.h"
+#include "helper_link_ui.h"
 #include "ini.h"
 #include "state.h"
 
@@ -94,13 +95,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.ok());
-        qz::IMPOSTA_COLORI();
-        qz::Connessione = qz::ConnessioneT{};
-        qz::BilanciaCorrente = qz::BilanciaCorrenteT{};
-        qz::DatiBanco = qz::DatiBancoT{};
-        qz::StatoProgramma.BANCO = 1;
-        qz::StatoProgramma.ATTUALEBIL = 1;
-        qz::SCRIVI_INI(QStringLiteral("ATTUALEBIL"), QStringLiteral("1"));
+        linkuitest::statoIniziale();
         ASSERT_TRUE(scala.avvia());
         puntaBilancia(1, scala.host(), scala.porta());
     }

@@ -367,13 +367,8 @@ TEST_F(Finestra, TheLogButtonsOpenAndDeleteTheTraceLog)
 TEST(FtxMenu, TheTransmitEntriesOpenTheWindowForTheCurrentScale)
 {
     qz::REGISTRA_LINK();
-    qztest::ProgramFolder pf;
-    qztest::ScriptedDomande dom;
-    pf.write("ORBCFG.INI", "PASSWORD_OP99=Tecnico1\r\nPASSWORD_OP1=Admin1\r\n");
-    dom.answerFile(pf.file("ARCHIVIO.MDB"));
-    ASSERT_TRUE(qz::AVVIO_PROGRAMMA());
-    ASSERT_TRUE(qz::VERIFICA_OPERATORE("admin1", false));
-    qz::Archivio.DB->execute("INSERT INTO BILANCE (ID, NBanco, Modello, Porta, IP) VALUES (3, 1, 3, 2003, '127.0.0.2')");
+    linkuitest::ProgrammaAvviato programma;
+    ASSERT_TRUE(programma.avvia());
     qz::StatoProgramma.ATTUALEBIL = 1;
     {
         qz::MENUPRINCIPALE main;
