@@ -29,8 +29,6 @@ namespace qz {
 
 namespace {
 
-using pluui::sfondo;
-
 const QString kErrore = QStringLiteral("ERRORE");
 const QString kAvviso = QStringLiteral("AVVISO");
 const QColor kGiallo(255, 255, 0);

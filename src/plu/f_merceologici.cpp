@@ -23,7 +23,6 @@ namespace qz {
 
 namespace {
 
-using pluui::sfondo;
 using pluui::vuota;
 
 const QString kErrore = QStringLiteral("ERRORE");

@@ -22,7 +22,6 @@ namespace qz {
 
 namespace {
 
-using pluui::sfondo;
 using pluui::testoCella;
 using pluui::vuota;
 

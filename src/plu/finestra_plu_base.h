@@ -25,9 +25,6 @@ class Error;
 
 namespace pluui {
 
-// The windows' own background helper, under the name this area has used.
-using qz::sfondo;
-
 // One command button: its text, its colour and where it stands on the row.
 struct Bottone {
     const char* testo;

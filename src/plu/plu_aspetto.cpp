@@ -25,21 +25,12 @@ namespace qz {
 
 namespace {
 
-using pluui::sfondo;
 const QColor kGiallo(255, 255, 0);
 const QColor kBianco(255, 255, 255);
 
 void sfondoPulsante(QPushButton* b, int32_t rgb) { sfondo(b, coloreVb(rgb), QPalette::Button); }
 
 void sfondoTesto(QLineEdit* t, const QColor& c) { coloraRuolo(t, QPalette::Base, c); }
-
-void coloreTesto(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    w->setPalette(p);
-}
 
 QPixmap immagineInvio()
 {
@@ -67,7 +58,7 @@ void Plu::creaWidget()
         if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t))
             sfondoTesto(t, dentro ? kGiallo : kBianco);
         else if (w == chk_)
-            coloreTesto(chk_, dentro ? kGiallo : coloreVb(Colori.Colore11));
+            coloreScritte(chk_, dentro ? kGiallo : coloreVb(Colori.Colore11));
     });
 
     // Element 0 of each array is the pattern of the others.
@@ -77,7 +68,7 @@ void Plu::creaWidget()
         l->setObjectName(QStringLiteral("LBL%1").arg(i));
         l->setFont(fLbl);
         l->setAttribute(Qt::WA_TranslucentBackground);
-        coloreTesto(l, coloreVb(Colori.Colore11));
+        coloreScritte(l, coloreVb(Colori.Colore11));
         l->installEventFilter(this);
         l->hide();
         lbl_[size_t(i)] = l;
@@ -124,7 +115,7 @@ void Plu::creaWidget()
         l->setObjectName(QStringLiteral("INFOTASTO%1").arg(i));
         l->setFont(fInfo);
         l->setAttribute(Qt::WA_TranslucentBackground);
-        coloreTesto(l, coloreVb(Colori.Colore11));
+        coloreScritte(l, coloreVb(Colori.Colore11));
         l->adjustSize();
         l->installEventFilter(this);
         l->hide();
@@ -148,7 +139,7 @@ void Plu::creaWidget()
     info_->setFont(carattere(QStringLiteral("Arial"), 12.75, true));
     info_->setAlignment(Qt::AlignCenter);
     info_->setAttribute(Qt::WA_TranslucentBackground);
-    coloreTesto(info_, Qt::white);
+    coloreScritte(info_, Qt::white);
     info_->installEventFilter(this);
     info_->hide();
     infoKeyRet_ = new QLabel(this);
@@ -310,7 +301,7 @@ void Plu::CREA_CONTROLLI()
     sfondo(chk_, coloreVb(Colori.Colore08));
     // A check box fills with its button colour unless told otherwise.
     chk_->setBackgroundRole(QPalette::Window);
-    coloreTesto(chk_, coloreVb(Colori.Colore11));
+    coloreScritte(chk_, coloreVb(Colori.Colore11));
     chk_->hide();
     riga(5, "Tipo Vendita:", -1, 210, 0);
     lista(0, {QStringLiteral("PESATO"), QStringLiteral("CONFEZIONATO")}, 160, 210, 200);

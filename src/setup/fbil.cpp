@@ -86,7 +86,7 @@ FBIL::FBIL(QWidget* parent) : QWidget(parent)
         if (auto* l = qobject_cast<QLineEdit*>(w))
             sfondo(l, dentro ? Giallo : Bianco, QPalette::Base);
         else if (auto* c = qobject_cast<QCheckBox*>(w))
-            coloraTesto(c, dentro ? Giallo : coloreVb(Colori.Colore11));
+            coloreScritte(c, dentro ? Giallo : coloreVb(Colori.Colore11));
     });
 
     CREA_CONTROLLI();

@@ -114,7 +114,7 @@ void FBIL::CREA_CONTROLLI()
         auto* l = new QLabel(testo, this);
         l->setGeometry(r);
         l->setAlignment(a | Qt::AlignVCenter);
-        coloraTesto(l, testoEtichette);
+        coloreScritte(l, testoEtichette);
         lbl_[i] = l;
         return l;
     };
@@ -141,7 +141,7 @@ void FBIL::CREA_CONTROLLI()
         auto* k = new QCheckBox(testo, this);
         k->setGeometry(r);
         k->setFont(f);
-        coloraTesto(k, c);
+        coloreScritte(k, c);
         k->installEventFilter(this);
         connect(k, &QCheckBox::clicked, this, [this] { AGGIORNA_ANTEPRIMA(); });
         chk_[i] = k;
@@ -236,7 +236,7 @@ void FBIL::CREA_CONTROLLI()
     // at the 11.25 of the design.
     lImmagine_ = new QLabel(QStringLiteral("PUBBLICITA'  (CLICK PER SELEZIONARE IMMAGINE)"), this);
     lImmagine_->setFont(carattere(QStringLiteral("Arial"), 11, true));
-    coloraTesto(lImmagine_, Bianco);
+    coloreScritte(lImmagine_, Bianco);
     lImmagine_->setGeometry(10, 145, 600, 28);
     immagine_ = new ImmagineBilancia(this);
     immagine_->move(10, 178);
@@ -287,7 +287,7 @@ void FBIL::AGGIORNA_ANTEPRIMA()
         const int s = qMax(0, box_[30 + n]->currentIndex());
         const Stile& st = stili[qMin(s, 4)];
         l->setFont(carattere(QString::fromLatin1(st.faccia), st.punti, chk_[50 + n]->isChecked()));
-        coloraTesto(l, coloreVb(st.grigio ? Colori.Colore07 : Colori.Colore12));
+        coloreScritte(l, coloreVb(st.grigio ? Colori.Colore07 : Colori.Colore12));
     }
 }
 

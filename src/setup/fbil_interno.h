@@ -1,24 +1,14 @@
 #pragma once
-// What the scale editor's own files share: the colouring of its controls,
+// What the scale editor's own files share: the colours of its controls,
 // the reading of a 16-bit number box and the list grid of "Lista".
 #include <QColor>
-#include <QPalette>
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 
 class QListWidget;
+class QWidget;
 
 namespace qz::fbil {
-
-inline void coloraTesto(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    p.setColor(QPalette::ButtonText, c);
-    w->setPalette(p);
-}
 
 inline const QColor Giallo(255, 255, 0);
 inline const QColor Bianco(255, 255, 255);

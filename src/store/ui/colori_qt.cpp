@@ -22,6 +22,15 @@ void coloraRuolo(QWidget* w, QPalette::ColorRole ruolo, const QColor& c)
     w->setPalette(p);
 }
 
+void coloreScritte(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
 void coloriTesto(QWidget* w, const QColor& base, const QColor& testo)
 {
     QPalette p = w->palette();

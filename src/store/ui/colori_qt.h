@@ -23,6 +23,10 @@ QFont carattere(const QString& nome, double punti, bool grassetto = false);
 // the background is drawn only where the style draws it anyway.
 void coloraRuolo(QWidget* w, QPalette::ColorRole ruolo, const QColor& c);
 
+// The widget's writing in a colour: captions, box text and button text
+// (the roles WindowText, Text and ButtonText).
+void coloreScritte(QWidget* w, const QColor& c);
+
 // A box or list whose text stands on its base colour (the roles Base and
 // Text), as every list and edit box of the windows is coloured.
 void coloriTesto(QWidget* w, const QColor& base, const QColor& testo);
