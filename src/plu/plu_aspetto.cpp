@@ -30,8 +30,6 @@ const QColor kBianco(255, 255, 255);
 
 void sfondoPulsante(QPushButton* b, int32_t rgb) { sfondo(b, coloreVb(rgb), QPalette::Button); }
 
-void sfondoTesto(QLineEdit* t, const QColor& c) { coloraRuolo(t, QPalette::Base, c); }
-
 QPixmap immagineInvio()
 {
     QPixmap p(40, 44);
@@ -56,7 +54,7 @@ void Plu::creaWidget()
     sfondo(this, coloreVb(Colori.Colore08));
     fuoco_ = std::make_unique<FuocoFinestra>(this, [this](QWidget* w, bool dentro) {
         if (auto* t = qobject_cast<QLineEdit*>(w); t && txt_.end() != std::find(txt_.begin(), txt_.end(), t))
-            sfondoTesto(t, dentro ? kGiallo : kBianco);
+            coloraRuolo(t, QPalette::Base, dentro ? kGiallo : kBianco);
         else if (w == chk_)
             coloreScritte(chk_, dentro ? kGiallo : coloreVb(Colori.Colore11));
     });
@@ -78,7 +76,7 @@ void Plu::creaWidget()
         t->setObjectName(QStringLiteral("TXT%1").arg(i));
         t->setFixedHeight(25);
         t->installEventFilter(this);
-        sfondoTesto(t, kBianco);
+        coloraRuolo(t, QPalette::Base, kBianco);
         t->hide();
         txt_[size_t(i)] = t;
     }
