@@ -30,8 +30,10 @@ public:
     // INATTIVITA_PER_CEDERE_MS; otherwise the newcomer is refused, so no
     // client is cut off in the middle of a transmission.
     static constexpr int MAX_CONNESSIONI = 64;
-    // Longer than QZ's wait for an answer (5 s) and its pauses around FTP.
+    // Well above QZ's wait for an answer (5 s) and its 2-second pauses
+    // around FTP, so a transmission in progress never looks idle.
     static constexpr int INATTIVITA_PER_CEDERE_MS = 10000;
+    // The idle time that lets a connection make room (tests shorten it).
     void setInattivitaPerCedere(int ms) { inattivitaPerCedere_ = ms; }
     // A connection that sends nothing for this long is closed.
     static constexpr int ATTESA_INATTIVA_MS = 60000;

@@ -1,6 +1,7 @@
 // The virtual scale's traffic: every chunk logged as one escaped line and
 // answered "OK" CR LF; closed connections write the history and restart
-// the log; several connections at once, stalled ones making room.
+// the log; several connections at once, stalled ones making room and busy
+// ones never cut off by a newcomer.
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,7 +24,20 @@ using namespace simbaltest;
 
 namespace {
 
-class Traffico : public FinestraTest {};
+class Traffico : public FinestraTest {
+protected:
+    // Fills every place: each client sends half a message, is answered and
+    // waits, in order.
+    void riempi(std::vector<std::unique_ptr<Cliente>>& clienti)
+    {
+        for (int i = 0; i < simbal::FMAIN::MAX_CONNESSIONI; ++i) {
+            clienti.push_back(std::make_unique<Cliente>(porta));
+            ASSERT_TRUE(clienti.back()->connesso());
+            clienti.back()->invia("\x02" "00");
+            ASSERT_TRUE(clienti.back()->risposte(1));
+        }
+    }
+};
 
 QByteArray tuttiIByte()
 {
@@ -186,14 +200,9 @@ TEST_F(Traffico, StalledClientsNeverLockTheOthersOut)
     const int perCedere = 300;
     finestra.setInattivitaPerCedere(perCedere);
     avvia();
-    // 64 clients each send half a message and then stall, in order.
+    // 64 clients each send half a message and then stall.
     std::vector<std::unique_ptr<Cliente>> fermi;
-    for (int i = 0; i < simbal::FMAIN::MAX_CONNESSIONI; ++i) {
-        fermi.push_back(std::make_unique<Cliente>(porta));
-        ASSERT_TRUE(fermi.back()->connesso());
-        fermi.back()->invia("\x02" "00");
-        ASSERT_TRUE(fermi.back()->risposte(1));
-    }
+    ASSERT_NO_FATAL_FAILURE(riempi(fermi));
     ASSERT_TRUE(attendi([&] { return finestra.connessioniAperte() == simbal::FMAIN::MAX_CONNESSIONI; }));
     EXPECT_EQ(finestra.RICEVUTI->text(), QStringLiteral("64"));
     QElapsedTimer fermiDa;
@@ -226,12 +235,7 @@ TEST_F(Traffico, ANewcomerNeverCutsOffABusyClient)
     avvia();
     // 64 clients in the middle of a transmission: each has just been answered.
     std::vector<std::unique_ptr<Cliente>> occupati;
-    for (int i = 0; i < simbal::FMAIN::MAX_CONNESSIONI; ++i) {
-        occupati.push_back(std::make_unique<Cliente>(porta));
-        ASSERT_TRUE(occupati.back()->connesso());
-        occupati.back()->invia("\x02" "00");
-        ASSERT_TRUE(occupati.back()->risposte(1));
-    }
+    ASSERT_NO_FATAL_FAILURE(riempi(occupati));
     const QString log = finestra.NomeFileLog();
     Cliente nuovo(porta);
     QString indirizzoNuovo;
