@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <exception>
 
@@ -120,6 +122,7 @@ FMAIN::FMAIN(QWidget* parent)
       orologio_([] { return QDateTime::currentDateTime(); })
 {
     qz::installaTastiera();
+    orologioAttivita_.start();
     setWindowTitle(QStringLiteral("BILANCIA VIRTUALE"));
     setFont(carattere(QStringLiteral("Arial"), 11.25, true));
 
@@ -149,6 +152,8 @@ FMAIN::FMAIN(QWidget* parent)
     colloca(Label5, 3375, 1800, 4665, 315);
     STORICO = new QPlainTextEdit(this);
     STORICO->setReadOnly(true);
+    // Lines only ever go in at the top; nothing to undo, nothing to keep.
+    STORICO->setUndoRedoEnabled(false);
     STORICO->setFrameShape(QFrame::NoFrame);
     STORICO->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     STORICO->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -302,9 +307,17 @@ void FMAIN::BIL_ConnectionRequest()
         if (!s)
             break;
         // Clients that connect and then stall must not lock out the others:
-        // the one idle longest makes room.
-        if (elementi_.size() >= MAX_CONNESSIONI)
-            scarta(piuInattiva());
+        // the one idle longest makes room, but only when it has really gone
+        // quiet; a client in the middle of a transmission is never cut off.
+        if (elementi_.size() >= MAX_CONNESSIONI) {
+            const int inattiva = piuInattiva();
+            if (orologioAttivita_.elapsed() - ultimaAttivita_.value(inattiva).ms
+                < inattivitaPerCedere_) {
+                rifiuta(s);
+                continue;
+            }
+            scarta(inattiva);
+        }
         const int indice = ++contaConnessioni_;
         elementi_.insert(indice, s);
         auto* inattivo = new QTimer(s);
@@ -339,9 +352,8 @@ void FMAIN::BIL_DataArrival(int indice)
 
 void FMAIN::BIL_Close(int indice)
 {
-    const QString riga = orologio_().time().toString(QStringLiteral("HH:mm ss"))
-        + QStringLiteral(" - N. ") + QString::number(contaMessaggi_);
-    STORICO->setPlainText(riga + QLatin1Char('\n') + STORICO->toPlainText());
+    aggiungiStorico(orologio_().time().toString(QStringLiteral("HH:mm ss"))
+                    + QStringLiteral(" - N. ") + QString::number(contaMessaggi_));
     // A new transmission: the count from 0 and a new log file. The listener
     // stays open, so a client that reconnects at once is not refused.
     contaMessaggi_ = 0;
@@ -354,6 +366,15 @@ void FMAIN::BIL_Close(int indice)
     }
     // The closed connection is released rather than kept for the whole run.
     scarta(indice);
+}
+
+void FMAIN::aggiungiStorico(const QString& riga)
+{
+    // Only the new line is written: a close costs the same after any number
+    // of connections.
+    QTextCursor inizio(STORICO->document());
+    inizio.movePosition(QTextCursor::Start);
+    inizio.insertText(riga + QLatin1Char('\n'));
 }
 
 void FMAIN::BIL_Error(int indice, QAbstractSocket::SocketError errore)
@@ -373,7 +394,7 @@ void FMAIN::attivita(int indice)
     QTcpSocket* s = elementi_.value(indice);
     if (!s)
         return;
-    ultimaAttivita_[indice] = ++sequenzaAttivita_;
+    ultimaAttivita_[indice] = {++sequenzaAttivita_, orologioAttivita_.elapsed()};
     if (auto* t = s->findChild<QTimer*>(QStringLiteral("inattivo")))
         t->start();
 }
@@ -383,12 +404,21 @@ int FMAIN::piuInattiva() const
     int scelta = 0;
     quint64 minima = 0;
     for (auto it = ultimaAttivita_.cbegin(); it != ultimaAttivita_.cend(); ++it) {
-        if (scelta == 0 || it.value() < minima) {
+        if (scelta == 0 || it.value().ordine < minima) {
             scelta = it.key();
-            minima = it.value();
+            minima = it.value().ordine;
         }
     }
     return scelta;
+}
+
+void FMAIN::rifiuta(QTcpSocket* s)
+{
+    // Never accepted: no element, no count, no history line.
+    AVVISO->setText(QStringLiteral("CONNESSIONE DA %1 RIFIUTATA: TROPPE CONNESSIONI")
+                        .arg(s->peerAddress().toString()));
+    s->abort();
+    s->deleteLater();
 }
 
 void FMAIN::scarta(int indice)

@@ -4,6 +4,7 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QString>
 #include <QWidget>
@@ -24,9 +25,16 @@ inline const QByteArray ESITO_OK = QByteArrayLiteral("OK\r\n");
 class FMAIN : public QWidget {
     Q_OBJECT
 public:
-    // Connections served at once; a further one takes the place of the
-    // connection that has been idle longest.
+    // Connections served at once. A further one takes the place of the
+    // connection idle longest, when that one has been idle for
+    // INATTIVITA_PER_CEDERE_MS; otherwise the newcomer is refused, so no
+    // client is cut off in the middle of a transmission.
     static constexpr int MAX_CONNESSIONI = 64;
+    // Well above QZ's wait for an answer (5 s) and its 2-second pauses
+    // around FTP, so a transmission in progress never looks idle.
+    static constexpr int INATTIVITA_PER_CEDERE_MS = 10000;
+    // The idle time that lets a connection make room (tests shorten it).
+    void setInattivitaPerCedere(int ms) { inattivitaPerCedere_ = ms; }
     // A connection that sends nothing for this long is closed.
     static constexpr int ATTESA_INATTIVA_MS = 60000;
     // The idle time for connections accepted from now on (tests shorten it).
@@ -87,13 +95,21 @@ private:
     void scarta(int indice);
     void attivita(int indice);
     int piuInattiva() const;
+    void rifiuta(QTcpSocket* s);
+    void aggiungiStorico(const QString& riga);
 
     std::function<QDateTime()> orologio_;
     QTcpServer* ascolto_ = nullptr;        // element 0
     QMap<int, QTcpSocket*> elementi_;      // elements 1, 2, ... still open
-    QMap<int, quint64> ultimaAttivita_;    // element -> order of its last arrival
+    struct Attivita {
+        quint64 ordine = 0;  // order of the last arrival among all elements
+        qint64 ms = 0;       // when it came, on orologioAttivita_
+    };
+    QMap<int, Attivita> ultimaAttivita_;
     quint64 sequenzaAttivita_ = 0;
+    QElapsedTimer orologioAttivita_;
     int attesaInattiva_ = ATTESA_INATTIVA_MS;
+    int inattivitaPerCedere_ = INATTIVITA_PER_CEDERE_MS;
     qint64 contaMessaggi_ = 0;
     int contaConnessioni_ = 0;
     QByteArray bufferRicezione_;

@@ -1,11 +1,17 @@
 // The virtual scale's traffic: every chunk logged as one escaped line and
 // answered "OK" CR LF; closed connections write the history and restart
-// the log; several connections at once, stalled ones making room.
+// the log; several connections at once, stalled ones making room and busy
+// ones never cut off by a newcomer.
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <QTcpSocket>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTextDocument>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -18,7 +24,20 @@ using namespace simbaltest;
 
 namespace {
 
-class Traffico : public FinestraTest {};
+class Traffico : public FinestraTest {
+protected:
+    // Fills every place: each client sends half a message, is answered and
+    // waits, in order.
+    void riempi(std::vector<std::unique_ptr<Cliente>>& clienti)
+    {
+        for (int i = 0; i < simbal::FMAIN::MAX_CONNESSIONI; ++i) {
+            clienti.push_back(std::make_unique<Cliente>(porta));
+            ASSERT_TRUE(clienti.back()->connesso());
+            clienti.back()->invia("\x02" "00");
+            ASSERT_TRUE(clienti.back()->risposte(1));
+        }
+    }
+};
 
 QByteArray tuttiIByte()
 {
@@ -178,17 +197,17 @@ TEST_F(Traffico, ConnectionsAtOnceShareCountAndLog)
 
 TEST_F(Traffico, StalledClientsNeverLockTheOthersOut)
 {
+    const int perCedere = 300;
+    finestra.setInattivitaPerCedere(perCedere);
     avvia();
-    // 64 clients each send half a message and then stall, in order.
+    // 64 clients each send half a message and then stall.
     std::vector<std::unique_ptr<Cliente>> fermi;
-    for (int i = 0; i < simbal::FMAIN::MAX_CONNESSIONI; ++i) {
-        fermi.push_back(std::make_unique<Cliente>(porta));
-        ASSERT_TRUE(fermi.back()->connesso());
-        fermi.back()->invia("\x02" "00");
-        ASSERT_TRUE(fermi.back()->risposte(1));
-    }
+    ASSERT_NO_FATAL_FAILURE(riempi(fermi));
     ASSERT_TRUE(attendi([&] { return finestra.connessioniAperte() == simbal::FMAIN::MAX_CONNESSIONI; }));
     EXPECT_EQ(finestra.RICEVUTI->text(), QStringLiteral("64"));
+    QElapsedTimer fermiDa;
+    fermiDa.start();
+    ASSERT_TRUE(attendi([&] { return fermiDa.elapsed() > perCedere + 100; }));
     // The second one speaks again: the first is now the one idle longest.
     fermi[1]->invia("K");
     ASSERT_TRUE(fermi[1]->risposte(2));
@@ -209,6 +228,102 @@ TEST_F(Traffico, StalledClientsNeverLockTheOthersOut)
     EXPECT_TRUE(fermi[1]->risposte(3)) << "the client that spoke last keeps its place";
     EXPECT_EQ(finestra.ContaConnessioni(), simbal::FMAIN::MAX_CONNESSIONI + 3);
     EXPECT_TRUE(finestra.inAscolto());
+}
+
+TEST_F(Traffico, ANewcomerNeverCutsOffABusyClient)
+{
+    avvia();
+    // 64 clients in the middle of a transmission: each has just been answered.
+    std::vector<std::unique_ptr<Cliente>> occupati;
+    ASSERT_NO_FATAL_FAILURE(riempi(occupati));
+    const QString log = finestra.NomeFileLog();
+    Cliente nuovo(porta);
+    QString indirizzoNuovo;
+    QObject::connect(&nuovo.socket, &QTcpSocket::connected,
+                     [&] { indirizzoNuovo = nuovo.socket.localAddress().toString(); });
+    // The handshake completes before the window can look at the newcomer.
+    if (nuovo.connesso())
+        nuovo.invia("NUOVO");
+    ASSERT_TRUE(attendi([&] {
+        return nuovo.socket.state() == QAbstractSocket::UnconnectedState
+            || occupati.front()->socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(occupati.front()->socket.state(), QAbstractSocket::ConnectedState)
+        << "the client idle longest was active a moment ago";
+    EXPECT_EQ(nuovo.socket.state(), QAbstractSocket::UnconnectedState) << "the newcomer is refused";
+    EXPECT_FALSE(nuovo.socket.readAll().contains("OK"));
+    EXPECT_EQ(finestra.AVVISO->text(),
+              QStringLiteral("CONNESSIONE DA %1 RIFIUTATA: TROPPE CONNESSIONI")
+                  .arg(indirizzoNuovo));
+
+    // Every busy client goes on being answered; the newcomer left no trace.
+    for (size_t i = 0; i < occupati.size(); ++i) {
+        occupati[i]->invia("K");
+        EXPECT_TRUE(occupati[i]->risposte(2)) << "client " << i;
+    }
+    EXPECT_EQ(finestra.connessioniAperte(), simbal::FMAIN::MAX_CONNESSIONI);
+    EXPECT_EQ(finestra.ContaConnessioni(), simbal::FMAIN::MAX_CONNESSIONI);
+    EXPECT_EQ(finestra.RICEVUTI->text(), QString::number(2 * simbal::FMAIN::MAX_CONNESSIONI));
+    const QStringList scritte = righe(log);
+    EXPECT_EQ(scritte.size(), 2 * simbal::FMAIN::MAX_CONNESSIONI);
+    EXPECT_FALSE(scritte.contains(QStringLiteral("  |NUOVO|")));
+    EXPECT_EQ(finestra.STORICO->toPlainText(), QString()) << "a refusal is no transmission";
+    EXPECT_TRUE(finestra.inAscolto());
+}
+
+TEST_F(Traffico, ACloseOnlyAddsItsLineToTheHistory)
+{
+    avvia();
+    // What a close changes in the history, counted in characters: its own
+    // line, however many came before. The client runs in a thread of its
+    // own, as QZ does in a process of its own, and connects again once the
+    // window has written the line of its last connection.
+    const QString riga = QStringLiteral("17:45 02 - N. 1\n");
+    const int connessioni = 2000;
+    qint64 toccati = 0;
+    std::atomic<int> chiusure{0};
+    std::atomic<bool> guasto{false};
+    QObject::connect(finestra.STORICO->document(), &QTextDocument::contentsChange,
+                     [&](int, int tolti, int aggiunti) {
+                         toccati += tolti + aggiunti;
+                         if (tolti + aggiunti > riga.size())
+                             guasto = true;
+                     });
+    QObject::connect(finestra.STORICO->document(), &QTextDocument::blockCountChanged,
+                     [&](int blocchi) { chiusure = blocchi - 1; });
+    std::atomic<bool> finito{false};
+    std::atomic<int> serviti{0};
+    std::thread cliente([&] {
+        for (int i = 1; i <= connessioni && !guasto; ++i) {
+            QTcpSocket s;
+            s.connectToHost(indirizzoProva(), porta);
+            QByteArray risposta;
+            if (s.waitForConnected(5000)) {
+                s.write("M");
+                s.waitForBytesWritten(5000);
+                while (risposta.size() < 4 && s.waitForReadyRead(5000))
+                    risposta += s.readAll();
+            }
+            if (risposta != "OK\r\n")
+                break;
+            ++serviti;
+            s.disconnectFromHost();
+            QDeadlineTimer limite(5000);
+            while (chiusure < i && !limite.hasExpired())
+                std::this_thread::yield();
+        }
+        finito = true;
+    });
+    while (!finito)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    cliente.join();
+    ASSERT_FALSE(guasto) << "a close rewrote the history, after " << chiusure << " closes";
+    ASSERT_EQ(serviti.load(), connessioni);
+    ASSERT_TRUE(attendi([&] { return finestra.connessioniAperte() == 0; }));
+
+    const QString storico = finestra.STORICO->toPlainText();
+    EXPECT_EQ(storico, riga.repeated(connessioni));
+    EXPECT_EQ(toccati, storico.size()) << "every line written once, none rewritten";
 }
 
 TEST_F(Traffico, AnIdleConnectionIsClosedWhileAnActiveOneStays)
