@@ -5,7 +5,7 @@ QZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QZ_BUILD=${QZ_BUILD:-$QZ_ROOT/build}
 QZ_PACKAGES=(qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libsqlite3-dev
   libcurl4-openssl-dev libhpdf-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  python3-pyftpdlib poppler-utils cmake ninja-build g++ pkg-config imagemagick xvfb xauth libxcb1-dev)
+  python3-pyftpdlib poppler-utils xdotool cmake ninja-build g++ pkg-config imagemagick xvfb xauth libxcb1-dev)
 
 qz_install_missing() {
   local missing=()
