@@ -299,7 +299,7 @@ TEST_F(TastieraSimbal, EveryControlIsReachedEnterStartsTheListenerAndTheLongestS
     EXPECT_FALSE(f.inAscolto());
 
     // The longest status shows whole: its first and last columns stay background.
-    f.AVVISO->setText(QStringLiteral("CONNESSIONE RIFIUTATA: TROPPE CONNESSIONI APERTE"));
+    f.AVVISO->setText(QStringLiteral("CONNESSIONE DA 255.255.255.255 RIFIUTATA: TROPPE CONNESSIONI"));
     xwin::attendiDisegno(&f);
     const QImage avviso = xwin::cattura(f.AVVISO);
     const QRgb sfondo = avviso.pixel(0, 0);
