@@ -12,6 +12,7 @@
 #include "ask.h"
 #include "db.h"
 #include "errore.h"
+#include "lista_sopra.h"
 #include "log.h"
 #include "rilascio.h"
 #include "ripresa.h"
@@ -412,6 +413,7 @@ void F_MERCEOLIGICI::lista()
                                     "QTableWidget::item:selected { background-color: rgb(255,255,0); color: black; }")
                          .arg(coloreVb(Colori.Colore04).name()));
     connect(l, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { doppioClicLista(r); });
+    listaSopra(l, [this](int r) { doppioClicLista(r); });
     lista_ = l;
     l->show();
     l->raise();

@@ -1,5 +1,7 @@
 #include "f_veloce.h"
 
+#include <QLocale>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,7 +57,7 @@ F_VELOCE::F_VELOCE(QWidget* parent) : FinestraPluBase(parent)
     resize(800, 580);
 
     prezzo_.setNumeroDecimali(2);
-    prezzo_.setSeparatoreDecimali(QStringLiteral(","));
+    prezzo_.setSeparatoreDecimali(QString(QLocale().decimalPoint()));
     prezzo_.setCifreRaggruppate(3);
     prezzo_.setSeparatoreRaggruppate(QStringLiteral("."));
     prezzo_.Clear();

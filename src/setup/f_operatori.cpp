@@ -14,6 +14,7 @@
 #include "ask.h"
 #include "clsdigit2txt.h"
 #include "fuoco.h"
+#include "lista_sopra.h"
 #include "db.h"
 #include "errore.h"
 #include "log.h"
@@ -413,6 +414,7 @@ void F_OPERATORI::apriLista()
     coloraRuolo(lista_, QPalette::Highlight, kGiallo);
     coloraRuolo(lista_, QPalette::HighlightedText, Qt::black);
     connect(lista_, &QListWidget::itemDoubleClicked, this, &F_OPERATORI::listaDoppioClick);
+    listaSopra(lista_, [this](int riga) { listaDoppioClick(lista_->item(riga)); });
     lista_->show();
     lista_->raise();
 

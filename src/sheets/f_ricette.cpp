@@ -21,6 +21,7 @@
 #include "ask.h"
 #include "comune_schede.h"
 #include "errore.h"
+#include "lista_sopra.h"
 #include "log.h"
 #include "rilascio.h"
 #include "ripresa.h"
@@ -508,6 +509,7 @@ void F_RICETTE::clickLista()
     sfondoPieno(lista_, coloreVb(Colori.Colore04));
     connect(lista_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* it, int) { sceltaLista(lista_->indexOfTopLevelItem(it)); });
+    listaSopra(lista_, [this](int riga) { sceltaLista(riga); });
     lista_->raise();
     db::Cursor* cur = Archivio.RICETTE.get();
     if (cur)

@@ -18,6 +18,7 @@
 
 #include "ask.h"
 #include "comune_schede.h"
+#include "lista_sopra.h"
 #include "log.h"
 #include "db.h"
 #include "errore.h"
@@ -586,6 +587,7 @@ void F_SCHEDA::clickLista()
                                          "QListWidget::item:selected { background: rgb(245, 245, 245); color: black; }"));
     connect(lista_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* it) { sceltaLista(lista_->row(it)); });
+    listaSopra(lista_, [this](int riga) { sceltaLista(riga); });
     lista_->show();
     lista_->raise();
     bt_[4]->raise();
