@@ -272,8 +272,11 @@ bool UcListaImmaggini::tastoCella(int k, QKeyEvent* e)
     default: return false;
     }
     const int n = k + verso;
-    if (const Cella* c = cella(n); c && !c->img->isHidden())
+    // It takes Tab before the focus, so the focus frame knows it as a control.
+    if (const Cella* c = cella(n); c && !c->img->isHidden()) {
+        c->img->setFocusPolicy(Qt::TabFocus);
         c->img->setFocus(Qt::OtherFocusReason);
+    }
     return true;
 }
 

@@ -72,10 +72,12 @@ TEST_F(FigureTastiera, APictureIsStoredIntoACellOfTheArticleGrid)
         xwin::tasto(p, Qt::Key_Tab);
     ASSERT_TRUE(griglia->isAncestorOf(QApplication::focusWidget())) << "Tab never reaches the picture grid";
     ASSERT_EQ(QApplication::focusWidget(), griglia->IMG(1));
+    const QImage spento = xwin::cattura(griglia->IMG(6));
     for (Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left})
         xwin::tasto(p, k);
     ASSERT_EQ(QApplication::focusWidget(), griglia->IMG(6));
     xwin::attendiDisegno(p);
+    EXPECT_TRUE(segnato(griglia->IMG(6), xwin::cattura(griglia->IMG(6)), spento)) << "the focused cell shows no mark";
     xwin::cattura(p).save(qEnvironmentVariable("QZ_SCREENSHOT_DIR") + "/Plu_griglia_fuoco.png");
 
     // Enter asks for the file, typed; the picture is stored as number 6.

@@ -20,6 +20,7 @@
 #include "database.h"
 #include "db.h"
 #include "esportaplu.h"
+#include "f_panello.h"
 #include "f_setting.h"
 #include "finestre.h"
 #include "giro_tastiera.h"
@@ -253,6 +254,18 @@ TEST_F(Piccoli, ThePriceShowsTheLocalesOneSeparator)
         EXPECT_DOUBLE_EQ(qz::Archivio.DB->scalar(QStringLiteral("SELECT Prezzo FROM \"PLU_001\" WHERE Cod = 7")).toDouble(), 24.5);
         qz::Archivio.DB->execute(QStringLiteral("UPDATE \"PLU_001\" SET Prezzo = 0 WHERE Cod = 7"));
         svuota();
+
+        // The keypad with two decimals, the same way.
+        qz::F_PANELLO k(principale);
+        k.CifreDecimali = 2;
+        k.show();
+        xwin::attendiDisegno(&k);
+        xwin::attiva(&k);
+        EXPECT_EQ(k.Txt->text().toStdString(), c.vuoto);
+        for (Qt::Key t : {Qt::Key_2, Qt::Key_4, Qt::Key_5, Qt::Key_0})
+            xwin::tasto(&k, t);
+        EXPECT_EQ(k.Txt->text().toStdString(), c.scritto);
+        k.reject();
     }
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 }
