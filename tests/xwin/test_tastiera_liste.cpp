@@ -33,8 +33,7 @@ struct CasoLista {
     const char* nome;
     Finestra finestra;
     const char* voce;
-    const char* tabella;   // rows with codes 3 and 8 go here
-    const char* inserisci; // the statement, one code bound
+    const char* inserisci; // a row of the list's table, its code bound (3 and 8)
     const char* codici;    // the codes in the list's order
 };
 
@@ -138,23 +137,23 @@ TEST_P(ListeTastiera, TheListTakesTheFocusDownWalksItsRowsAndEnterOpensTheRow)
 }
 
 const CasoLista kListe[] = {
-    {"Plu", Finestra::Plu, "MnPLU0", "PLU_001",
+    {"Plu", Finestra::Plu, "MnPLU0",
      "INSERT INTO \"PLU_001\" (Cod, Descrizione1, Prezzo, GGScad, FormatoBCR, Lotto) VALUES (?, 'PANE', 1.5, 3, '0', '0')",
      "SELECT Cod FROM \"PLU_001\" ORDER BY Cod"},
-    {"F_MERCEOLIGICI", Finestra::F_MERCEOLIGICI, "MnPLU4", "CATEGORIE_001",
+    {"F_MERCEOLIGICI", Finestra::F_MERCEOLIGICI, "MnPLU4",
      "INSERT INTO \"CATEGORIE_001\" (Id, Descrizione) VALUES (?, 'FRUTTA')", "SELECT Id FROM \"CATEGORIE_001\" ORDER BY Id"},
-    {"F_RICETTE", Finestra::F_RICETTE, "MnPLU1", "RICETTE_001",
+    {"F_RICETTE", Finestra::F_RICETTE, "MnPLU1",
      "INSERT INTO \"RICETTE_001\" (IdRicetta, Descrizione) VALUES (?, 'TORTA')",
      "SELECT IdRicetta FROM \"RICETTE_001\" ORDER BY IdRicetta"},
-    {"F_TRACCIABILITA", Finestra::F_TRACCIABILITA, "MnPLU2", "TRACCIABILITA_001",
+    {"F_TRACCIABILITA", Finestra::F_TRACCIABILITA, "MnPLU2",
      "INSERT INTO \"TRACCIABILITA_001\" (Id, Descrizione) VALUES (?, 'BOVINO')",
      "SELECT Id FROM \"TRACCIABILITA_001\" ORDER BY Id"},
-    {"F_NUTRIZIONALI", Finestra::F_NUTRIZIONALI, "MnPLU3", "NUTRIZIONALI_001",
+    {"F_NUTRIZIONALI", Finestra::F_NUTRIZIONALI, "MnPLU3",
      "INSERT INTO \"NUTRIZIONALI_001\" (Id, Descrizione) VALUES (?, 'PASTA')",
      "SELECT Id FROM \"NUTRIZIONALI_001\" ORDER BY Id"},
-    {"F_OPERATORI", Finestra::F_OPERATORI, "MnOP0", "OP",
+    {"F_OPERATORI", Finestra::F_OPERATORI, "MnOP0",
      "INSERT INTO \"OP\" (IdOp, Nome, Parola, FlgMaster) VALUES (?, 'MARIO', '', 0)", "SELECT IdOp FROM \"OP\" ORDER BY IdOp"},
-    {"FBIL", Finestra::FBIL, "MnBANCO1", "BILANCE",
+    {"FBIL", Finestra::FBIL, "MnBANCO1",
      "INSERT INTO BILANCE (ID, NBanco, Modello, Porta, IP) VALUES (?, 1, 1, 1001, '127.0.0.9')",
      "SELECT ID FROM BILANCE ORDER BY ID"},
 };
