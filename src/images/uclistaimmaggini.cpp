@@ -213,8 +213,8 @@ void UcListaImmaggini::DISEGNA(bool FlgGestione)
     }
     // Cells made now would follow the window's last control in the Tab
     // walk: the grid's stops go back in cell order, where the grid stands.
-    // Qt orders only controls that take the focus: every cell does while
-    // the chain is made, then all but the current one step out of the walk.
+    // Qt orders only controls that take the focus, so every cell does while
+    // the chain is made; then all but the current one leave the walk.
     corrente_ = 1;
     QWidget* prima = nullptr;
     for (int k = 1; k <= celle_.size(); ++k) {

@@ -1,5 +1,6 @@
 #include "f_merceologici.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -94,7 +95,11 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent), fuoco
     mostraModo(false);
     contaCategorie();
     banco_ = StatoProgramma.BANCO;
-    QTimer::singleShot(100, this, [this] { txt0_->setFocus(); });
+    // The first focus, unless the user already put it on a control here.
+    QTimer::singleShot(100, this, [this] {
+        if (!isAncestorOf(QApplication::focusWidget()))
+            txt0_->setFocus();
+    });
 }
 
 F_MERCEOLIGICI::~F_MERCEOLIGICI() = default;

@@ -1,10 +1,9 @@
 #include "f_veloce.h"
 
-#include <QLocale>
-
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>

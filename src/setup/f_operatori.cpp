@@ -1,6 +1,7 @@
 // The operators editor's window.
 #include "f_operatori.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -136,7 +137,11 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
     }
     // 5.
-    QTimer::singleShot(100, this, [this] { txt_[0]->setFocus(); });
+    // The first focus, unless the user already put it on a control here.
+    QTimer::singleShot(100, this, [this] {
+        if (!isAncestorOf(QApplication::focusWidget()))
+            txt_[0]->setFocus();
+    });
 }
 
 F_OPERATORI::~F_OPERATORI() = default;

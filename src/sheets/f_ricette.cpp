@@ -1,5 +1,6 @@
 #include "f_ricette.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -53,7 +54,11 @@ F_RICETTE::F_RICETTE(QWidget* parent)
     pulisci();
     aggiornaFinestra();
     contaRicette();
-    QTimer::singleShot(100, this, [this] { txt0_->setFocus(); });
+    // The first focus, unless the user already put it on a control here.
+    QTimer::singleShot(100, this, [this] {
+        if (!isAncestorOf(QApplication::focusWidget()))
+            txt0_->setFocus();
+    });
 }
 
 F_RICETTE::~F_RICETTE() = default;

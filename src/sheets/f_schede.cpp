@@ -1,5 +1,6 @@
 #include "f_schede.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -91,7 +92,11 @@ F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent)
     pulisci();
     aggiornaFinestra();
     contaSchede();
-    QTimer::singleShot(100, this, [this] { txt0_->setFocus(); });
+    // The first focus, unless the user already put it on a control here.
+    QTimer::singleShot(100, this, [this] {
+        if (!isAncestorOf(QApplication::focusWidget()))
+            txt0_->setFocus();
+    });
 }
 
 db::Cursor* F_SCHEDA::cursore() const
