@@ -174,4 +174,55 @@ TEST_F(FigureTastiera, TheArticleEditorMarksOneControlAtATime)
     EXPECT_EQ(p->TXT(18)->text(), prima);
 }
 
+// The same rule in the other editors, with a record loaded: a Tab walk
+// leaves one yellow box at most, the one that holds the focus.
+struct CasoSegno {
+    const char* nome;
+    Finestra finestra;
+    const char* voce;
+};
+
+class SegnoTastiera : public xwin::ConPrincipale<::testing::TestWithParam<CasoSegno>> {};
+
+bool giallo(const QLineEdit* t)
+{
+    return t->palette().color(QPalette::Base) == QColor(255, 255, 0)
+           || t->styleSheet().contains(QStringLiteral("rgb(255, 255, 0)"));
+}
+
+TEST_P(SegnoTastiera, ATabWalkLeavesOneYellowBox)
+{
+    const CasoSegno c = GetParam();
+    QWidget* w = tasti::apri(c.finestra, c.voce);
+    ASSERT_NE(w, nullptr) << c.nome;
+    // Record 1 by its code and Enter; a question about a new one is answered.
+    xwin::conModale([&] {
+        xwin::tasto(w, Qt::Key_1);
+        xwin::tasto(w, Qt::Key_Return);
+    }, [](QWidget* m) { xwin::tasto(m, Qt::Key_Return); });
+    xwin::attiva(principale);
+    QStringList doppi;
+    for (int i = 0; i < 60; ++i) {
+        xwin::tasto(w, Qt::Key_Tab);
+        QWidget* fuoco = QApplication::focusWidget();
+        for (QLineEdit* t : w->findChildren<QLineEdit*>())
+            if (t->isVisible() && t != fuoco && giallo(t))
+                doppi << QStringLiteral("%1 yellow with the focus on %2").arg(nome(t), nome(fuoco));
+    }
+    doppi.removeDuplicates();
+    EXPECT_EQ(doppi.join("; ").toStdString(), "") << c.nome;
+}
+
+const CasoSegno kSegni[] = {
+    {"FBIL", Finestra::FBIL, "MnBANCO1"},
+    {"F_OPERATORI", Finestra::F_OPERATORI, "MnOP0"},
+    {"F_RICETTE", Finestra::F_RICETTE, "MnPLU1"},
+    {"F_TRACCIABILITA", Finestra::F_TRACCIABILITA, "MnPLU2"},
+    {"F_NUTRIZIONALI", Finestra::F_NUTRIZIONALI, "MnPLU3"},
+    {"F_MERCEOLIGICI", Finestra::F_MERCEOLIGICI, "MnPLU4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Editori, SegnoTastiera, ::testing::ValuesIn(kSegni),
+                         [](const ::testing::TestParamInfo<CasoSegno>& i) { return std::string(i.param.nome); });
+
 } // namespace
