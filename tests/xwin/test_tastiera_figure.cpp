@@ -28,6 +28,22 @@ namespace {
 
 using namespace giro;
 
+bool giallo(const QLineEdit* t)
+{
+    return t->palette().color(QPalette::Base) == QColor(255, 255, 0)
+           || t->styleSheet().contains(QStringLiteral("rgb(255, 255, 0)"));
+}
+
+// After one Tab: every yellow box but the one with the focus.
+void altriGialli(QWidget* w, QStringList& doppi)
+{
+    xwin::tasto(w, Qt::Key_Tab);
+    QWidget* fuoco = QApplication::focusWidget();
+    for (QLineEdit* t : w->findChildren<QLineEdit*>())
+        if (t->isVisible() && t != fuoco && giallo(t))
+            doppi << QStringLiteral("%1 yellow with the focus on %2").arg(nome(t), nome(fuoco));
+}
+
 class FigureTastiera : public xwin::ConPrincipale<> {
 protected:
     // A small picture file in the program folder.
@@ -146,18 +162,12 @@ TEST_F(FigureTastiera, TheArticleEditorMarksOneControlAtATime)
 {
     qz::Plu* p = articolo();
     ASSERT_NE(p, nullptr);
-    const QColor giallo(255, 255, 0);
     QStringList doppi;
     for (int pagina : {0, 1, 2}) {
         ASSERT_TRUE(tasti::tabFino(p, p->BT(pagina)));
         xwin::tasto(p, Qt::Key_Return);
-        for (int i = 0; i < 45; ++i) {
-            xwin::tasto(p, Qt::Key_Tab);
-            QWidget* fuoco = QApplication::focusWidget();
-            for (QLineEdit* t : p->findChildren<QLineEdit*>())
-                if (t->isVisible() && t != fuoco && t->palette().color(QPalette::Base) == giallo)
-                    doppi << QStringLiteral("%1 yellow with the focus on %2").arg(nome(t), nome(fuoco));
-        }
+        for (int i = 0; i < 45; ++i)
+            altriGialli(p, doppi);
     }
     doppi.removeDuplicates();
     EXPECT_EQ(doppi.join("; ").toStdString(), "");
@@ -169,7 +179,7 @@ TEST_F(FigureTastiera, TheArticleEditorMarksOneControlAtATime)
     const QString prima = p->TXT(18)->text();
     xwin::tasto(p, Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), p->TXT(18));
-    EXPECT_NE(p->TXT(18)->palette().color(QPalette::Base), giallo);
+    EXPECT_FALSE(giallo(p->TXT(18)));
     xwin::tasto(p, Qt::Key_5);
     EXPECT_EQ(p->TXT(18)->text(), prima);
 }
@@ -184,12 +194,6 @@ struct CasoSegno {
 
 class SegnoTastiera : public xwin::ConPrincipale<::testing::TestWithParam<CasoSegno>> {};
 
-bool giallo(const QLineEdit* t)
-{
-    return t->palette().color(QPalette::Base) == QColor(255, 255, 0)
-           || t->styleSheet().contains(QStringLiteral("rgb(255, 255, 0)"));
-}
-
 TEST_P(SegnoTastiera, ATabWalkLeavesOneYellowBox)
 {
     const CasoSegno c = GetParam();
@@ -202,13 +206,8 @@ TEST_P(SegnoTastiera, ATabWalkLeavesOneYellowBox)
     }, [](QWidget* m) { xwin::tasto(m, Qt::Key_Return); });
     xwin::attiva(principale);
     QStringList doppi;
-    for (int i = 0; i < 60; ++i) {
-        xwin::tasto(w, Qt::Key_Tab);
-        QWidget* fuoco = QApplication::focusWidget();
-        for (QLineEdit* t : w->findChildren<QLineEdit*>())
-            if (t->isVisible() && t != fuoco && giallo(t))
-                doppi << QStringLiteral("%1 yellow with the focus on %2").arg(nome(t), nome(fuoco));
-    }
+    for (int i = 0; i < 60; ++i)
+        altriGialli(w, doppi);
     doppi.removeDuplicates();
     EXPECT_EQ(doppi.join("; ").toStdString(), "") << c.nome;
 }
