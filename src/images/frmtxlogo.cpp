@@ -127,6 +127,14 @@ FrmTXLogo::FrmTXLogo(QWidget* proprietario) : QDialog(proprietario)
     chk_[1]->setGeometry(tw(8925, 6225, 2640, 465));
     for (QCheckBox* c : chk_)
         c->setFont(carattere(QStringLiteral("Verdana"), 11.25, true));
+    // The picture is chosen from the keyboard too: the frame takes the
+    // focus, shows it, and Enter or Space asks for the file. Tab goes as
+    // a send is made: address, test, picture and its options, then "Invia".
+    cornice_->setFocusPolicy(Qt::StrongFocus);
+    cornice_->setProperty("qzCorniceFuoco", true);
+    QWidget* ordine[] = {txtIp_, txtPort_, cmdTest_, cornice_, chk_[0], chk_[1], cmdTx_, cmdEsci_};
+    for (size_t i = 1; i < std::size(ordine); ++i)
+        setTabOrder(ordine[i - 1], ordine[i]);
 
     lastErr_ = new QLabel(this);
     lastErr_->setGeometry(tw(150, 75, 9750, 375));
@@ -254,6 +262,15 @@ bool FrmTXLogo::eventFilter(QObject* o, QEvent* e)
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         scegliImmagine();
         return true;
+    }
+    if (o == cornice_ && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const bool scelta = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space;
+        if (scelta && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!k->isAutoRepeat())
+                scegliImmagine();
+            return true;
+        }
     }
     return QDialog::eventFilter(o, e);
 }

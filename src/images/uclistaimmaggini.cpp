@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,13 +27,26 @@
 
 namespace qz {
 
-// A cell's picture: reports clicks and double clicks to the grid.
+// A cell's picture: reports clicks, double clicks, its keys and its focus
+// to the grid.
 class CellaImmagine : public QLabel {
 public:
     using QLabel::QLabel;
-    std::function<void()> suClic, suDoppioClic;
+    std::function<void()> suClic, suDoppioClic, suFuoco;
+    std::function<bool(QKeyEvent*)> suTasto;
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (!(suTasto && suTasto(e)))
+            QLabel::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QLabel::focusInEvent(e);
+        if (suFuoco)
+            suFuoco();
+    }
     void mousePressEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton && suClic)
@@ -137,6 +151,11 @@ void UcListaImmaggini::creaCella(int k)
     c.img->show();
     static_cast<CellaImmagine*>(c.img)->suClic = [this, k] { clicCella(k); };
     static_cast<CellaImmagine*>(c.img)->suDoppioClic = [this, k] { doppioClicCella(k); };
+    static_cast<CellaImmagine*>(c.img)->suTasto = [this, k](QKeyEvent* e) { return tastoCella(k, e); };
+    static_cast<CellaImmagine*>(c.img)->suFuoco = [this, k] { fuocoCella(k); };
+    // One cell stands in the Tab walk for all; the arrows move among them.
+    c.img->setFocusPolicy(k == corrente_ ? Qt::TabFocus : Qt::NoFocus);
+    c.img->setProperty("qzCorniceFuoco", true);
 
     c.lbl = new QLabel(p2_);
     c.lbl->setGeometry(x, y, k <= CelleDisegnate ? 23 : 18, 15);
@@ -192,6 +211,73 @@ void UcListaImmaggini::DISEGNA(bool FlgGestione)
         c.ck->hide();
         c.img->hide();
     }
+    // Cells made now would follow the window's last control in the Tab
+    // walk: the grid's stops go back in cell order, where the grid stands.
+    // Qt orders only controls that take the focus, so every cell does while
+    // the chain is made; then all but the current one leave the walk.
+    corrente_ = 1;
+    QWidget* prima = nullptr;
+    for (int k = 1; k <= celle_.size(); ++k) {
+        Cella& c = celle_[k - 1];
+        c.img->setFocusPolicy(Qt::TabFocus);
+        for (QWidget* w : {static_cast<QWidget*>(c.img), static_cast<QWidget*>(c.ck)}) {
+            if (prima)
+                QWidget::setTabOrder(prima, w);
+            prima = w;
+        }
+    }
+    for (int k = 1; k <= celle_.size(); ++k)
+        celle_[k - 1].img->setFocusPolicy(k == corrente_ ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void UcListaImmaggini::fuocoCella(int k)
+{
+    if (!cella(k))
+        return;
+    if (k != corrente_ && cella(corrente_))
+        celle_[corrente_ - 1].img->setFocusPolicy(Qt::NoFocus);
+    corrente_ = k;
+    celle_[k - 1].img->setFocusPolicy(Qt::TabFocus);
+    // The cell scrolls into view.
+    const int alto = celle_[k - 1].img->y();
+    const int vista = p1_->height();
+    int v = sbar_->value();
+    if (alto < v)
+        v = alto - 2;
+    else if (alto + AltezzaMiniatura > v + vista)
+        v = alto + AltezzaMiniatura + 2 - vista;
+    if (v != sbar_->value() && sbar_->isVisible())
+        sbar_->setValue(std::clamp(v, sbar_->minimum(), sbar_->maximum()));
+}
+
+bool UcListaImmaggini::tastoCella(int k, QKeyEvent* e)
+{
+    if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    int verso = 0;
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // What a double click does, its first click included.
+        if (!e->isAutoRepeat()) {
+            clicCella(k);
+            doppioClicCella(k);
+        }
+        return true;
+    case Qt::Key_Left: verso = -1; break;
+    case Qt::Key_Right: verso = 1; break;
+    case Qt::Key_Up: verso = -4; break;
+    case Qt::Key_Down: verso = 4; break;
+    default: return false;
+    }
+    const int n = k + verso;
+    // It takes Tab before the focus, so the focus frame knows it as a control.
+    if (const Cella* c = cella(n); c && !c->img->isHidden()) {
+        c->img->setFocusPolicy(Qt::TabFocus);
+        c->img->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
 }
 
 void UcListaImmaggini::pulisciCella(int k)

@@ -9,7 +9,8 @@
 // WORKIMG/ANIkkk.BMP, stored at 640 x 426; cell 100 is never shown.
 // Advertising mode: cell k is picture code 100 + k, stored at 650 x 430.
 // A double click on any cell asks for a picture file, stretches it to the
-// stored size and stores it as that cell's picture.
+// stored size and stores it as that cell's picture; Enter or Space on the
+// focused cell does the same.
 //
 // Use: set FlgPubblicita, call DISEGNA, then CARICA for every cell.
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include <cstdint>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QScrollBar;
 
@@ -111,11 +113,16 @@ private:
         bool miniatura = false;
     };
     void creaCella(int k);
+    // The keys of cell k (Enter and Space as a double click, the arrows to
+    // the next cells) and its taking the focus.
+    bool tastoCella(int k, QKeyEvent* e);
+    void fuocoCella(int k);
     void pulisciCella(int k);
     const Cella* cella(int k) const;
 
     bool pubblicita_ = false;
     bool gestione_ = false;
+    int corrente_ = 1;   // the cell the Tab walk stops at
     int16_t banco_ = 0;
     QWidget* p1_ = nullptr;
     QWidget* p2_ = nullptr;

@@ -1,5 +1,6 @@
 #include "f_merceologici.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include "ask.h"
 #include "db.h"
 #include "errore.h"
+#include "lista_sopra.h"
 #include "log.h"
 #include "rilascio.h"
 #include "ripresa.h"
@@ -93,7 +95,11 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent), fuoco
     mostraModo(false);
     contaCategorie();
     banco_ = StatoProgramma.BANCO;
-    QTimer::singleShot(100, this, [this] { txt0_->setFocus(); });
+    // The first focus, unless the user already put it on a control here.
+    QTimer::singleShot(100, this, [this] {
+        if (!isAncestorOf(QApplication::focusWidget()))
+            txt0_->setFocus();
+    });
 }
 
 F_MERCEOLIGICI::~F_MERCEOLIGICI() = default;
@@ -412,6 +418,7 @@ void F_MERCEOLIGICI::lista()
                                     "QTableWidget::item:selected { background-color: rgb(255,255,0); color: black; }")
                          .arg(coloreVb(Colori.Colore04).name()));
     connect(l, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { doppioClicLista(r); });
+    listaSopra(l, [this](int r) { doppioClicLista(r); });
     lista_ = l;
     l->show();
     l->raise();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>
@@ -55,7 +56,7 @@ F_VELOCE::F_VELOCE(QWidget* parent) : FinestraPluBase(parent)
     resize(800, 580);
 
     prezzo_.setNumeroDecimali(2);
-    prezzo_.setSeparatoreDecimali(QStringLiteral(","));
+    prezzo_.setSeparatoreDecimali(QString(QLocale().decimalPoint()));
     prezzo_.setCifreRaggruppate(3);
     prezzo_.setSeparatoreRaggruppate(QStringLiteral("."));
     prezzo_.Clear();

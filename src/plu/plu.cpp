@@ -109,7 +109,7 @@ Plu::Plu(QWidget* parent) : QWidget(parent)
     paginaCorrente_ = 1;
     filtroDescrizione_.clear();
     prezzo_.setNumeroDecimali(2);
-    prezzo_.setSeparatoreDecimali(QStringLiteral(","));
+    prezzo_.setSeparatoreDecimali(QString(QLocale().decimalPoint()));
     prezzo_.Clear();
     for (ClsDigit2Txt& c : cifre_) {
         c.setNumeroDecimali(0);
@@ -132,9 +132,9 @@ QString Plu::testoStato() const { return pannello_->text(); }
 void Plu::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    // Coming back to the editor after a change of counter: the count is
-    // the current counter's.
-    allaRipresa(this, [this] { contaSeAltroBanco(); });
+    // Coming back to the editor the count is taken again: the counter may
+    // have changed, or another window (an import) added articles.
+    allaRipresa(this, [this] { riconta(); });
     contaSeAltroBanco();
 }
 
@@ -142,7 +142,14 @@ void Plu::contaSeAltroBanco()
 {
     // No table open: the database is being reopened under the change of
     // counter; a later click or activation counts.
-    if (bancoContato_ == StatoProgramma.BANCO || occupato_ || !Archivio.PLU)
+    if (bancoContato_ == StatoProgramma.BANCO)
+        return;
+    riconta();
+}
+
+void Plu::riconta()
+{
+    if (occupato_ || !Archivio.PLU)
         return;
     // Only the count: the shared record is not touched, so this may run
     // inside a command too.

@@ -116,6 +116,8 @@ private:
     // Counts the articles again when the current counter is not the one
     // last counted.
     void contaSeAltroBanco();
+    // The count taken again, whatever counter it was taken on.
+    void riconta();
     // Checks every value of the fields as a save would store it; false
     // after the field's message, with the focus on the field.
     bool controllaMaschera();

@@ -3,6 +3,7 @@
 #include "plu.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include "ask.h"
 #include "colori_qt.h"
+#include "lista_sopra.h"
 #include "plu_record.h"
 #include "report.h"
 #include "rilascio.h"
@@ -61,25 +63,32 @@ void Plu::lista()
     l->setColumnCount(6);
     l->setHeaderLabels({QStringLiteral("CODICE"), QStringLiteral("NOME"), QStringLiteral("PREZZO"),
                         QStringLiteral("ETI"), QStringLiteral("BARCODE"), QStringLiteral("TASTO")});
-    int larghezze[6] = {100, 250, 100, 50, 150, 80};
-    // Room for the frame and the vertical scroll bar, taken from the name,
-    // so that "TASTO" stays whole beside the bar.
+    // Room for the frame and the vertical scroll bar: "TASTO" stays whole
+    // beside the bar.
     const int spazio = l->width() - 2 * l->frameWidth() -
                        l->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l);
-    int somma = 0;
-    for (int w : larghezze)
-        somma += w;
-    larghezze[1] -= std::max(0, somma - spazio);
-    for (int c = 0; c < 6; ++c)
-        l->setColumnWidth(c, larghezze[c]);
+    // Each column as wide as its title and its texts in this machine's
+    // font; the name takes the rest, which holds its longest text whole.
+    const auto adatta = [l, spazio] {
+        const QAbstractItemView* v = l;
+        int somma = 0;
+        for (int c : {0, 2, 3, 4, 5}) {
+            const int w = std::max(l->header()->sectionSizeHint(c), v->sizeHintForColumn(c));
+            l->setColumnWidth(c, w);
+            somma += w;
+        }
+        l->setColumnWidth(1, std::max(spazio - somma, v->sizeHintForColumn(1)));
+    };
     l->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     l->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     l->headerItem()->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+    adatta();
     l->viewport()->installEventFilter(this);
     connect(l, &QTreeWidget::itemDoubleClicked, this, [this] { doppioClicLista(); });
     l->hide();
     l->raise();
     lista_ = l;
+    listaSopra(l, [this](int) { doppioClicLista(); }, mn_);
 
     if (VERIFICA_VUOTO(Archivio.PLU)) {
         MsgBox(QStringLiteral("Nessun articolo presente!"), vbOKOnly, QStringLiteral("QZ"), 3);
@@ -109,6 +118,7 @@ void Plu::lista()
             return;
     }
     occupato_ = false;
+    adatta();
     l->show();
     flgLista_ = true;
 }

@@ -112,6 +112,8 @@ private:
     void listaClick();
     bool tasto(int n, class QKeyEvent* k);
     void focusA(int n);
+    // Every text of the record fits its column; else the box is named and focused.
+    bool testiAmmessi();
     // Copies the record into the shared DatiBanco.
     void pubblica();
     // Runs a button's action, refusing re-entry while one is under way.

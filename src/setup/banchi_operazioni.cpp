@@ -4,6 +4,8 @@
 #include "banchi.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTreeWidget>
 
@@ -228,6 +230,10 @@ bool BANCHI::SALVA_BANCO()
         throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
     if (!c->seek(idCaricato_))
         return false;
+    if (!testiAmmessi()) {
+        salvaFallito_ = true;
+        return false;
+    }
     try {
         c->edit();
         c->set(QStringLiteral("Descrizione"), dati_.Descrizione);
@@ -244,6 +250,34 @@ bool BANCHI::SALVA_BANCO()
         salvaFallito_ = true;
         mostraErrore(e);
         return false;
+    }
+    return true;
+}
+
+bool BANCHI::testiAmmessi()
+{
+    // The boxes take up to 30 characters; the columns may hold fewer. The
+    // user is told which box and how many, not the database's words.
+    QHash<QString, int> larghezze;
+    for (const db::Column& col : Archivio.DB->columns(QStringLiteral("BANCHI")))
+        if (col.type == db::Type::Text && col.size > 0)
+            larghezze.insert(col.name.toUpper(), col.size);
+    const auto rifiuta = [&](int box, const QString& testo, int pagina) {
+        MsgBox(testo, vbOKOnly, QStringLiteral("AVVISO"), 3);
+        if (!txt_[static_cast<size_t>(box)]->isVisible()) {
+            paginaCorrente_ = static_cast<int16_t>(pagina);
+            MOSTRA_PAGINA();
+        }
+        focusA(box);
+        return false;
+    };
+    const int banco = larghezze.value(QStringLiteral("DESCRIZIONE"));
+    if (banco > 0 && dati_.Descrizione.size() > banco)
+        return rifiuta(0, QStringLiteral("Nome del banco troppo lungo: al massimo %1 caratteri!").arg(banco), 1);
+    for (int k = 1; k <= 8; ++k) {
+        const int n = larghezze.value(colonna("NomeOP", k).toUpper());
+        if (n > 0 && dati_.NomeOP[k].size() > n)
+            return rifiuta(k, QStringLiteral("Nome operatore %1 troppo lungo: al massimo %2 caratteri!").arg(k).arg(n), 2);
     }
     return true;
 }

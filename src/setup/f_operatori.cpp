@@ -1,6 +1,7 @@
 // The operators editor's window.
 #include "f_operatori.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -14,6 +15,7 @@
 #include "ask.h"
 #include "clsdigit2txt.h"
 #include "fuoco.h"
+#include "lista_sopra.h"
 #include "db.h"
 #include "errore.h"
 #include "log.h"
@@ -135,7 +137,11 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
     }
     // 5.
-    QTimer::singleShot(100, this, [this] { txt_[0]->setFocus(); });
+    // The first focus, unless the user already put it on a control here.
+    QTimer::singleShot(100, this, [this] {
+        if (!isAncestorOf(QApplication::focusWidget()))
+            txt_[0]->setFocus();
+    });
 }
 
 F_OPERATORI::~F_OPERATORI() = default;
@@ -413,6 +419,7 @@ void F_OPERATORI::apriLista()
     coloraRuolo(lista_, QPalette::Highlight, kGiallo);
     coloraRuolo(lista_, QPalette::HighlightedText, Qt::black);
     connect(lista_, &QListWidget::itemDoubleClicked, this, &F_OPERATORI::listaDoppioClick);
+    listaSopra(lista_, [this](int riga) { listaDoppioClick(lista_->item(riga)); });
     lista_->show();
     lista_->raise();
 

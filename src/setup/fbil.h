@@ -43,6 +43,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 private:
     QImage sfondo_;
     QImage disegno_;

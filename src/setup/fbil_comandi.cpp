@@ -11,6 +11,7 @@
 
 #include "ask.h"
 #include "database.h"
+#include "lista_sopra.h"
 #include "db.h"
 #include "ftx.h"
 #include "link.h"
@@ -210,6 +211,7 @@ void FBIL::lista()
         erroreDb(e);
     }
     connect(lista_, &QListWidget::itemClicked, this, &FBIL::listaClick);
+    listaSopra(lista_, [this](int riga) { listaClick(lista_->item(riga)); });
     lista_->raise();
     lista_->show();
 }

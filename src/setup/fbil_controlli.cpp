@@ -45,6 +45,7 @@ const char* const Opzioni[16] = {"STAMPA LOGO",   "STAMPA NOME OP", "STAMPA BARC
 QListWidget* fbil::nuovaLista(QWidget* finestra)
 {
     auto* lista = new QListWidget(finestra);
+    lista->setObjectName(QStringLiteral("LISTA1"));
     lista->setGeometry(5, 40, 710, 550);
     QFont f = carattere(QStringLiteral("Lucida Console"), 15, true);
     f.setStyleHint(QFont::Monospace);
@@ -60,6 +61,9 @@ ImmagineBilancia::ImmagineBilancia(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(600, 250);
     setCursor(Qt::PointingHandCursor);
+    // Chosen from the keyboard too: Tab reaches it, Enter or Space asks for the picture.
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty("qzCorniceFuoco", true);
     qz::sfondo(this, Bianco);
 }
 
@@ -96,6 +100,17 @@ void ImmagineBilancia::paintEvent(QPaintEvent*)
         p.drawImage(QPoint(0, 0), sfondo_);
     if (!disegno_.isNull())
         p.drawImage(QPoint(0, 0), disegno_);
+}
+
+void ImmagineBilancia::keyPressEvent(QKeyEvent* e)
+{
+    const bool scelta = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+    if (scelta && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!e->isAutoRepeat())
+            emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void ImmagineBilancia::mouseReleaseEvent(QMouseEvent* e)

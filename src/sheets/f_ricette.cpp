@@ -1,5 +1,6 @@
 #include "f_ricette.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include "ask.h"
 #include "comune_schede.h"
 #include "errore.h"
+#include "lista_sopra.h"
 #include "log.h"
 #include "rilascio.h"
 #include "ripresa.h"
@@ -52,7 +54,11 @@ F_RICETTE::F_RICETTE(QWidget* parent)
     pulisci();
     aggiornaFinestra();
     contaRicette();
-    QTimer::singleShot(100, this, [this] { txt0_->setFocus(); });
+    // The first focus, unless the user already put it on a control here.
+    QTimer::singleShot(100, this, [this] {
+        if (!isAncestorOf(QApplication::focusWidget()))
+            txt0_->setFocus();
+    });
 }
 
 F_RICETTE::~F_RICETTE() = default;
@@ -508,6 +514,7 @@ void F_RICETTE::clickLista()
     sfondoPieno(lista_, coloreVb(Colori.Colore04));
     connect(lista_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* it, int) { sceltaLista(lista_->indexOfTopLevelItem(it)); });
+    listaSopra(lista_, [this](int riga) { sceltaLista(riga); });
     lista_->raise();
     db::Cursor* cur = Archivio.RICETTE.get();
     if (cur)

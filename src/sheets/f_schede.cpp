@@ -1,5 +1,6 @@
 #include "f_schede.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 
 #include "ask.h"
 #include "comune_schede.h"
+#include "lista_sopra.h"
 #include "log.h"
 #include "db.h"
 #include "errore.h"
@@ -90,7 +92,11 @@ F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent)
     pulisci();
     aggiornaFinestra();
     contaSchede();
-    QTimer::singleShot(100, this, [this] { txt0_->setFocus(); });
+    // The first focus, unless the user already put it on a control here.
+    QTimer::singleShot(100, this, [this] {
+        if (!isAncestorOf(QApplication::focusWidget()))
+            txt0_->setFocus();
+    });
 }
 
 db::Cursor* F_SCHEDA::cursore() const
@@ -586,6 +592,7 @@ void F_SCHEDA::clickLista()
                                          "QListWidget::item:selected { background: rgb(245, 245, 245); color: black; }"));
     connect(lista_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* it) { sceltaLista(lista_->row(it)); });
+    listaSopra(lista_, [this](int riga) { sceltaLista(riga); });
     lista_->show();
     lista_->raise();
     bt_[4]->raise();

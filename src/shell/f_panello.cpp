@@ -119,7 +119,7 @@ void F_PANELLO::carica()
 
     cifre_.setNumeroDecimali(decimali());
     cifre_.setCifreRaggruppate(decimali() != 0 ? 3 : 0);
-    cifre_.setSeparatoreDecimali(QStringLiteral(","));
+    cifre_.setSeparatoreDecimali(QString(QLocale().decimalPoint()));
     cifre_.setSeparatoreRaggruppate(QStringLiteral("."));
     cifre_.Clear();
 

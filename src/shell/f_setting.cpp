@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "colori_qt.h"
+#include "fuoco.h"
 #include "geometria_finestre.h"
 #include "ini.h"
 #include "vb.h"
@@ -27,7 +28,10 @@ const Riga kRighe[] = {
 
 } // namespace
 
-F_SETTING::F_SETTING(QWidget* parent) : QDialog(parent)
+F_SETTING::F_SETTING(QWidget* parent)
+    : QDialog(parent), fuoco_(this, [](QWidget* w, bool dentro) {
+          coloraRuolo(w, QPalette::Base, dentro ? QColor(255, 255, 0) : QColor(Qt::white));
+      })
 {
     setObjectName(QStringLiteral("F_SETTING"));
     setWindowTitle(QStringLiteral("SETTING QZ"));
@@ -44,10 +48,12 @@ F_SETTING::F_SETTING(QWidget* parent) : QDialog(parent)
 
         auto* t = new QLineEdit(this);
         t->setObjectName(QStringLiteral("TXT%1").arg(n));
-        t->setFrame(false);
         t->setFont(grassetto);
         t->setGeometry(twips(4950, 225 + 375 * n, 4665, 240).adjusted(0, 0, 0, 6));
-        coloriTesto(t, t->palette().color(QPalette::Button), Qt::red);
+        // A box to type in, marked yellow while it holds the focus, as in
+        // the editors.
+        coloriTesto(t, Qt::white, Qt::red);
+        t->installEventFilter(this);
         txt_[n] = t;
 
         l->hide();
@@ -75,6 +81,12 @@ F_SETTING::F_SETTING(QWidget* parent) : QDialog(parent)
 }
 
 F_SETTING::~F_SETTING() = default;
+
+bool F_SETTING::eventFilter(QObject* o, QEvent* e)
+{
+    fuoco_.evento(o, e);
+    return QDialog::eventFilter(o, e);
+}
 
 void F_SETTING::salva()
 {

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <array>
 
+#include "fuoco.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,7 +26,11 @@ public:
     // the blanks around it; then the dialog closes.
     void salva();
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
+    FuocoFinestra fuoco_;
     std::array<QLabel*, 7> lbl_{};
     std::array<QLineEdit*, 7> txt_{};
     std::array<QPushButton*, 2> cmd_{};

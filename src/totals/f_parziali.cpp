@@ -137,6 +137,9 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
         connect(b, &QPushButton::clicked, this, [this, i] { clickBT(i); });
         bt_[static_cast<size_t>(i)] = b;
     }
+    // Tab takes the row as it reads: "Aggiorna" stands before "Chiudi".
+    setTabOrder(bt_[0], bt_[2]);
+    setTabOrder(bt_[2], bt_[1]);
 
     // The outcome of the last refresh.
     status_ = new QStatusBar(this);

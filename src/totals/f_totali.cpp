@@ -162,6 +162,9 @@ F_TOTALI::F_TOTALI(QWidget* parent) : QWidget(parent)
         connect(b, &QPushButton::clicked, this, [this, i] { clickBT(i); });
         bt_[static_cast<size_t>(i)] = b;
     }
+    // Tab takes the row as it reads: "Esporta" stands before "Esci".
+    setTabOrder(bt_[2], bt_[4]);
+    setTabOrder(bt_[4], bt_[3]);
 
     // 4. No filter.
     azzeraFiltri();

@@ -147,11 +147,11 @@ TEST_F(AspettoPlu, TheResultListShowsTheKeyColumnWholeBesideItsScrollBar)
     EXPECT_FALSE(l->horizontalScrollBar()->isVisible());
     QHeaderView* h = l->header();
     EXPECT_LE(h->sectionViewportPosition(5) + h->sectionSize(5), l->viewport()->width());
-    EXPECT_GE(h->sectionSize(5), 80);
-    // The other columns keep their widths; the name gives up the room.
-    const int larghezze[] = {100, 0, 100, 50, 150};
-    for (int c : {0, 2, 3, 4})
-        EXPECT_EQ(h->sectionSize(c), larghezze[c]) << c;
+    // Every column shows its title and its texts whole; the name has the
+    // rest of the room.
+    const QAbstractItemView* v = l;
+    for (int c = 0; c < l->columnCount(); ++c)
+        EXPECT_GE(h->sectionSize(c), std::max(h->sectionSizeHint(c), v->sizeHintForColumn(c))) << c;
     EXPECT_GE(h->sectionSize(1), 220);
 }
 

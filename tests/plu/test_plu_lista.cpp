@@ -53,7 +53,9 @@ protected:
         w->BT(7)->click();
         return w->LISTA();
     }
-    void selezionaRiga(int k) { w->LISTA()->topLevelItem(k)->setSelected(true); }
+    // Chosen as a click chooses it: the one row selected (the list opens
+    // with its first row chosen).
+    void selezionaRiga(int k) { w->LISTA()->setCurrentItem(w->LISTA()->topLevelItem(k)); }
     QStringList& chiesti() { return db.domande.asked; }
     QStringList stampe() const
     {

@@ -327,11 +327,11 @@ TEST_F(Banchi, ANameTooLongForItsColumnStoresNothingAndSaysSo)
     w->TXT(3)->setText("ABCDEFGHIJK");   // eleven characters, the column holds ten
     w->BT(21)->click();
 
+    // The box and its limit are named, not the database's error.
     ASSERT_EQ(dom.asked.size(), 1);
-    EXPECT_TRUE(dom.asked.first().startsWith("ERRORE!\r\n"));
-    EXPECT_EQ(dom.titoli.first(), QString("ERR N.%1").arg(qz::db::ErrTooLong));
+    EXPECT_EQ(dom.asked.first(), "Nome operatore 3 troppo lungo: al massimo 10 caratteri!");
+    EXPECT_EQ(dom.titoli.first(), "AVVISO");
     EXPECT_EQ(dom.icone.first(), 3);
-    EXPECT_TRUE(logTx().contains("ERRORE |")) << logTx().toStdString();
     EXPECT_EQ(valore("SELECT Descrizione FROM BANCHI WHERE IdBanco = 1").toString(), "BANCO N.1");
     EXPECT_EQ(valore("SELECT NomeOP03 FROM BANCHI WHERE IdBanco = 1").toString(), "OP.3");
     // The boxes keep what was typed.

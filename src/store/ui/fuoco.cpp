@@ -6,9 +6,22 @@
 namespace qz {
 
 FuocoFinestra::FuocoFinestra(QWidget* finestra, std::function<void(QWidget*, bool)> marca)
-    : finestra_(finestra), marca_(std::move(marca))
+    : finestra_(finestra), marca_(std::move(marca)), guardia_(std::make_unique<QObject>())
 {
+    // Tab past a window's last control goes through its MDI frame, which
+    // hands the focus on: the control left sees the frame, outside the
+    // window, as the new focus and keeps its mark. The mark goes once the
+    // focus lands on another control of the window, whichever way it came.
+    QObject::connect(qApp, &QApplication::focusChanged, guardia_.get(), [this](QWidget*, QWidget* ora) {
+        if (!segnato_ || !ora || ora == segnato_ || !finestra_->isAncestorOf(ora))
+            return;
+        QWidget* lasciato = segnato_;
+        segnato_ = nullptr;
+        marca_(lasciato, false);
+    });
 }
+
+FuocoFinestra::~FuocoFinestra() = default;
 
 bool FuocoFinestra::evento(QObject* o, QEvent* e)
 {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QEvent;
 
@@ -18,6 +19,7 @@ class FuocoFinestra {
 public:
     // marca(control, true) marks a control, marca(control, false) unmarks it.
     FuocoFinestra(QWidget* finestra, std::function<void(QWidget*, bool)> marca);
+    ~FuocoFinestra();
     // For a FocusIn or FocusOut of a followed control: marks or unmarks it
     // and returns true when it was a real change; false for any other event.
     bool evento(QObject* o, QEvent* e);
@@ -28,6 +30,7 @@ private:
     QWidget* finestra_;
     std::function<void(QWidget*, bool)> marca_;
     QPointer<QWidget> segnato_;
+    std::unique_ptr<QObject> guardia_;   // ends the focus watch with this object
 };
 
 } // namespace qz

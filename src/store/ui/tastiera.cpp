@@ -143,6 +143,9 @@ bool conCorniceFuoco(const QWidget* w)
 {
     if (!w || w->focusPolicy() == Qt::NoFocus)
         return false;
+    // A picture box that takes the keyboard asks for the frame itself.
+    if (w->property("qzCorniceFuoco").toBool())
+        return true;
     if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractItemView*>(w)
         || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QTabBar*>(w))
         return true;

@@ -18,7 +18,8 @@ void installaTastiera();
 // together where the frame stands.
 void ordinaTab(QWidget* finestra);
 
-// True when w gets the focus frame.
+// True when w gets the focus frame (also any control with the property
+// "qzCorniceFuoco" set).
 bool conCorniceFuoco(const QWidget* w);
 
 } // namespace qz
