@@ -2,6 +2,7 @@
 // confirmed or asked for, the closing, and the page's picture.
 #include "fbil.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QImageReader>
@@ -18,6 +19,7 @@
 #include "log.h"
 #include "finestre.h"
 #include "rilascio.h"
+#include "scrittura.h"
 #include "seleziona_file.h"
 #include "state.h"
 #include "util.h"
@@ -389,7 +391,20 @@ void FBIL::scegliImmagine()
         if (!letta.isNull()) {
             const QImage scalata = letta.scaled(600, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                        .convertToFormat(QImage::Format_RGB888);
-            scalata.save(FILE_IMMAGINE_BILANCIA(idConfermato_), "BMP");
+            // The working file is put in place whole or not at all.
+            QByteArray bmp;
+            QBuffer memoria(&bmp);
+            QString motivo;
+            if (!scalata.save(&memoria, "BMP"))
+                motivo = QStringLiteral("Immagine non convertibile in BMP");
+            else
+                scriviFileIntero(FILE_IMMAGINE_BILANCIA(idConfermato_), bmp, &motivo);
+            if (!motivo.isEmpty()) {
+                MsgBox(QStringLiteral("Impossibile scrivere ") + FILE_IMMAGINE_BILANCIA(idConfermato_) +
+                           QStringLiteral("\r\n") + motivo,
+                       vbOKOnly, QStringLiteral("ERRORE"), 3);
+                return;
+            }
             immagine_->setDisegno(scalata);
             scheda_.FlgImmagine = true;
         }

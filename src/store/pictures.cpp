@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "schema.h"
+#include "scrittura.h"
 #include "state.h"
 
 namespace qz {
@@ -57,22 +58,19 @@ void SALVA_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
 
 bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
 {
-    if (QFileInfo(path).isFile() && !QFile::remove(path))
-        throw db::Error(db::ErrGeneric, QStringLiteral("Impossibile cancellare %1").arg(path));
     const QString table = pictureTable(bilancia);
     auto d = db::Database::open(StatoProgramma.ATTUALEDB);
     const QList<QVariantList> rows =
         d->select(QStringLiteral("SELECT Img FROM %1 WHERE Cod = ?").arg(table), {cod});
-    if (rows.isEmpty())
+    if (rows.isEmpty()) {
+        // No picture stored: no file either, not an older one.
+        if (QFileInfo(path).isFile() && !QFile::remove(path))
+            throw db::Error(db::ErrGeneric, QStringLiteral("Impossibile cancellare %1").arg(path));
         return false;
-    const QByteArray bytes = rows.first().value(0).toByteArray();
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fileError(f);
-    if (f.write(bytes) != bytes.size())
-        fileError(f);
-    if (!f.flush())
-        fileError(f);
+    }
+    QString motivo;
+    if (!scriviFileIntero(path, rows.first().value(0).toByteArray(), &motivo))
+        throw db::Error(db::ErrGeneric, QStringLiteral("%1: %2").arg(path, motivo));
     return true;
 }
 
