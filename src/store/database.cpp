@@ -288,7 +288,10 @@ void CREADB()
     try {
         buildNewDatabase(path, pw99, pw1);
     } catch (const std::exception& e) {
-        failCreation(errorText(e));
+        // What failed, then why: a bare "Spazio su disco insufficiente."
+        // would not tell that no archive was made.
+        failCreation(QStringLiteral("IMPOSSIBILE CREARE L'ARCHIVIO %1!\n").arg(QDir::toNativeSeparators(path)) +
+                     errorText(e));
         return;
     }
 

@@ -117,10 +117,18 @@ private:
     friend class detail::Stmt;
     struct Cache;
     Database(sqlite3* db, const QString& path);
+    // Another program may replace the file (a compaction writes a new one
+    // and renames it over the old): the connection would go on reading the
+    // old one and refuse every write. Between statements and outside a
+    // transaction, a replaced file is opened again.
+    void seguiFile();
+    void ricordaFile();
     sqlite3* db_ = nullptr;
     QString path_;
     std::unique_ptr<Cache> cache_;  // prepared statements, always reset after use
     std::vector<bool> levels_;      // open transactions: true = BEGIN, false = SAVEPOINT
+    quint64 dispositivo_ = 0;       // the file the connection has open
+    quint64 inode_ = 0;
 };
 
 // All-or-nothing: rolls back unless commit() was called.
