@@ -413,8 +413,12 @@ QVariant ImportaPluBase::versioneDatabase() const
     // Changes only when another connection commits: the own writes of this
     // program do not count.
     try {
-        if (Archivio.DB)
-            return Archivio.DB->scalar(QStringLiteral("PRAGMA data_version"));
+        if (Archivio.DB) {
+            const QVariant v = Archivio.DB->scalar(QStringLiteral("PRAGMA data_version"));
+            // The count belongs to its connection: one opened afresh (the
+            // file replaced, the database reopened) starts another.
+            return QStringLiteral("%1/%2").arg(Archivio.DB->apertura()).arg(v.toLongLong());
+        }
     } catch (const db::Error&) {
     }
     return {};

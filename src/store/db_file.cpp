@@ -87,6 +87,8 @@ Database::Database(sqlite3* db, const QString& path) : db_(db), path_(path), cac
 
 void Database::ricordaFile()
 {
+    static quint64 aperture = 0;
+    apertura_ = ++aperture;
     struct stat st {};
     if (::stat(QFile::encodeName(path_).constData(), &st) == 0) {
         dispositivo_ = quint64(st.st_dev);
@@ -115,8 +117,7 @@ void Database::seguiFile()
     sqlite3_close_v2(db_);
     db_ = nuovo;
     levels_.clear();
-    dispositivo_ = quint64(st.st_dev);
-    inode_ = quint64(st.st_ino);
+    ricordaFile();
 }
 
 Database::~Database()

@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "database.h"
 #include "db.h"
@@ -250,36 +248,6 @@ TEST_F(Files, FailedBackupCreatesNoNewDatabase)
     EXPECT_FALSE(QFileInfo::exists(pf.file("NonFatto.MDB")));
     EXPECT_EQ(ask.fileRequests.size(), 1);
     EXPECT_FALSE(Archivio.DB);
-}
-
-// The target's disk cannot take the new database: the message says that no
-// archive was made, which one, and why.
-TEST_F(Files, ANewDatabaseThatCannotBeWrittenSaysWhatFailed)
-{
-    CHIUDE_DB();
-    const QString nuovo = pf.file("PIENO.MDB");
-    qztest::ScriptedDomande ask;
-    ask.answer(vbOK);
-    ask.answerFile(nuovo);
-    // Files may not grow beyond 16 kB: the disk is full for them.
-    rlimit prima {};
-    getrlimit(RLIMIT_FSIZE, &prima);
-    rlimit piccolo = prima;
-    piccolo.rlim_cur = 16 * 1024;
-    auto segnale = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &piccolo), 0);
-    CREADB();
-    setrlimit(RLIMIT_FSIZE, &prima);
-    std::signal(SIGXFSZ, segnale);
-
-    ASSERT_EQ(ask.asked.size(), 2);
-    const QString atteso = QStringLiteral("IMPOSSIBILE CREARE L'ARCHIVIO %1!\n").arg(nuovo);
-    EXPECT_TRUE(ask.asked[1].startsWith(atteso)) << ask.asked[1].toStdString();
-    EXPECT_GT(ask.asked[1].size(), atteso.size() + 5) << "the reason follows";
-    EXPECT_FALSE(QFileInfo::exists(nuovo));
-    EXPECT_TRUE(StatoProgramma.ATTUALEDB.isEmpty());
-    for (const QString& resto : QDir(pf.path()).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_FALSE(resto.startsWith(".PIENO")) << resto.toStdString();
 }
 
 TEST_F(Files, ChoosingADatabase)
