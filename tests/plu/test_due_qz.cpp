@@ -187,10 +187,7 @@ TEST_F(DueQz, AListTheOtherQzStagedIsNotTakenForTheOneThisWindowShows)
 TEST_F(DueQz, SavesGoOnAfterTheOtherQzCompactedTheDatabase)
 {
     db.inserisci(db.tabellaBanco("PLU_"), {{"Cod", 1}, {"Descrizione1", "MELE"}, {"Prezzo", 1.5}});
-    qz::Archivio.DB->execute(QStringLiteral("UPDATE %1 SET Descrizione2 = ' ', TestoGenerico = ' ', FlgPrezzo = 1, ModoVEN = 0, CodMer = 0, "
-                 "NumTasto = 0, Tara = 0, Reparto = 0, Sconto = 0, GGScad = 0, ModoScad = 0, FormatoBCR = '0', "
-                 "IdTracciabilita = 0, IdRicetta = 0, IDEtichetta = 0, TipoBCR = 0, IdNutrizionali = 0, "
-                 "Lotto = '0', TipoLotto = 0 WHERE Cod = 1").arg(db.tabellaBanco("PLU_")));
+    db.completaPlu(1);
     bool nuovo = true;
     qz::CARICA_PLU(1, nuovo);
     ASSERT_FALSE(nuovo);

@@ -247,10 +247,7 @@ TEST_F(Veloce, SalvaWritesOnlyTheCellsChangedInTheGrid)
 TEST_F(Veloce, SalvaAddsItsMarksToThoseNotYetSent)
 {
     // The article editor saves a tare for article 1: position 7 only.
-    qz::Archivio.DB->execute(QStringLiteral("UPDATE %1 SET Descrizione2 = ' ', TestoGenerico = ' ', FlgPrezzo = 1, ModoVEN = 0, CodMer = 0, "
-                 "NumTasto = 0, Tara = 0, Reparto = 0, Sconto = 0, GGScad = 0, ModoScad = 0, FormatoBCR = '0', "
-                 "IdTracciabilita = 0, IdRicetta = 0, IDEtichetta = 0, TipoBCR = 0, IdNutrizionali = 0, "
-                 "Lotto = '0', TipoLotto = 0 WHERE Cod = 1").arg(db.tabellaBanco("PLU_")));
+    db.completaPlu(1);
     bool nuovo = true;
     qz::CARICA_PLU(1, nuovo);
     ASSERT_FALSE(nuovo);
