@@ -23,13 +23,13 @@ QList<QPair<QString, QString>> coppieFiltro(const QString& filtro)
 
 namespace {
 
-// The filter as the user reads it in the list of types: its own words, as
-// the pairs give them ("All (*.*)").
+// The filter as the user reads it in the list of types: the words of a
+// pair that shows its patterns itself ("All (*.*)"); "" for the others.
 QStringList filtriMostrati(const QString& filtro)
 {
     QStringList out;
     for (const auto& coppia : coppieFiltro(filtro))
-        out << coppia.first.trimmed();
+        out << (coppia.first.contains(u'(') ? coppia.first.trimmed() : QString());
     return out;
 }
 
