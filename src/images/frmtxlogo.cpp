@@ -325,8 +325,14 @@ void FrmTXLogo::scegliImmagine()
     if (!dialogo.VBGetOpenFileName(a) || a.FileName.isEmpty())
         return;
     const QString file = dialogo.RetOnlyPath(a.FileName) + dialogo.RetOnlyFilename(a.FileName);
-    if (!QFileInfo(file).isFile())
+    // A folder, a FIFO or a link leading nowhere: the user is told why.
+    const QString perche = motivoNonLeggibile(file);
+    if (!perche.isEmpty()) {
+        MsgBox(QStringLiteral("IMPOSSIBILE LEGGERE %1!\r\n").arg(dialogo.RetOnlyFilename(file)) + perche +
+                   QLatin1Char('.'),
+               vbOKOnly, QStringLiteral("ERRORE"), 3);
         return;
+    }
 
     QImage figura;
     if (chk_[0]->isChecked()) {

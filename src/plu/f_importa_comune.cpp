@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -68,7 +70,7 @@ ImportaPluBase::ImportaPluBase(const QString& nome, const QString& tabella, cons
 {
     setObjectName(nome);
     setWindowTitle(QStringLiteral("GESTIONE ARTICOLI"));
-    setFont(carattere(QStringLiteral("Arial"), 11));
+    setFont(carattere(QStringLiteral("Arial"), 15));
     sfondo(this, coloreVb(Colori.Colore08));
 
     lista_ = pluui::creaGriglia(this, QRect(7, 7, 975, 430));
@@ -103,16 +105,134 @@ void ImportaPluBase::impostaCella(int riga, int colonna, const QString& testo)
 
 namespace {
 
-bool leggiTutto(const QString& percorso, QByteArray& tutto)
-{
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    tutto = f.readAll();
-    return f.error() == QFileDevice::NoError;
-}
+constexpr qsizetype kBlocco = 64 * 1024;
+// No line of an article file comes near this: a longer one (a file that
+// is no text, or a quote left open) is refused rather than held whole.
+constexpr qsizetype kRigaMassima = 64 * 1024;
 
 } // namespace
+
+bool ImportaPluBase::FileTesto::apri(const QString& percorso, QString& motivo)
+{
+    // A folder, a FIFO or a device is refused before it is opened: reading
+    // one would fail, never end or never begin.
+    motivo = motivoNonLeggibile(percorso);
+    if (!motivo.isEmpty())
+        return false;
+    file_.setFileName(percorso);
+    if (!file_.open(QIODevice::ReadOnly)) {
+        motivo = motivoFile(file_);
+        return false;
+    }
+    // First pass: the encoding, one line at a time (a line end is never
+    // inside a UTF-8 sequence).
+    bool alti = false;
+    bool valido = true;
+    QByteArray linea, fine;
+    while (rigaByte(linea, fine)) {
+        if (numero_ == 1 && linea.startsWith("\xEF\xBB\xBF"))
+            linea.remove(0, 3);
+        for (const char c : std::as_const(linea)) {
+            if (static_cast<unsigned char>(c) > 127) {
+                alti = true;
+                break;
+            }
+        }
+        if (alti && valido) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString prova = utf8.decode(linea);
+            valido = !utf8.hasError();
+        }
+    }
+    if (!motivo_.isEmpty() || !file_.seek(0)) {
+        motivo = motivo_.isEmpty() ? motivoFile(file_) : motivo_;
+        return false;
+    }
+    utf8_ = alti && valido;
+    buffer_.clear();
+    posizione_ = 0;
+    finito_ = false;
+    numero_ = 0;
+    return true;
+}
+
+bool ImportaPluBase::FileTesto::riempi()
+{
+    if (finito_)
+        return false;
+    buffer_.remove(0, posizione_);
+    posizione_ = 0;
+    const QByteArray letti = file_.read(kBlocco);
+    if (letti.isEmpty()) {
+        finito_ = true;
+        if (file_.error() != QFileDevice::NoError)
+            motivo_ = motivoFile(file_);
+        return false;
+    }
+    buffer_ += letti;
+    return true;
+}
+
+bool ImportaPluBase::FileTesto::rigaByte(QByteArray& linea, QByteArray& fine)
+{
+    linea.clear();
+    fine.clear();
+    if (!motivo_.isEmpty())
+        return false;
+    qsizetype cerca = posizione_;
+    for (;;) {
+        qsizetype i = cerca;
+        while (i < buffer_.size() && buffer_.at(i) != '\r' && buffer_.at(i) != '\n')
+            ++i;
+        if (i - posizione_ > kRigaMassima) {
+            motivo_ = QStringLiteral("Riga %1 troppo lunga: non e' un file di articoli.").arg(numero_ + 1);
+            return false;
+        }
+        if (i < buffer_.size()) {
+            // A CR at the end of what was read may be followed by an LF.
+            if (buffer_.at(i) == '\r' && i + 1 == buffer_.size()) {
+                const qsizetype dove = i - posizione_;
+                if (riempi()) {
+                    cerca = posizione_ + dove;
+                    continue;
+                }
+                if (!motivo_.isEmpty())
+                    return false;
+                i = posizione_ + dove;
+            }
+            linea = buffer_.mid(posizione_, i - posizione_);
+            const qsizetype lungo = buffer_.at(i) == '\r' && i + 1 < buffer_.size() && buffer_.at(i + 1) == '\n' ? 2 : 1;
+            fine = buffer_.mid(i, lungo);
+            posizione_ = i + lungo;
+            ++numero_;
+            return true;
+        }
+        const qsizetype letto = i - posizione_;
+        if (!riempi()) {
+            if (!motivo_.isEmpty() || letto == 0)
+                return false;
+            // The last line, without a line end.
+            linea = buffer_.mid(posizione_);
+            posizione_ = buffer_.size();
+            ++numero_;
+            return true;
+        }
+        cerca = posizione_ + letto;
+    }
+}
+
+bool ImportaPluBase::FileTesto::riga(QString& testo, QString* fine)
+{
+    QByteArray linea, finale;
+    if (!rigaByte(linea, finale))
+        return false;
+    if (numero_ == 1 && linea.startsWith("\xEF\xBB\xBF"))
+        linea.remove(0, 3);
+    testo = (utf8_ ? QString::fromUtf8(linea) : fromCp1252(linea)).normalized(QString::NormalizationForm_C);
+    if (fine)
+        *fine = QString::fromLatin1(finale);
+    return true;
+}
 
 QString ImportaPluBase::senzaControlli(QString testo)
 {
@@ -138,38 +258,19 @@ QString ImportaPluBase::troppoLungo(int larghezza)
     return QStringLiteral("Testo troppo lungo!\r\nAl massimo %1 caratteri.").arg(larghezza);
 }
 
-bool ImportaPluBase::leggiRighe(const QString& percorso, QStringList& righe)
+bool ImportaPluBase::recordCsv(FileTesto& file, QStringList& campi, qint64* riga, QString& motivo)
 {
-    QByteArray tutto;
-    if (!leggiTutto(percorso, tutto))
+    campi.clear();
+    QString linea, fine;
+    if (!file.riga(linea, &fine)) {
+        motivo = file.motivo();
         return false;
-    const QString testo = fromTextFile(tutto);
-    righe.clear();
-    qsizetype inizio = 0;
-    const qsizetype n = testo.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = testo.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        righe << testo.mid(inizio, i - inizio);
-        if (c == u'\r' && i + 1 < n && testo.at(i + 1) == u'\n')
-            ++i;
-        inizio = i + 1;
     }
-    if (inizio < n)
-        righe << testo.mid(inizio);
-    return true;
-}
-
-bool ImportaPluBase::leggiCsv(const QString& percorso, QList<QStringList>& record)
-{
-    QByteArray byte;
-    if (!leggiTutto(percorso, byte))
-        return false;
-    const QString tutto = fromTextFile(byte);
-    record.clear();
-    QStringList campi;
+    if (riga)
+        *riga = file.numero();
+    const qint64 inizio = file.numero();
     QString campo;
+    qsizetype lunghezza = 0;
     bool virgolette = false;
     bool inizioCampo = true;
     auto chiudiCampo = [&] {
@@ -177,44 +278,64 @@ bool ImportaPluBase::leggiCsv(const QString& percorso, QList<QStringList>& recor
         campo.clear();
         inizioCampo = true;
     };
-    const qsizetype n = tutto.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = tutto.at(i);
-        if (virgolette) {
-            if (c != u'"')
-                campo += c;
-            else if (i + 1 < n && tutto.at(i + 1) == u'"')
-                campo += u'"', ++i;
-            else
-                virgolette = false;
-            continue;
-        }
-        if (c == u'"' && inizioCampo) {
-            virgolette = true;
+    for (;;) {
+        const qsizetype n = linea.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = linea.at(i);
+            if (virgolette) {
+                if (c != u'"')
+                    campo += c;
+                else if (i + 1 < n && linea.at(i + 1) == u'"')
+                    campo += u'"', ++i;
+                else
+                    virgolette = false;
+                continue;
+            }
+            if (c == u'"' && inizioCampo) {
+                virgolette = true;
+                inizioCampo = false;
+                continue;
+            }
             inizioCampo = false;
-            continue;
+            if (c == u';')
+                chiudiCampo();
+            else
+                campo += c;
         }
-        inizioCampo = false;
-        if (c == u';') {
-            chiudiCampo();
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && tutto.at(i + 1) == u'\n')
-                ++i;
-            chiudiCampo();
-            record << campi;
-            campi.clear();
-        } else {
-            campo += c;
+        if (!virgolette)
+            break;
+        // The line end belongs to the quoted field; the record goes on.
+        campo += fine;
+        lunghezza += n;
+        if (lunghezza > kRigaMassima || !file.riga(linea, &fine)) {
+            motivo = file.motivo().isEmpty()
+                         ? QStringLiteral("Riga %1: virgolette aperte e mai chiuse.").arg(inizio)
+                         : file.motivo();
+            return false;
         }
     }
-    if (virgolette)
-        return false;
-    // The line end after the last record opens no further record.
-    if (!campi.isEmpty() || !campo.isEmpty()) {
-        chiudiCampo();
-        record << campi;
-    }
+    chiudiCampo();
     return true;
+}
+
+QString ImportaPluBase::testoNonAmmesso(const QString& testo, int larghezza)
+{
+    const QString fuori = primoFuoriCp1252(testo);
+    if (!fuori.isEmpty())
+        return QStringLiteral("il carattere %1 non si puo' inviare alle bilance.").arg(nomeCarattere(fuori));
+    if (testo.size() > larghezza)
+        return troppoLungo(larghezza);
+    return {};
+}
+
+QString ImportaPluBase::inRiga(qint64 riga, const char* colonna, const QString& motivo)
+{
+    return QStringLiteral("Riga %1, %2: ").arg(riga).arg(QLatin1String(colonna)) + motivo;
+}
+
+QString ImportaPluBase::troppeRighe(int massimo)
+{
+    return QStringLiteral("Il file ha piu' di %1 articoli: una lista non ne puo' contenere di piu'.").arg(massimo);
 }
 
 QString ImportaPluBase::mostra(const Colonna& c, const QVariant& v) const
@@ -241,19 +362,20 @@ void ImportaPluBase::RIEMPI_LISTA()
     t->setRowCount(1);
     t->setColumnCount(int(colonne_.size()));
     t->setRowHeight(0, 330 / 15);
-    QStringList campi;
     for (int c = 0; c < colonne_.size(); ++c) {
         t->setColumnWidth(c, colonne_[c].larghezza / 15);
         t->setColumnHidden(c, colonne_[c].larghezza == 0);
         t->setItem(0, c, new QTableWidgetItem(QString::fromLatin1(colonne_[c].intestazione)));
-        campi << QLatin1Char('"') + QString::fromLatin1(colonne_[c].campo) + QLatin1Char('"');
     }
     QList<QVariantList> righe;
+    mostrate_.clear();
+    versione_ = versioneDatabase();
     try {
-        if (!Archivio.DB)
-            throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
-        righe = Archivio.DB->select(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY \"Cod\", \"Id\"")
-                                        .arg(campi.join(u','), tabella_));
+        mostrate_ = righeStaging();
+        righe = mostrate_;
+        std::stable_sort(righe.begin(), righe.end(), [](const QVariantList& a, const QVariantList& b) {
+            return a.value(1).toLongLong() < b.value(1).toLongLong();
+        });
     } catch (const db::Error& e) {
         registra(e);
     }
@@ -274,6 +396,65 @@ void ImportaPluBase::RIEMPI_LISTA()
     pluui::chiudiRiempimento(t);
 }
 
+QList<QVariantList> ImportaPluBase::righeStaging(const QString& dove, const QVariantList& valori) const
+{
+    if (!Archivio.DB)
+        throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+    QStringList campi;
+    for (const Colonna& c : colonne_)
+        campi << QLatin1Char('"') + QString::fromLatin1(c.campo) + QLatin1Char('"');
+    // Id first: the grid's first column.
+    return Archivio.DB->select(
+        QStringLiteral("SELECT %1 FROM \"%2\" %3 ORDER BY \"Id\"").arg(campi.join(u','), tabella_, dove), valori);
+}
+
+QVariant ImportaPluBase::versioneDatabase() const
+{
+    // Changes only when another connection commits: the own writes of this
+    // program do not count.
+    try {
+        if (Archivio.DB) {
+            const QVariant v = Archivio.DB->scalar(QStringLiteral("PRAGMA data_version"));
+            // The count belongs to its connection: one opened afresh (the
+            // file replaced, the database reopened) starts another.
+            return QStringLiteral("%1/%2").arg(Archivio.DB->apertura()).arg(v.toLongLong());
+        }
+    } catch (const db::Error&) {
+    }
+    return {};
+}
+
+bool ImportaPluBase::listaInvariata()
+{
+    const QVariant v = versioneDatabase();
+    if (v.isValid() && v == versione_)
+        return true;
+    try {
+        if (righeStaging() != mostrate_)
+            return false;
+    } catch (const db::Error& e) {
+        registra(e);
+        return false;
+    }
+    versione_ = v;
+    return true;
+}
+
+bool ImportaPluBase::listaPropria()
+{
+    if (listaInvariata())
+        return true;
+    // Whoever changed it, the list shown is no longer the staged one.
+    fileLette().insert(tabella_, QString());
+    RIEMPI_LISTA();
+    CONTA_RIGHE();
+    MsgBox(QStringLiteral("LISTA CAMBIATA DA UN ALTRO QZ!\r\nUn altro QZ aperto sullo stesso archivio ha letto o "
+                          "modificato la lista da importare: nulla e' stato fatto. La finestra ora mostra la "
+                          "lista attuale: controllarla, o leggere di nuovo il file, prima di continuare."),
+           vbOKOnly, kErrore, 3);
+    return false;
+}
+
 void ImportaPluBase::CONTA_RIGHE()
 {
     int n = 0;
@@ -288,6 +469,8 @@ void ImportaPluBase::CONTA_RIGHE()
     const auto letto = fileLette().constFind(tabella_);
     if (n == 0)
         fileLista_->clear();
+    else if (letto != fileLette().constEnd() && letto->isEmpty())
+        fileLista_->setText(QStringLiteral("Lista cambiata da un altro QZ "));
     else if (letto != fileLette().constEnd())
         fileLista_->setText(QStringLiteral("Lista letta da: ") + *letto + QLatin1Char(' '));
     else
@@ -314,9 +497,9 @@ bool ImportaPluBase::sostituisciStaging(const QStringList& campi, const QList<QV
             Archivio.DB->execute(insert, r);
         tr.commit();
     } catch (const db::Error& e) {
-        // The user hears only that the file was not taken: the reason goes
-        // to the log.
-        REGISTRA_ERRORE(QStringLiteral("LISTA NON SALVATA"), e.testo());
+        // The file was good: the reason is the database's (a full disk, a
+        // lock), told by leggiFile.
+        erroreStaging_ = e.testo();
         return false;
     }
     return true;
@@ -387,20 +570,35 @@ void ImportaPluBase::leggiFile()
     a.Filter = QStringLiteral("All (*.*)| *.*");
     a.FileMustExist = true;
     a.owner = this;
-    if (!dialogo.VBGetOpenFileName(a) || a.FileName.isEmpty() || !QFileInfo(a.FileName).isFile())
+    if (!dialogo.VBGetOpenFileName(a) || a.FileName.isEmpty())
         return;
+    const QString scelto = QFileInfo(a.FileName).fileName();
+    const QString perche = motivoNonLeggibile(a.FileName);
+    if (!perche.isEmpty()) {
+        MsgBox(QStringLiteral("IMPOSSIBILE LEGGERE %1!\r\n").arg(scelto) + perche + QLatin1Char('.'), vbOKOnly,
+               kErrore, 3);
+        return;
+    }
     occupato_ = true;
     QString motivo;
+    erroreStaging_.clear();
     const bool ok = leggiNelloStaging(a.FileName, motivo);
     occupato_ = false;
+    // The staged list stays the one read before, and the status line keeps
+    // naming its file: it is not taken for the file just chosen.
+    if (!ok && !erroreStaging_.isEmpty()) {
+        MOSTRA_ERRORE(QStringLiteral("LISTA NON SALVATA! Il file %1 e' corretto, ma l'archivio non ha accolto la "
+                                     "lista:")
+                          .arg(scelto),
+                      erroreStaging_);
+        return;
+    }
     if (!ok) {
-        // The staged list stays the one read before, and the status line
-        // keeps naming its file: it is not taken for the file just chosen.
         MsgBox(QStringLiteral("FILE NON CORRETTO!") + (motivo.isEmpty() ? QString() : QStringLiteral("\r\n") + motivo),
                vbOKOnly, kErrore, 3);
         return;
     }
-    fileLette().insert(tabella_, QFileInfo(a.FileName).fileName());
+    fileLette().insert(tabella_, scelto);
     RIEMPI_LISTA();
     CONTA_RIGHE();
     MsgBox(QStringLiteral("FINITO!"), vbOKCancel, kAvviso, 1);
@@ -408,10 +606,11 @@ void ImportaPluBase::leggiFile()
 
 void ImportaPluBase::importa()
 {
-    if (occupato_)
+    if (occupato_ || !listaPropria())
         return;
     if (MsgBox(QStringLiteral("CONFERMI?"), vbYesNo, kAvviso, 1) != vbYes)
         return;
+    bool cambiata = false;
     try {
         const QList<Articolo> articoli = articoliSegnati();
         // Every value is checked before anything is written: a refused one
@@ -422,13 +621,27 @@ void ImportaPluBase::importa()
                 return;
             }
         }
-        scriviArticoli(articoli);
+        if (!Archivio.DB)
+            throw db::Error(91, QStringLiteral("Variabile oggetto non impostata."));
+        // The list is checked again under the write lock: what is written is
+        // what was shown, never a list another QZ staged meanwhile.
+        db::Transaction tr(*Archivio.DB);
+        if (listaInvariata()) {
+            scriviArticoli(articoli);
+            tr.commit();
+        } else {
+            cambiata = true;
+        }
     } catch (const db::Error& e) {
         // Nothing was written: the list stays for another try.
         pluui::avvisaErrore(e);
         return;
     }
-    if (MsgBox(QStringLiteral("CANCELLO LA LISTA?"), vbYesNo, kAvviso, 1) == vbYes) {
+    if (cambiata) {
+        listaPropria();
+        return;
+    }
+    if (MsgBox(QStringLiteral("CANCELLO LA LISTA?"), vbYesNo, kAvviso, 1) == vbYes && listaPropria()) {
         try {
             Archivio.DB->execute(QStringLiteral("DELETE FROM \"%1\"").arg(tabella_));
         } catch (const db::Error& e) {
@@ -441,9 +654,11 @@ void ImportaPluBase::importa()
 
 void ImportaPluBase::cancellaLista()
 {
-    if (occupato_)
+    if (occupato_ || !listaPropria())
         return;
     if (MsgBox(QStringLiteral("CONFERMI CANCELLAZIONE?"), vbYesNo, kAvviso, 1) != vbYes)
+        return;
+    if (!listaPropria())
         return;
     try {
         if (Archivio.DB)
@@ -457,7 +672,7 @@ void ImportaPluBase::cancellaLista()
 
 void ImportaPluBase::segna(bool si)
 {
-    if (occupato_)
+    if (occupato_ || !listaPropria())
         return;
     const int r = lista_->currentRow();
     if (r < 1)
@@ -546,6 +761,11 @@ void ImportaPluBase::COMMIT_CELLA(int riga, int colonna)
             Archivio.DB->execute(QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"Id\" = ?")
                                      .arg(tabella_, QString::fromLatin1(c.campo)),
                                  {valore, id});
+            // The list shown changed with it.
+            const QList<QVariantList> ora = righeStaging(QStringLiteral("WHERE \"Id\" = ?"), {id});
+            for (QVariantList& r : mostrate_)
+                if (!ora.isEmpty() && r.value(0) == ora.first().value(0))
+                    r = ora.first();
         } catch (const db::Error& e) {
             // A value that does not fit its column is simply not stored.
             if (e.numero() != db::ErrTooLong && e.numero() != db::ErrRange && e.numero() != db::ErrType)
@@ -584,7 +804,10 @@ bool ImportaPluBase::tasto(QKeyEvent* k)
     const int c = lista_->currentColumn();
     if (occupato_ || r < 1 || c < 1 || c >= colonne_.size())
         return true;
-    if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete) {
+    const bool cancella = k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete;
+    if ((cancella || (k->text().size() == 1 && k->text().at(0).unicode() >= 32)) && !listaPropria())
+        return true;
+    if (cancella) {
         QString t = cella(r, c);
         t.chop(1);
         impostaCella(r, c, t);

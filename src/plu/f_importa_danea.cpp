@@ -52,50 +52,66 @@ F_IMPORTAPLU_DANEA::F_IMPORTAPLU_DANEA(QWidget* parent)
 bool F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(const QString& percorso, QList<QVariantList>& righe, QString* motivo)
 {
     righe.clear();
-    QList<QStringList> record;
-    if (!leggiCsv(percorso, record))
+    QString perche;
+    auto rifiuta = [&](const QString& m) {
+        if (motivo)
+            *motivo = m;
         return false;
+    };
+    FileTesto file;
+    if (!file.apri(percorso, perche))
+        return rifiuta(perche);
+    QStringList f;
+    qint64 n = 0;
     int id = 0;
-    for (qsizetype n = 0; n < record.size(); ++n) {
-        const QStringList& f = record.at(n);
+    while (recordCsv(file, f, &n, perche)) {
         if (f.size() <= kSeparatori)
             continue;
         // A header line or any other line whose numbers are not numbers.
         if (!IsNumeric(f.at(0)) || !IsNumeric(f.at(6)) || !IsNumeric(f.at(7)))
             continue;
+        // The reading stops here: nothing after the limit is held.
         if (++id > kMaxId)
-            return false;
+            return rifiuta(QStringLiteral("Riga %1: ").arg(n) + troppeRighe(kMaxId));
         int cod = 0, reparto = 0;
         try {
             cod = CInt(NumeroLocale(f.at(0)));
+        } catch (const db::Error&) {
+            return rifiuta(QStringLiteral("Riga %1: il codice %2 e' fuori dall'intervallo da -32768 a 32767.")
+                               .arg(n)
+                               .arg(Trim(f.at(0))));
+        }
+        try {
             reparto = CInt(NumeroLocale(f.at(6)));
         } catch (const db::Error&) {
-            return false;
+            return rifiuta(QStringLiteral("Riga %1: il reparto %2 e' fuori dall'intervallo da -32768 a 32767.")
+                               .arg(n)
+                               .arg(Trim(f.at(6))));
         }
         const double prezzo = NumeroLocale(f.at(7));
         const QString descrizione = testo(f.at(1));
         const QString categoria = testo(f.at(3));
         const QString barcode = testo(f.at(14));
         if (!std::isfinite(prezzo) || std::fabs(prezzo) > double(FLT_MAX))
-            return false;
+            return rifiuta(QStringLiteral("Riga %1: il prezzo %2 non e' un prezzo.").arg(n).arg(Trim(f.at(7))));
         const struct {
             const char* colonna;
             const QString& valore;
             int larghezza;
         } testi[] = {{"Descrizione1", descrizione, 50}, {"Categoria", categoria, 50}, {"Barcode", barcode, 20}};
         for (const auto& t : testi) {
-            if (t.valore.size() > t.larghezza) {
-                if (motivo)
-                    *motivo = QStringLiteral("Riga %1, %2: ").arg(n + 1).arg(QLatin1String(t.colonna)) +
-                              troppoLungo(t.larghezza);
-                return false;
-            }
+            const QString rifiuto = testoNonAmmesso(t.valore, t.larghezza);
+            if (!rifiuto.isEmpty())
+                return rifiuta(inRiga(n, t.colonna, rifiuto));
         }
         righe << QVariantList{id, cod, descrizione, prezzo, categoria, reparto, barcode, 0, 0, 0, 1};
     }
+    if (!perche.isEmpty())
+        return rifiuta(perche);
     // A file without a single article is not an article file.
     if (righe.isEmpty())
-        return false;
+        return rifiuta(QStringLiteral("Nel file non c'e' nessun articolo: nessuna riga ha codice, reparto e "
+                                      "prezzo in numeri."));
     // Keys 1 to 60 for the lowest codes.
     QList<int> ordine;
     for (int i = 0; i < righe.size(); ++i)
@@ -121,7 +137,7 @@ bool F_IMPORTAPLU_DANEA::leggiNelloStaging(const QString& percorso, QString& mot
 
 void F_IMPORTAPLU_DANEA::sostituisci()
 {
-    if (occupato_)
+    if (occupato_ || !listaPropria())
         return;
     QTableWidget* l = LISTA();
     const int r = l->currentRow();
@@ -143,7 +159,7 @@ void F_IMPORTAPLU_DANEA::sostituisci()
     d.FLGNUMERO = numero;
     d.LUNGHEZZA = colonna(c).tipo == Tipo::Testo ? colonna(c).lunghezza : 0;
     d.exec();
-    if (d.SCELTA != 1)
+    if (d.SCELTA != 1 || !listaPropria())
         return;
     // A value its column cannot hold changes no cell.
     if (!valoreAmmesso(c, d.DESTINAZIONE))

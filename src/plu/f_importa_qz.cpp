@@ -37,7 +37,7 @@ constexpr int kCampi = 24;
 constexpr int kMaxId = 32767;
 
 // One field into its column's value; false when it does not fit, with the
-// reason in `motivo` when there is one to tell.
+// reason in `motivo`.
 bool leggiCampo(const Campo& c, const QString& testo, QVariant& valore, QString& motivo)
 {
     switch (c.modo) {
@@ -47,6 +47,9 @@ bool leggiCampo(const Campo& c, const QString& testo, QVariant& valore, QString&
         try {
             valore = c.modo == Modo::Byte ? int(CByte(v)) : int(CInt(v));
         } catch (const db::Error&) {
+            motivo = QStringLiteral("il valore %1 e' fuori dall'intervallo da %2.")
+                         .arg(Trim(testo), c.modo == Modo::Byte ? QStringLiteral("0 a 255")
+                                                                 : QStringLiteral("-32768 a 32767"));
             return false;
         }
         return true;
@@ -54,10 +57,9 @@ bool leggiCampo(const Campo& c, const QString& testo, QVariant& valore, QString&
     case Modo::Testo:
     case Modo::Riempito: {
         const QString t = c.modo == Modo::Riempito ? ImportaPluBase::senzaRiempimento(testo) : testo;
-        if (t.size() > c.misura) {
-            motivo = QString::fromLatin1(c.colonna) + QStringLiteral(": ") + ImportaPluBase::troppoLungo(c.misura);
+        motivo = ImportaPluBase::testoNonAmmesso(t, c.misura);
+        if (!motivo.isEmpty())
             return false;
-        }
         valore = t;
         return true;
     }
@@ -66,14 +68,18 @@ bool leggiCampo(const Campo& c, const QString& testo, QVariant& valore, QString&
         QString t = testo;
         t.replace(u'.', u',');
         static const QRegularExpression forma(QStringLiteral("^ *[+-]?(\\d+(,\\d*)?|,\\d+) *$"));
-        if (!forma.match(t).hasMatch())
+        bool ok = forma.match(t).hasMatch();
+        double v = 0;
+        if (ok) {
+            t.remove(u' ');
+            t.replace(u',', u'.');
+            v = t.toDouble(&ok);
+        }
+        if (!ok || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX)) {
+            motivo = Trim(testo).isEmpty() ? QStringLiteral("manca il numero.")
+                                           : QStringLiteral("\"%1\" non e' un numero.").arg(testo);
             return false;
-        t.remove(u' ');
-        t.replace(u',', u'.');
-        bool ok = false;
-        double v = t.toDouble(&ok);
-        if (!ok || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX))
-            return false;
+        }
         const double scala = std::pow(10.0, c.misura);
         v = std::round(v * scala) / scala;
         valore = v;
@@ -108,34 +114,45 @@ F_IMPORTAPLU::F_IMPORTAPLU(QWidget* parent)
 bool F_IMPORTAPLU::LEGGI_ESPORTAZIONE(const QString& percorso, QList<QVariantList>& righe, QString* motivo)
 {
     righe.clear();
-    QStringList linee;
-    // The first line holds the column labels: a file without it is bad.
-    if (!leggiRighe(percorso, linee) || linee.isEmpty())
+    QString perche;
+    auto rifiuta = [&](const QString& m) {
+        if (motivo)
+            *motivo = m;
         return false;
+    };
+    FileTesto file;
+    QString linea;
+    if (!file.apri(percorso, perche))
+        return rifiuta(perche);
+    // The first line holds the column labels: a file without it is bad.
+    if (!file.riga(linea))
+        return rifiuta(file.motivo().isEmpty() ? QStringLiteral("Il file e' vuoto.") : file.motivo());
     int id = 0;
-    for (qsizetype n = 1; n < linee.size(); ++n) {
-        const QString linea = senzaControlli(linee.at(n));
+    while (file.riga(linea)) {
+        const qint64 n = file.numero();
+        linea = senzaControlli(linea);
         // An empty line (one a text editor left at the end) is no article.
         if (Trim(linea).isEmpty())
             continue;
-        if (linea.count(u';') < kCampi || ++id > kMaxId)
-            return false;
+        if (linea.count(u';') < kCampi)
+            return rifiuta(QStringLiteral("Riga %1: meno di %2 campi separati da \";\".").arg(n).arg(kCampi));
+        // The reading stops here: nothing after the limit is held.
+        if (++id > kMaxId)
+            return rifiuta(QStringLiteral("Riga %1: ").arg(n) + troppeRighe(kMaxId));
         const QStringList parti = linea.split(u';');
         QVariantList riga;
         riga << id;
         for (int i = 0; i < kCampi; ++i) {
             QVariant v;
-            QString perche;
-            if (!leggiCampo(campi[i], parti.at(i), v, perche)) {
-                if (motivo && !perche.isEmpty())
-                    *motivo = QStringLiteral("Riga %1, ").arg(n + 1) + perche;
-                return false;
-            }
+            if (!leggiCampo(campi[i], parti.at(i), v, perche))
+                return rifiuta(inRiga(n, campi[i].colonna, perche));
             riga << v;
         }
         riga << 1 << mascheraPiena() << 1;
         righe << riga;
     }
+    if (!file.motivo().isEmpty())
+        return rifiuta(file.motivo());
     return true;
 }
 

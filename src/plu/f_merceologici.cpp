@@ -46,7 +46,7 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent), fuoco
 {
     setObjectName(QStringLiteral("F_MERCEOLIGICI"));
     setWindowTitle(QStringLiteral("CATEGORIE MERCEOLOGICHE"));
-    setFont(carattere(QStringLiteral("Arial"), 11));
+    setFont(carattere(QStringLiteral("Arial"), 15));
     sfondo(this, coloreVb(Colori.Colore08));
     resize(930, 580);
     numero_.setNumeroDecimali(0);

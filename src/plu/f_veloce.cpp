@@ -51,7 +51,7 @@ F_VELOCE::F_VELOCE(QWidget* parent) : FinestraPluBase(parent)
 {
     setObjectName(QStringLiteral("F_VELOCE"));
     setWindowTitle(QStringLiteral("CAMBIO PREZZI RAPIDO"));
-    setFont(carattere(QStringLiteral("Arial"), 11));
+    setFont(carattere(QStringLiteral("Arial"), 15));
     sfondo(this, coloreVb(Colori.Colore08));
     resize(800, 580);
 
@@ -232,9 +232,6 @@ bool F_VELOCE::APPLICA_MODIFICHE()
         QSet<int> variati;
         for (const QVariantList& v : Archivio.DB->select(QStringLiteral("SELECT \"Codice\" FROM \"VARIATI\"")))
             variati.insert(v.value(0).toInt());
-        QString maschera = mascheraVuota();
-        for (int pos : {MASK_DESCRIZIONE1, MASK_FLGPREZZO, MASK_PREZZO, MASK_LOTTO, MASK_TIPOLOTTO})
-            maschera[pos - 1] = u'1';
 
         // All rows or none.
         db::Transaction tr(*Archivio.DB);
@@ -270,6 +267,11 @@ bool F_VELOCE::APPLICA_MODIFICHE()
                     lista_->setFocus();
                     return false;
                 }
+                // Marks saved elsewhere and not yet sent stay: the quick
+                // change adds its own.
+                QString maschera = mascheraInSospeso(*plu);
+                for (int pos : {MASK_DESCRIZIONE1, MASK_FLGPREZZO, MASK_PREZZO, MASK_LOTTO, MASK_TIPOLOTTO})
+                    maschera[pos - 1] = u'1';
                 plu->edit();
                 for (auto it = valori.cbegin(); it != valori.cend(); ++it)
                     plu->set(it.key(), it.value());

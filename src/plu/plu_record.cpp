@@ -113,6 +113,19 @@ std::optional<LimitePlu> CONTROLLA_PLU(const QVariantMap& valori, int articolo)
 QString mascheraVuota() { return QString(LUNGHEZZA_MASCHERA, QLatin1Char('0')); }
 QString mascheraPiena() { return QString(LUNGHEZZA_MASCHERA, QLatin1Char('1')); }
 
+QString mascheraInSospeso(const db::Cursor& riga)
+{
+    // A change saved earlier and not yet sent stays marked: "Invia PLU
+    // variati" sends only the marked fields.
+    if (riga.value(QStringLiteral("FlgVariato")).toInt() == 1) {
+        const QString prima = riga.value(QStringLiteral("CampiModificati")).toString();
+        static const QRegularExpression soloBit(QStringLiteral("^[01]{%1}$").arg(LUNGHEZZA_MASCHERA));
+        if (soloBit.match(prima).hasMatch())
+            return prima;
+    }
+    return mascheraVuota();
+}
+
 QString NORMALIZZA_TESTO(const QString& testo)
 {
     if (testo.isEmpty())
@@ -196,16 +209,12 @@ void SALVA_PLU(bool flgNuovo)
     } else {
         // The article's own row, whatever another window left the cursor on.
         if (!c.seek(d.Cod))
-            throw db::Error(db::ErrNoCurrentRow, QStringLiteral("Nessun record corrente."));
-        // A change saved earlier and not yet sent stays marked: "Invia PLU
-        // variati" sends only the marked fields.
-        maschera = mascheraVuota();
-        if (c.value(QStringLiteral("FlgVariato")).toInt() == 1) {
-            const QString prima = c.value(QStringLiteral("CampiModificati")).toString();
-            static const QRegularExpression soloBit(QStringLiteral("^[01]{%1}$").arg(LUNGHEZZA_MASCHERA));
-            if (soloBit.match(prima).hasMatch())
-                maschera = prima;
-        }
+            throw db::Error(db::ErrNoCurrentRow,
+                            QStringLiteral("L'articolo %1 non e' piu' nell'archivio: e' stato eliminato da un'altra "
+                                           "finestra o da un altro programma dopo che e' stato caricato. Per "
+                                           "salvarlo di nuovo, ricaricarne il codice e riscriverlo.")
+                                .arg(d.Cod));
+        maschera = mascheraInSospeso(c);
         auto segna = [&maschera](int pos, bool diverso) {
             if (diverso)
                 maschera[pos - 1] = QLatin1Char('1');

@@ -12,6 +12,8 @@
 
 namespace qz {
 
+namespace db { class Cursor; }
+
 // Positions (1-based) of the 30-character change mask CampiModificati.
 enum PosizioneMaschera : int {
     MASK_DESCRIZIONE1 = 1,
@@ -78,6 +80,10 @@ std::optional<LimitePlu> CONTROLLA_PLU(const QVariantMap& valori, int articolo =
 // Thirty "0" / thirty "1".
 QString mascheraVuota();
 QString mascheraPiena();
+// The change mask a save starts from on the cursor's current row: its marks
+// not yet sent (FlgVariato 1 and a well-formed mask), else thirty "0".
+// Every writer adds its own marks to it, so none drops another's.
+QString mascheraInSospeso(const db::Cursor& riga);
 
 // The text stored in a description column: one blank for an empty text,
 // the first 26 characters of a longer one, otherwise unchanged.

@@ -36,6 +36,9 @@ class BANCHI : public QWidget {
 public:
     // A job that yields is under way: the main window asks before it closes anything.
     Q_INVOKABLE bool lavoroInCorso() const { return occupato_ > 0; }
+    // A close was asked and the window closes itself shortly: a caller that
+    // met its refusal waits for it.
+    Q_INVOKABLE bool chiusuraInCorso() const { return flgUscita_; }
     explicit BANCHI(QWidget* parent = nullptr);
     ~BANCHI() override;
 

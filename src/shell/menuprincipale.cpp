@@ -3,14 +3,17 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QStyle>
+#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -45,6 +48,27 @@ QPointer<MENUPRINCIPALE>& corrente()
 }
 
 void attendiEventi() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+// A window that answers its first close request by closing itself a little
+// later refuses only for the moment: the close it announced is waited for
+// (the user's input held back meanwhile). False for a real refusal, or when
+// it is still open after a while.
+bool chiusaDaSola(QPointer<QMdiSubWindow> s)
+{
+    QWidget* f = s ? s->widget() : nullptr;
+    bool inCorso = false;
+    if (!f || f->metaObject()->indexOfMethod("chiusuraInCorso()") < 0 ||
+        !QMetaObject::invokeMethod(f, "chiusuraInCorso", Qt::DirectConnection, Q_RETURN_ARG(bool, inCorso)) ||
+        !inCorso)
+        return false;
+    QElapsedTimer tempo;
+    tempo.start();
+    while (s && !s->isHidden() && tempo.elapsed() < 5000) {
+        attendiEventi();
+        QThread::msleep(10);
+    }
+    return !s || s->isHidden();
+}
 
 } // namespace
 
@@ -533,14 +557,14 @@ bool MENUPRINCIPALE::chiudiFiglie(const QString& perche)
                                Finestra::F_TRACCIABILITA};
     for (Finestra f : ordine) {
         if (QPointer<QMdiSubWindow> s = figlie_.value(static_cast<int>(f))) {
-            if (!s->isHidden() && !s->close())
+            if (!s->isHidden() && !s->close() && !chiusaDaSola(s))
                 return false;
             attendiEventi();
         }
     }
     for (QMdiSubWindow* s : area_->subWindowList()) {
         QPointer<QMdiSubWindow> p(s);
-        if (p && !p->isHidden() && !p->close())
+        if (p && !p->isHidden() && !p->close() && !chiusaDaSola(p))
             return false;
         attendiEventi();
     }

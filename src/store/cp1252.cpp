@@ -1,5 +1,6 @@
 #include "cp1252.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <array>
 
@@ -33,6 +34,32 @@ unsigned char cp1252Code(QChar c)
         if (alti[i] == u)
             return static_cast<unsigned char>(0x80 + i);
     return '?';
+}
+
+QString primoFuoriCp1252(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            return text.mid(i, 2);
+        if (c.isSurrogate() || (cp1252Code(c) == '?' && c != u'?'))
+            return QString(c);
+    }
+    return {};
+}
+
+QString nomeCarattere(const QString& carattere)
+{
+    const QList<uint> codici = carattere.toUcs4();
+    const uint codice = codici.isEmpty() ? 0 : codici.first();
+    const QString codiceTesto = QStringLiteral("U+%1").arg(codice, 4, 16, QLatin1Char('0')).toUpper();
+    // A lone half of a pair, or a mark with nothing to sit on, is shown by
+    // its code alone.
+    const QChar primo = carattere.isEmpty() ? QChar() : carattere.at(0);
+    if (carattere.isEmpty() || (primo.isSurrogate() && carattere.size() == 1) ||
+        QChar::category(codice) == QChar::Mark_NonSpacing || QChar::category(codice) == QChar::Other_Control)
+        return codiceTesto;
+    return QLatin1Char('"') + carattere + QStringLiteral("\" (") + codiceTesto + QLatin1Char(')');
 }
 
 QByteArray toCp1252(const QString& text)

@@ -15,5 +15,11 @@ QString fromCp1252(const QByteArray& bytes);
 QString fromTextFile(const QByteArray& bytes);
 // The one-byte code of a character in Windows-1252, or '?' when it has none.
 unsigned char cp1252Code(QChar c);
+// The first character of the text that Windows-1252 cannot hold (one or two
+// UTF-16 units), or "" when it holds them all. Compose the text first
+// (QString::NormalizationForm_C): "e" and a combining accent fit as "é".
+QString primoFuoriCp1252(const QString& text);
+// How a character is named to the user: itself and its code, "Ł" (U+0141).
+QString nomeCarattere(const QString& carattere);
 
 } // namespace qz

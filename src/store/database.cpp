@@ -212,10 +212,10 @@ void buildNewDatabase(const QString& target, const QString& pw99, const QString&
     }
 }
 
-void failCreation(const QString& testo)
+void failCreation(const QString& testo, const QString& motivo = QString())
 {
-    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), testo);
-    MsgBox(testo, vbOKOnly, QStringLiteral("ERRORE"), 3);
+    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), motivo.isEmpty() ? testo : testo + QStringLiteral(": ") + motivo);
+    MsgBox(motivo.isEmpty() ? testo : testo + QLatin1Char('\n') + motivo, vbOKOnly, QStringLiteral("ERRORE"), 3);
     StatoProgramma.ATTUALEDB.clear();
 }
 
@@ -288,7 +288,10 @@ void CREADB()
     try {
         buildNewDatabase(path, pw99, pw1);
     } catch (const std::exception& e) {
-        failCreation(errorText(e));
+        // What failed, then why: a bare "Spazio su disco insufficiente."
+        // would not tell that no archive was made.
+        failCreation(QStringLiteral("IMPOSSIBILE CREARE L'ARCHIVIO %1!").arg(QDir::toNativeSeparators(path)),
+                     errorText(e));
         return;
     }
 

@@ -175,6 +175,7 @@ QList<QVariantList> Database::select(const QString& sql, const QVariantList& par
 void Database::begin()
 {
     if (sqlite3_get_autocommit(db_)) {
+        seguiFile();
         levels_.clear();
         exec(db_, "BEGIN IMMEDIATE");
         levels_.push_back(true);

@@ -87,6 +87,10 @@ public:
     Database& operator=(const Database&) = delete;
 
     QString path() const { return path_; }
+    // Which opening of the file this connection is, unique in the program:
+    // it changes when a replaced file is opened again, and with it the
+    // meaning of the engine's change counters (PRAGMA data_version).
+    quint64 apertura() const { return apertura_; }
 
     // One statement, every value a bound parameter (? placeholders).
     // Returns the number of rows changed.
@@ -117,10 +121,19 @@ private:
     friend class detail::Stmt;
     struct Cache;
     Database(sqlite3* db, const QString& path);
+    // Another program may replace the file (a compaction writes a new one
+    // and renames it over the old): the connection would go on reading the
+    // old one and refuse every write. Between statements and outside a
+    // transaction, a replaced file is opened again.
+    void seguiFile();
+    void ricordaFile();
     sqlite3* db_ = nullptr;
     QString path_;
     std::unique_ptr<Cache> cache_;  // prepared statements, always reset after use
     std::vector<bool> levels_;      // open transactions: true = BEGIN, false = SAVEPOINT
+    quint64 dispositivo_ = 0;       // the file the connection has open
+    quint64 inode_ = 0;
+    quint64 apertura_ = 0;
 };
 
 // All-or-nothing: rolls back unless commit() was called.

@@ -69,6 +69,12 @@ Error translate(int rc, const QString& msg)
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:
         return Error(ErrDuplicate, QStringLiteral("Valori duplicati nell'indice, nella chiave primaria o nella relazione."));
+    case SQLITE_READONLY_DBMOVED:
+        // Met only when the file was replaced during this very statement:
+        // the next one opens the new file.
+        return Error(ErrReadOnly, QStringLiteral("Impossibile aggiornare: un altro QZ ha appena sostituito il file "
+                                                 "dell'archivio (compattazione). Nulla e' stato salvato: "
+                                                 "ripetere l'operazione."));
     case SQLITE_CONSTRAINT_NOTNULL:
         return Error(ErrRequired, QStringLiteral("Il campo '%1' non puo' contenere un valore Null.")
                                       .arg(columnOf(afterColon(msg))));

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qz::db {
@@ -79,7 +80,45 @@ sqlite3* openHandle(const QString& absPath)
 
 // ---------------------------------------------------------------------------
 
-Database::Database(sqlite3* db, const QString& path) : db_(db), path_(path), cache_(std::make_unique<Cache>()) {}
+Database::Database(sqlite3* db, const QString& path) : db_(db), path_(path), cache_(std::make_unique<Cache>())
+{
+    ricordaFile();
+}
+
+void Database::ricordaFile()
+{
+    static quint64 aperture = 0;
+    apertura_ = ++aperture;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) == 0) {
+        dispositivo_ = quint64(st.st_dev);
+        inode_ = quint64(st.st_ino);
+    }
+}
+
+void Database::seguiFile()
+{
+    // Inside a transaction, or while a statement is being read, the
+    // connection stays on the file it started with.
+    if (!sqlite3_get_autocommit(db_))
+        return;
+    for (const auto& e : cache_->map)
+        if (e.busy)
+            return;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+        return; // gone: the statement fails on its own
+    if (quint64(st.st_dev) == dispositivo_ && quint64(st.st_ino) == inode_)
+        return;
+    sqlite3* nuovo = openHandle(path_);
+    for (auto& e : cache_->map)
+        sqlite3_finalize(e.st);
+    cache_->map.clear();
+    sqlite3_close_v2(db_);
+    db_ = nuovo;
+    levels_.clear();
+    ricordaFile();
+}
 
 Database::~Database()
 {

@@ -47,7 +47,7 @@ namespace detail {
 
 class Stmt {
 public:
-    Stmt(Database& db, const QString& sql) : h_(db.db_), cache_(db.cache_.get()), sql_(sql)
+    Stmt(Database& db, const QString& sql) : h_((db.seguiFile(), db.db_)), cache_(db.cache_.get()), sql_(sql)
     {
         auto it = cache_->map.find(sql);
         if (it != cache_->map.end() && !it->busy) {

@@ -1,9 +1,12 @@
 #include "errore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDevice>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ask.h"
 #include "db.h"
@@ -49,6 +52,32 @@ QString motivoErrno(int numero)
     default:
         return QStringLiteral("Errore del sistema: ") + QString::fromLocal8Bit(std::strerror(numero));
     }
+}
+
+QString motivoNonLeggibile(const QString& percorso)
+{
+    if (percorso.isEmpty())
+        return motivoErrno(ENOENT);
+    const QByteArray nome = QFile::encodeName(percorso);
+    struct stat st {};
+    if (::stat(nome.constData(), &st) != 0) {
+        const int numero = errno;
+        if (numero == ELOOP)
+            return QStringLiteral("Il collegamento gira su se stesso e non porta a nessun file");
+        struct stat l {};
+        if (numero == ENOENT && ::lstat(nome.constData(), &l) == 0 && S_ISLNK(l.st_mode))
+            return QStringLiteral("Il collegamento porta a un file che non esiste");
+        return motivoErrno(numero);
+    }
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("E' una cartella, non un file");
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return QStringLiteral("Non e' un file ma un canale tra programmi: la sua lettura non finirebbe");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("Non e' un file ma un dispositivo");
+    if (::access(nome.constData(), R_OK) != 0)
+        return motivoErrno(errno);
+    return {};
 }
 
 QString motivoFile(const QFileDevice& file)

@@ -22,6 +22,11 @@ void REGISTRA_ERRORE(const QString& testo, const QString& motivo = QString());
 QString motivoFile(const QFileDevice& file);
 // The same for a C library errno value.
 QString motivoErrno(int numero);
+// Why a path chosen as a file to read is none ("" when it is a regular file
+// that can be opened for reading): a folder, a FIFO or a device (whose
+// reading would never end or never begin), a link leading nowhere or round
+// in a loop, a missing file, no permission.
+QString motivoNonLeggibile(const QString& percorso);
 // The reason carried by an exception: a database error's own (Italian) text,
 // otherwise an Italian lead-in before the library's words.
 QString motivoEccezione(const std::exception& e);

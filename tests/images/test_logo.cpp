@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <sys/stat.h>
 
 #include "ask.h"
 #include "cprogbar.h"
@@ -193,6 +195,46 @@ TEST_F(Logo, StretchingAndBlackAndWhiteApplyOnlyTogether)
                                              "Immagine troppo alta! Massimo 1999 righe."}));
     EXPECT_FALSE(w.CmdTX()->isEnabled());
     EXPECT_EQ(w.logo().size(), QSize(530, 10));
+}
+
+// The picture question proposes "*.BMP" over every file; a chosen path
+// that is no file to read (a FIFO, a folder, a link round in a loop) is
+// refused with its reason, and the picture shown stays.
+TEST_F(Logo, TheQuestionProposesBitmapsAndAPathThatIsNoFileSaysWhy)
+{
+    FrmTXLogo w;
+    scegli(w, tinta(16, 4, Qt::black));
+    ASSERT_FALSE(db.domande.fileRequests.isEmpty());
+    const qz::FileRequest r = db.domande.fileRequests.last();
+    EXPECT_EQ(r.fileName, "*.BMP");
+    EXPECT_EQ(r.filter, "All (*.*)| *.*");
+    EXPECT_EQ(r.filterIndex, 1);
+    EXPECT_TRUE(r.mustExist);
+
+    const QString fifo = db.cartella.file(QStringLiteral("CODA.BMP"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString cartella = db.cartella.file(QStringLiteral("CARTELLA.BMP"));
+    ASSERT_TRUE(QDir().mkdir(cartella));
+    const QString giro = db.cartella.file(QStringLiteral("GIRO.BMP"));
+    ASSERT_TRUE(QFile::link(giro, giro));
+    const struct {
+        QString percorso;
+        const char* motivo;
+    } casi[] = {
+        {fifo, "Non e' un file ma un canale tra programmi: la sua lettura non finirebbe."},
+        {cartella, "E' una cartella, non un file."},
+        {giro, "Il collegamento gira su se stesso e non porta a nessun file."},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.motivo);
+        db.domande.asked.clear();
+        db.domande.answerFile(k.percorso);
+        w.scegliImmagine();
+        EXPECT_EQ(db.domande.asked, QStringList{QStringLiteral("IMPOSSIBILE LEGGERE %1!\r\n%2")
+                                                    .arg(QFileInfo(k.percorso).fileName(), k.motivo)});
+        EXPECT_FALSE(w.CmdTX()->isEnabled());
+        EXPECT_EQ(w.logo().size(), QSize(530, 4));
+    }
 }
 
 TEST_F(Logo, TransparentAreasReadAsWhiteAlsoWhenStretched)

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -15,12 +17,16 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "cp1252.h"
 #include "database.h"
 #include "esportaplu.h"
 #include "f_importa_danea.h"
 #include "f_importa_qz.h"
+#include "f_merceologici.h"
+#include "f_veloce.h"
 #include "fsostituisci.h"
 #include "helper_archivio.h"
 #include "state.h"
@@ -234,31 +240,35 @@ TEST_F(Importa, AnOwnExportThatCannotBeReadChangesNothing)
     struct Caso {
         const char* nome;
         QByteArray contenuto;
+        const char* motivo;
     } casi[] = {
-        {"empty file", ""},
+        {"empty file", "", "Il file e' vuoto."},
         {"23 separators on line 5",
-         kIntestazione + rigaQz(campiQz()) + "\r\n" + rigaQz(campiQz()) + "\r\n" + rigaQz(campiQz()) + "\r\n" + riga23 + "\r\n"},
-        {"letters in the price", kIntestazione + con(3, "ABC") + "\r\n"},
-        {"empty price", kIntestazione + con(3, "") + "\r\n"},
-        {"empty discount", kIntestazione + con(17, "") + "\r\n"},
-        {"51-character description", kIntestazione + con(1, QString(51, u'A')) + "\r\n"},
-        {"13-character barcode", kIntestazione + con(9, "1234567890123") + "\r\n"},
-        {"FlgPrezzo 256", kIntestazione + con(14, "0256") + "\r\n"},
-        {"code 40000", kIntestazione + con(0, "40000") + "\r\n"},
+         kIntestazione + rigaQz(campiQz()) + "\r\n" + rigaQz(campiQz()) + "\r\n" + rigaQz(campiQz()) + "\r\n" + riga23 + "\r\n",
+         "Riga 5: meno di 24 campi separati da \";\"."},
+        {"letters in the price", kIntestazione + con(3, "ABC") + "\r\n", "Riga 2, Prezzo: \"ABC\" non e' un numero."},
+        {"empty price", kIntestazione + con(3, "") + "\r\n", "Riga 2, Prezzo: manca il numero."},
+        {"empty discount", kIntestazione + con(17, "") + "\r\n", "Riga 2, Sconto: manca il numero."},
+        {"51-character description", kIntestazione + con(1, QString(51, u'A')) + "\r\n",
+         "Riga 2, Descrizione1: Testo troppo lungo!\r\nAl massimo 50 caratteri."},
+        {"13-character barcode", kIntestazione + con(9, "1234567890123") + "\r\n",
+         "Riga 2, FormatoBCR: Testo troppo lungo!\r\nAl massimo 12 caratteri."},
+        {"FlgPrezzo 256", kIntestazione + con(14, "0256") + "\r\n",
+         "Riga 2, FlgPrezzo: il valore 0256 e' fuori dall'intervallo da 0 a 255."},
+        {"code 40000", kIntestazione + con(0, "40000") + "\r\n",
+         "Riga 2, Cod: il valore 40000 e' fuori dall'intervallo da -32768 a 32767."},
     };
     for (const Caso& k : casi) {
         db.domande.asked.clear();
         leggi(w, file("CATTIVO.CSV", k.contenuto));
         // No "FINITO!": the list shown is still the one read from BUONO.CSV,
-        // and the status line says so.
-        ASSERT_EQ(db.domande.asked.size(), 1) << k.nome;
-        EXPECT_TRUE(db.domande.asked[0].startsWith("FILE NON CORRETTO!")) << k.nome;
+        // and the status line says so; the reason is told.
+        EXPECT_EQ(db.domande.asked, QStringList{QStringLiteral("FILE NON CORRETTO!\r\n") + k.motivo}) << k.nome;
         EXPECT_EQ(quanti("IMPORTADAQZ"), 2) << k.nome;
         EXPECT_EQ(w.LISTA()->rowCount(), 3) << k.nome;
         EXPECT_EQ(w.testoStato(), " Righe : 2") << k.nome;
         EXPECT_EQ(w.FileLista(), "Lista letta da: BUONO.CSV ") << k.nome;
     }
-    EXPECT_EQ(db.domande.asked[0], "FILE NON CORRETTO!");
     // A text too long for its column names the line, the column and the limit.
     db.domande.asked.clear();
     leggi(w, file("LUNGO.CSV", kIntestazione + rigaQz(campiQz()) + "\r\n" + con(15, QString(51, u'A')) + "\r\n"));
@@ -416,34 +426,59 @@ QByteArray rigaDanea(const QString& cod, const QString& descrizione, const QStri
 
 // A file read well but refused by the database: the user hears "FILE NON
 // CORRETTO!", the log keeps the database's reason.
-TEST_F(Importa, AStagingTheDatabaseRefusesIsLoggedWithItsReason)
+// A good file the database cannot take (a full disk, a refusal): the user
+// reads what failed and why, not that the file is bad.
+TEST_F(Importa, AStagingTheDatabaseRefusesIsToldWithItsReason)
 {
     qz::F_IMPORTAPLU qz;
     qz::F_IMPORTAPLU_DANEA danea;
+    QByteArray moltiQz = kIntestazione, moltiDanea;
+    for (int i = 1; i <= 400; ++i) {
+        moltiQz += rigaQz(campiQz(QString::number(i))) + "\r\n";
+        moltiDanea += rigaDanea(QString::number(i), "MELE GOLDEN DEL TRENTINO", "FRUTTA", "1", "1", "8001234567890");
+    }
+    const QString bloccato = QStringLiteral("CREATE TRIGGER blocca BEFORE INSERT ON %1 "
+                                            "BEGIN SELECT RAISE(ABORT, 'staging bloccato'); END");
     struct Caso {
+        const char* nome;
         qz::ImportaPluBase* w;
         const char* tabella;
         QByteArray contenuto;
+        QString guasto;   // what makes the database refuse
+        const char* motivo;
     } casi[] = {
-        {&qz, "IMPORTADAQZ", kIntestazione + rigaQz(campiQz("00001")) + "\r\n"},
-        {&danea, "IMPORTAPLU", rigaDanea("1", "MELE", "F", "1", "1", "")},
+        {"refused, own export", &qz, "IMPORTADAQZ", kIntestazione + rigaQz(campiQz("00001")) + "\r\n", bloccato,
+         "staging bloccato"},
+        {"refused, article file", &danea, "IMPORTAPLU", rigaDanea("1", "MELE", "F", "1", "1", ""), bloccato,
+         "staging bloccato"},
+        // The file may grow by no page: the disk is full for it.
+        {"disk full, own export", &qz, "IMPORTADAQZ", moltiQz, QStringLiteral("PRAGMA max_page_count = %2"),
+         "Spazio su disco insufficiente"},
+        {"disk full, article file", &danea, "IMPORTAPLU", moltiDanea, QStringLiteral("PRAGMA max_page_count = %2"),
+         "Spazio su disco insufficiente"},
     };
     for (const Caso& k : casi) {
-        SCOPED_TRACE(k.tabella);
+        SCOPED_TRACE(k.nome);
         k.w->show();
-        qz::Archivio.DB->execute(QStringLiteral("CREATE TRIGGER blocca BEFORE INSERT ON %1 "
-                                                "BEGIN SELECT RAISE(ABORT, 'staging bloccato'); END")
-                                     .arg(k.tabella));
+        const int pagine = qz::Archivio.DB->scalar("PRAGMA page_count").toInt();
+        QString guasto = k.guasto;
+        guasto.replace("%1", k.tabella).replace("%2", QString::number(pagine));
+        qz::Archivio.DB->execute(guasto);
         QFile::remove(db.cartella.file("LOG_TX.TXT"));
         db.domande.asked.clear();
         leggi(*k.w, file("A.CSV", k.contenuto));
-        EXPECT_EQ(db.domande.asked, QStringList{"FILE NON CORRETTO!"});
+        ASSERT_EQ(db.domande.asked.size(), 1);
+        const QString detto = db.domande.asked[0];
+        EXPECT_TRUE(detto.startsWith("LISTA NON SALVATA! Il file A.CSV e' corretto")) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(k.motivo)) << detto.toStdString();
         EXPECT_EQ(quanti(k.tabella), 0);
         const QByteArray log = db.cartella.read("LOG_TX.TXT");
-        EXPECT_TRUE(log.contains("ERRORE")) << log.toStdString();
         EXPECT_TRUE(log.contains("LISTA NON SALVATA")) << log.toStdString();
-        EXPECT_TRUE(log.contains("staging bloccato")) << log.toStdString();
-        qz::Archivio.DB->execute(QStringLiteral("DROP TRIGGER blocca"));
+        EXPECT_TRUE(log.contains(k.motivo)) << log.toStdString();
+        if (k.guasto == bloccato)
+            qz::Archivio.DB->execute(QStringLiteral("DROP TRIGGER blocca"));
+        else
+            qz::Archivio.DB->execute(QStringLiteral("PRAGMA max_page_count = 1073741823"));
         k.w->close();
     }
 }
@@ -513,8 +548,10 @@ TEST_F(Importa, AValueThatDoesNotFitLeavesTheStagedListAsItWas)
         {rigaDanea("2", QString(60, u'D'), "F", "1", "1", ""), lungo.arg("Descrizione1").arg(50)},
         {rigaDanea("2", "D", QString(51, u'C'), "1", "1", ""), lungo.arg("Categoria").arg(50)},
         {rigaDanea("2", "D", "C", "1", "1", QString(21, u'9')), lungo.arg("Barcode").arg(20)},
-        {rigaDanea("40000", "D", "C", "1", "1", ""), "FILE NON CORRETTO!"},
-        {rigaDanea("2", "D", "C", "99999", "1", ""), "FILE NON CORRETTO!"},
+        {rigaDanea("40000", "D", "C", "1", "1", ""),
+         "FILE NON CORRETTO!\r\nRiga 2: il codice 40000 e' fuori dall'intervallo da -32768 a 32767."},
+        {rigaDanea("2", "D", "C", "99999", "1", ""),
+         "FILE NON CORRETTO!\r\nRiga 2: il reparto 99999 e' fuori dall'intervallo da -32768 a 32767."},
     };
     for (const auto& k : casi) {
         db.domande.asked.clear();
@@ -597,7 +634,10 @@ TEST_F(Importa, AnArticleFileWithoutArticlesKeepsTheStagedList)
         SCOPED_TRACE(k.nome);
         db.domande.asked.clear();
         leggi(w, file("CATTIVO.CSV", k.contenuto));
-        EXPECT_EQ(db.domande.asked, QStringList{"FILE NON CORRETTO!"});
+        // Each with its reason.
+        ASSERT_EQ(db.domande.asked.size(), 1);
+        EXPECT_TRUE(db.domande.asked[0].startsWith("FILE NON CORRETTO!\r\n")) << db.domande.asked[0].toStdString();
+        EXPECT_GT(db.domande.asked[0].size(), 30) << db.domande.asked[0].toStdString();
         EXPECT_EQ(quanti("IMPORTAPLU"), 2);
         EXPECT_EQ(staged("IMPORTAPLU", 1, "FlgImporta").toInt(), 0);
         EXPECT_EQ(w.LISTA()->rowCount(), 3);
@@ -905,3 +945,205 @@ TEST_F(Importa, ReplaceChangesTheMatchingCellsOfTheColumn)
 }
 
 } // namespace
+
+namespace {
+
+// A UTF-8 file of either import with one article whose description is
+// `descrizione`, on the line `riga` says.
+struct FileConTesto {
+    const char* nome;
+    std::function<std::unique_ptr<qz::ImportaPluBase>()> apri;
+    std::function<QByteArray(const QString&)> contenuto;
+    const char* tabella;
+    int riga;   // the line of the article
+};
+
+QList<FileConTesto> fileConTesto()
+{
+    return {
+        {"own export", [] { return std::make_unique<qz::F_IMPORTAPLU>(); },
+         [](const QString& d) {
+             QStringList c = campiQz("00005");
+             c[1] = d;
+             QByteArray b;
+             for (const QString& s : c)
+                 b += s.toUtf8() + ';';
+             return kIntestazione + b + "\r\n";
+         },
+         "IMPORTADAQZ", 2},
+        {"article file", [] { return std::make_unique<qz::F_IMPORTAPLU_DANEA>(); },
+         [](const QString& d) {
+             return QByteArray("Cod.;Descrizione;;;;;;;;;;;;;;\r\n") + "4;PANE;;F;;;1;1;;;;;;;;\r\n5;" + d.toUtf8() +
+                    ";;F;;;1;2,5;;;;;;;;\r\n";
+         },
+         "IMPORTAPLU", 3},
+    };
+}
+
+} // namespace
+
+// What the scales cannot show is refused where it enters, with the line and
+// the character named; accents written as separate marks are composed
+// first, and the length is counted on the composed text.
+TEST_F(Importa, TextsTheScalesCannotShowAreRefusedNamingLineAndCharacter)
+{
+    const QString e = QStringLiteral("e") + QChar(0x0301);   // e and a combining acute accent
+    const struct {
+        const char* nome;
+        QString descrizione;
+        QString attesa;     // staged, or empty
+        QString carattere;  // named in the refusal, or empty
+    } casi[] = {
+        {"Polish letters", QString::fromUtf8("Łódź"), {}, QString::fromUtf8("\"Ł\" (U+0141)")},
+        {"a sign", QString::fromUtf8("PESO ≥ 2 KG"), {}, QString::fromUtf8("\"≥\" (U+2265)")},
+        {"an emoji", QString::fromUtf8("MELE 🍎"), {}, QString::fromUtf8("\"🍎\" (U+1F34E)")},
+        {"a mark on nothing to compose with", QStringLiteral("X") + QChar(0x0335), {}, "U+0335"},
+        {"a separate accent", QStringLiteral("Caf") + e, QString::fromUtf8("Café"), {}},
+        {"fifty composed letters", QString(e).repeated(50), QString(50, QChar(0xE9)), {}},
+        {"the euro sign", QString::fromUtf8("€ 2"), QString::fromUtf8("€ 2"), {}},
+    };
+    for (const FileConTesto& f : fileConTesto()) {
+        auto w = f.apri();
+        w->show();
+        for (const auto& k : casi) {
+            SCOPED_TRACE(std::string(f.nome) + ", " + k.nome);
+            db.domande.asked.clear();
+            leggi(*w, file("UNICODE.CSV", f.contenuto(k.descrizione)));
+            if (k.carattere.isEmpty()) {
+                EXPECT_EQ(db.domande.asked, QStringList{"FINITO!"});
+                const int id = quanti(f.tabella);
+                EXPECT_EQ(staged(f.tabella, id, "Descrizione1").toString(), k.attesa);
+            } else {
+                EXPECT_EQ(db.domande.asked,
+                          QStringList{QStringLiteral("FILE NON CORRETTO!\r\nRiga %1, Descrizione1: il carattere %2 non "
+                                                     "si puo' inviare alle bilance.")
+                                          .arg(f.riga)
+                                          .arg(k.carattere)});
+            }
+        }
+    }
+}
+
+// The imports read one line at a time: a file of line ends takes no more
+// memory than a short one, and a file with more articles than a list holds
+// stops at the limit with its reason.
+TEST_F(Importa, ReadingGoesLineByLineAndStopsAtTheArticleLimit)
+{
+    QByteArray aCapo(10 * 1024 * 1024, '\n');
+    const QString soloRighe = file("RIGHE.CSV", "Cod.;\r\n" + aCapo);
+    aCapo.clear();
+    rusage prima {};
+    getrusage(RUSAGE_SELF, &prima);
+    QList<QVariantList> righe;
+    QString motivo;
+    EXPECT_TRUE(qz::F_IMPORTAPLU::LEGGI_ESPORTAZIONE(soloRighe, righe, &motivo)) << motivo.toStdString();
+    EXPECT_TRUE(righe.isEmpty());
+    EXPECT_FALSE(qz::F_IMPORTAPLU_DANEA::LEGGI_ARTICOLI(soloRighe, righe, &motivo));
+    EXPECT_TRUE(motivo.startsWith("Nel file non c'e' nessun articolo")) << motivo.toStdString();
+    rusage dopo {};
+    getrusage(RUSAGE_SELF, &dopo);
+    // Kilobytes: the whole file twice over as text would be 40 MB.
+    EXPECT_LT(dopo.ru_maxrss - prima.ru_maxrss, 16 * 1024) << "peak grew by " << dopo.ru_maxrss - prima.ru_maxrss << " kB";
+
+    // One article more than a list holds: the reading ends at its line and
+    // the list read before stays.
+    QByteArray qzTroppi = kIntestazione, daneaTroppi;
+    for (int i = 1; i <= 32768; ++i) {
+        qzTroppi += rigaQz(campiQz(QString::number(i % 30000 + 1))) + "\r\n";
+        daneaTroppi += "1;A;;F;;;1;1;;;;;;;;\r\n";
+    }
+    qzTroppi += "NON LETTA";
+    const struct {
+        const char* nome;
+        std::function<std::unique_ptr<qz::ImportaPluBase>()> apri;
+        QByteArray primo, troppi;
+        const char* tabella;
+        int riga;
+    } casi[] = {
+        {"own export", [] { return std::make_unique<qz::F_IMPORTAPLU>(); },
+         kIntestazione + rigaQz(campiQz("00001")) + "\r\n", qzTroppi, "IMPORTADAQZ", 32769},
+        {"article file", [] { return std::make_unique<qz::F_IMPORTAPLU_DANEA>(); }, rigaDanea("1", "MELE", "F", "1", "1", ""),
+         daneaTroppi, "IMPORTAPLU", 32768},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        auto w = k.apri();
+        w->show();
+        leggi(*w, file("UNO.CSV", k.primo));
+        db.domande.asked.clear();
+        leggi(*w, file("TROPPI.CSV", k.troppi));
+        EXPECT_EQ(db.domande.asked,
+                  QStringList{QStringLiteral("FILE NON CORRETTO!\r\nRiga %1: Il file ha piu' di 32767 articoli: una "
+                                             "lista non ne puo' contenere di piu'.")
+                                  .arg(k.riga)});
+        EXPECT_EQ(quanti(k.tabella), 1);
+        EXPECT_EQ(w->FileLista(), "Lista letta da: UNO.CSV ");
+    }
+}
+
+// A chosen path that is no file to read: a FIFO (whose reading would never
+// end), a folder, a link round in a loop or leading nowhere. The user is
+// told why, and the list stays.
+TEST_F(Importa, AChosenPathThatIsNoFileToReadSaysWhy)
+{
+    const QString fifo = db.cartella.file("CODA.CSV");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString cartella = db.cartella.file("CARTELLA.CSV");
+    ASSERT_TRUE(QDir().mkdir(cartella));
+    const QString giro1 = db.cartella.file("GIRO1.CSV"), giro2 = db.cartella.file("GIRO2.CSV");
+    ASSERT_TRUE(QFile::link(giro2, giro1));
+    ASSERT_TRUE(QFile::link(giro1, giro2));
+    const QString rotto = db.cartella.file("ROTTO.CSV");
+    ASSERT_TRUE(QFile::link(db.cartella.file("NESSUNO.CSV"), rotto));
+    const struct {
+        const char* nome;
+        QString percorso;
+        const char* motivo;
+    } casi[] = {
+        {"FIFO", fifo, "Non e' un file ma un canale tra programmi: la sua lettura non finirebbe."},
+        {"folder", cartella, "E' una cartella, non un file."},
+        {"looping link", giro1, "Il collegamento gira su se stesso e non porta a nessun file."},
+        {"broken link", rotto, "Il collegamento porta a un file che non esiste."},
+    };
+    qz::F_IMPORTAPLU proprio;
+    qz::F_IMPORTAPLU_DANEA danea;
+    for (qz::ImportaPluBase* w : {static_cast<qz::ImportaPluBase*>(&proprio), static_cast<qz::ImportaPluBase*>(&danea)}) {
+        w->show();
+        leggi(*w, file("BUONO.CSV", w == &proprio ? kIntestazione + rigaQz(campiQz("00001")) + "\r\n"
+                                                   : rigaDanea("1", "MELE", "F", "1", "1", "")));
+        for (const auto& k : casi) {
+            SCOPED_TRACE(k.nome);
+            db.domande.asked.clear();
+            leggi(*w, k.percorso);
+            EXPECT_EQ(db.domande.asked, QStringList{QStringLiteral("IMPOSSIBILE LEGGERE %1!\r\n%2")
+                                                        .arg(QFileInfo(k.percorso).fileName(), k.motivo)});
+            EXPECT_EQ(w->NumRighe(), 1);
+            EXPECT_EQ(w->FileLista(), "Lista letta da: BUONO.CSV ");
+        }
+    }
+}
+
+// The category editor, the quick price change and both imports draw in
+// Arial 15; their grids and buttons keep their own smaller fonts.
+TEST_F(Importa, TheWindowsDrawInArial15)
+{
+    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> finestre[] = {
+        {"F_MERCEOLIGICI", [] { return std::make_unique<qz::F_MERCEOLIGICI>(); }},
+        {"F_VELOCE", [] { return std::make_unique<qz::F_VELOCE>(); }},
+        {"F_IMPORTAPLU", [] { return std::make_unique<qz::F_IMPORTAPLU>(); }},
+        {"F_IMPORTAPLU_DANEA", [] { return std::make_unique<qz::F_IMPORTAPLU_DANEA>(); }},
+    };
+    for (const auto& [nome, apri] : finestre) {
+        SCOPED_TRACE(nome);
+        auto w = apri();
+        EXPECT_EQ(w->font().family(), "Arial");
+        EXPECT_EQ(w->font().pointSizeF(), 15.0);
+        EXPECT_FALSE(w->font().bold());
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->objectName().startsWith("BT"))
+                EXPECT_EQ(b->font().pointSizeF(), 11.0) << b->text().toStdString();
+        auto* griglia = w->findChild<QTableWidget*>("LISTA");
+        if (griglia)
+            EXPECT_EQ(griglia->font().pointSizeF(), 11.0);
+    }
+}

@@ -758,3 +758,28 @@ TEST_F(FinestraPlu, ThePicturePageShowsTheGridAndAClickTakesThePictureNumber)
 }
 
 } // namespace
+
+namespace {
+
+// Another program deletes the article between its loading and its save:
+// the user reads that it was deleted, and the window keeps what was typed.
+TEST_F(FinestraPlu, SavingAnArticleAnotherProgramDeletedSaysSo)
+{
+    inserisciPlu(12);
+    Plu& p = apri();
+    carica(12);
+    scrivi(p.TXT(3), "NUOVO");
+    const QString scritto = p.TXT(3)->text();
+    qz::db::Database::open(qz::StatoProgramma.ATTUALEDB)
+        ->execute(QStringLiteral("DELETE FROM %1 WHERE Cod = 12").arg(tabella()));
+    chiesti().clear();
+    p.BT(3)->click();
+    ASSERT_EQ(chiesti().size(), 1);
+    EXPECT_EQ(chiesti()[0], "PLU n. 12 NON SALVATO\nL'articolo 12 non e' piu' nell'archivio: e' stato eliminato da "
+                            "un'altra finestra o da un altro programma dopo che e' stato caricato. Per salvarlo di "
+                            "nuovo, ricaricarne il codice e riscriverlo.");
+    EXPECT_FALSE(esiste(12));
+    EXPECT_EQ(p.TXT(3)->text(), scritto);
+}
+
+} // namespace

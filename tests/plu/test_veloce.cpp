@@ -17,6 +17,7 @@
 #include "ftx.h"
 #include "helper_archivio.h"
 #include "ini.h"
+#include "plu_record.h"
 #include "state.h"
 
 // Readable failures for Qt strings.
@@ -234,9 +235,53 @@ TEST_F(Veloce, SalvaWritesOnlyTheCellsChangedInTheGrid)
     EXPECT_EQ(campo(2, "Lotto").toString(), "L1239");
     EXPECT_FLOAT_EQ(campo(3, "Prezzo").toFloat(), -5.0f) << "the sign stays";
     EXPECT_EQ(campo(3, "Lotto").toString(), "X") << "batch mode 1: the cell is not stored";
-    for (int cod : {1, 2, 3}) {
+    for (int cod : {1, 3})
         EXPECT_EQ(campo(cod, "CampiModificati").toString(), mascheraVeloce()) << cod;
+    EXPECT_EQ(campo(2, "CampiModificati").toString(), kUni) << "its marks not yet sent stay";
+    for (int cod : {1, 2, 3})
         EXPECT_EQ(campo(cod, "FlgVariato").toInt(), 1) << cod;
+}
+
+// A change saved in the article editor and not yet sent keeps its marks
+// when the quick change saves the same article: both reach "Solo Variati".
+TEST_F(Veloce, SalvaAddsItsMarksToThoseNotYetSent)
+{
+    // The article editor saves a tare for article 1: position 7 only.
+    db.completaPlu(1);
+    bool nuovo = true;
+    qz::CARICA_PLU(1, nuovo);
+    ASSERT_FALSE(nuovo);
+    qz::DatiPlu.Tara = 250;
+    qz::SALVA_PLU(nuovo);
+    QString tara = kZeri;
+    tara[6] = u'1';
+    ASSERT_EQ(campo(1, "CampiModificati").toString(), tara);
+
+    QString unione = mascheraVeloce();
+    unione[6] = u'1';
+    const struct {
+        const char* caso;
+        QString prima;
+        int variato;
+        QString attesa;
+    } casi[] = {
+        {"the editor's tare", tara, 1, unione},
+        {"all marked", kUni, 1, kUni},
+        {"marks already sent", tara, 0, mascheraVeloce()},
+        {"a mask of another form", QStringLiteral("1X"), 1, mascheraVeloce()},
+    };
+    for (const auto& c : casi) {
+        qz::Archivio.DB->execute(
+            QStringLiteral("UPDATE %1 SET CampiModificati = ?, FlgVariato = ? WHERE Cod = 1").arg(db.tabellaBanco("PLU_")),
+            {c.prima, c.variato});
+        auto w = apri();
+        for (char ch : {'3', '0'})
+            carattere(*w, 1, 2, QLatin1Char(ch));
+        db.domande.answer(qz::vbYes);
+        w->BT(0)->click();
+        EXPECT_EQ(campo(1, "CampiModificati").toString(), c.attesa) << c.caso;
+        EXPECT_EQ(campo(1, "FlgVariato").toInt(), 1) << c.caso;
+        EXPECT_FLOAT_EQ(campo(1, "Tara").toFloat(), 250.0f) << c.caso;
     }
 }
 

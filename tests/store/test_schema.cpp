@@ -486,7 +486,11 @@ TEST_F(Creation, AFailureLeavesNoHalfBuiltDatabase)
         const QStringList errors = logLines("ERRORE");
         ASSERT_EQ(errors.size(), 1);
         ASSERT_EQ(asked.size(), 2);  // the request for a name, then the error
-        EXPECT_EQ("ERRORE |" + asked[1] + "|", errors[0]);
+        // What failed, then why.
+        const QString cosa = QStringLiteral("IMPOSSIBILE CREARE L'ARCHIVIO %1!\n").arg(c.answer);
+        EXPECT_TRUE(asked[1].startsWith(cosa)) << asked[1].toStdString();
+        EXPECT_GT(asked[1].size(), cosa.size() + 5) << asked[1].toStdString();
+        EXPECT_EQ("ERRORE |" + QString(asked[1]).replace("\n", ": ") + "|", errors[0]);
     }
 }
 

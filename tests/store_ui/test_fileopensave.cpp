@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -164,4 +167,63 @@ TEST(FileOpenSave, RealDialogTakesTheRequest)
     r.save = false;
     onDialog([](QFileDialog* d) { d->reject(); });
     EXPECT_EQ(qz::mostraDialogoFile(r), QString());
+}
+
+namespace {
+// The names the dialog's list offers in its folder (enabled entries).
+QStringList offerti(QFileDialog* d)
+{
+    auto* modello = d->findChild<QFileSystemModel*>();
+    if (!modello)
+        return {};
+    const QModelIndex cartella = modello->index(d->directory().absolutePath());
+    QStringList nomi;
+    for (int i = 0; i < modello->rowCount(cartella); ++i) {
+        const QModelIndex x = modello->index(i, 0, cartella);
+        if (modello->flags(x) & Qt::ItemIsEnabled)
+            nomi << modello->fileName(x);
+    }
+    nomi.sort();
+    return nomi;
+}
+} // namespace
+
+// An open question with a proposed pattern, as the imports and the logo
+// sender ask: the pattern stands in the name box and lists only its files,
+// whatever their case; the list of types reads "All (*.*)" and, chosen,
+// offers every file, also one without a dot.
+TEST(FileOpenSave, AProposedPatternListsItsFilesUnderTheFilterAsWritten)
+{
+    QTemporaryDir dir;
+    for (const char* n : {"A.CSV", "b.csv", "C.TXT", "NODOT"})
+        QFile(dir.filePath(n)).open(QIODevice::WriteOnly);
+    qz::FileRequest r;
+    r.save = false;
+    r.mustExist = true;
+    r.fileName = "*.CSV";
+    r.initDir = dir.path();
+    r.title = "SELEZIONE FILE ARTICOLI";
+    r.filter = "All (*.*)| *.*";
+    r.filterIndex = 1;
+    QString tipo, nome;
+    QStringList proposti, tutti;
+    onDialog([&](QFileDialog* d) {
+        auto* tipi = d->findChild<QComboBox*>("fileTypeCombo");
+        auto* casella = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(tipi && casella);
+        tipo = tipi->currentText();
+        nome = casella->text();
+        qztest::attendiFinche([&] { return offerti(d).size() >= 2; });
+        proposti = offerti(d);
+        // The user picks the type.
+        tipi->activated(0);
+        qztest::attendiFinche([&] { return offerti(d).size() >= 4; });
+        tutti = offerti(d);
+        d->reject();
+    });
+    EXPECT_EQ(qz::mostraDialogoFile(r), QString());
+    EXPECT_EQ(tipo, "All (*.*)");
+    EXPECT_EQ(nome, "*.CSV");
+    EXPECT_EQ(proposti, (QStringList{"A.CSV", "b.csv"}));
+    EXPECT_EQ(tutti, (QStringList{"A.CSV", "C.TXT", "NODOT", "b.csv"}));
 }

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 namespace qz {
@@ -17,6 +20,20 @@ QList<QPair<QString, QString>> coppieFiltro(const QString& filtro)
         out.append({parts.at(i), parts.at(i + 1)});
     return out;
 }
+
+namespace {
+
+// The filter as the user reads it in the list of types: the words of a
+// pair that shows its patterns itself ("All (*.*)"); "" for the others.
+QStringList filtriMostrati(const QString& filtro)
+{
+    QStringList out;
+    for (const auto& coppia : coppieFiltro(filtro))
+        out << (coppia.first.contains(u'(') ? coppia.first.trimmed() : QString());
+    return out;
+}
+
+} // namespace
 
 QStringList filtriQt(const QString& filtro)
 {
@@ -63,6 +80,14 @@ QString mostraDialogoFile(const FileRequest& r)
     d.setNameFilters(filtri);
     if (r.filterIndex >= 1 && r.filterIndex <= filtri.size())
         d.selectNameFilter(filtri.at(r.filterIndex - 1));
+    // The list of types reads as the filter was written ("All (*.*)"),
+    // while "*.*" still shows the files without a dot.
+    const QStringList mostrati = filtriMostrati(r.filter);
+    if (auto* tipi = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        for (int i = 0; i < tipi->count() && i < mostrati.size(); ++i)
+            if (!mostrati.at(i).isEmpty())
+                tipi->setItemText(i, mostrati.at(i));
+    }
     if (!r.defaultExt.isEmpty())
         d.setDefaultSuffix(r.defaultExt);
     QString start = r.initDir;
@@ -73,8 +98,19 @@ QString mostraDialogoFile(const FileRequest& r)
     }
     if (!start.isEmpty() && QDir(start).exists())
         d.setDirectory(start);
-    if (!nome.isEmpty() && !nome.contains(u'*') && !nome.contains(u'?'))
+    if (!nome.isEmpty() && !nome.contains(u'*') && !nome.contains(u'?')) {
         d.selectFile(nome);
+    } else if (!nome.isEmpty()) {
+        // A proposed pattern ("*.CSV") stands in the name box and lists only
+        // the files it matches, whatever the case of their names, until the
+        // user picks a type.
+        auto* casella = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* modello = d.findChild<QFileSystemModel*>();
+        if (casella && modello) {
+            casella->setText(nome);
+            modello->setNameFilters({nome});
+        }
+    }
     if (d.exec() != QDialog::Accepted)
         return {};
     const QStringList files = d.selectedFiles();

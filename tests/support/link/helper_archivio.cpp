@@ -40,6 +40,22 @@ void ArchivioProva::inserisci(const QString& tabella, const QVariantMap& valori)
                              param);
 }
 
+void ArchivioProva::completaPlu(int cod)
+{
+    QStringList set;
+    for (const char* t : {"Descrizione2", "TestoGenerico"})
+        set << QStringLiteral("%1 = COALESCE(%1, ' ')").arg(QLatin1String(t));
+    for (const char* t : {"FormatoBCR", "Lotto"})
+        set << QStringLiteral("%1 = COALESCE(%1, '0')").arg(QLatin1String(t));
+    set << QStringLiteral("FlgPrezzo = COALESCE(FlgPrezzo, 1)");
+    for (const char* n : {"ModoVEN", "CodMer", "NumTasto", "Tara", "Reparto", "Sconto", "GGScad", "ModoScad",
+                          "IdTracciabilita", "IdRicetta", "IDEtichetta", "TipoBCR", "IdNutrizionali", "TipoLotto"})
+        set << QStringLiteral("%1 = COALESCE(%1, 0)").arg(QLatin1String(n));
+    qz::Archivio.DB->execute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE Cod = ?").arg(tabellaBanco(QStringLiteral("PLU_")), set.join(u',')),
+        {cod});
+}
+
 void ArchivioProva::aggiorna(const QString& tabella, const QString& chiave, const QVariant& valoreChiave,
                              const QVariantMap& valori)
 {

@@ -29,6 +29,9 @@ public:
                   const QVariantMap& valori);
     // The current counter's table for a prefix ("PLU_" -> "PLU_001").
     QString tabellaBanco(const QString& prefisso) const;
+    // Gives the empty columns of article `cod` the values a new article
+    // gets, so that the article editor's load and save take the row.
+    void completaPlu(int cod);
 
     // MESSTX rows as bytes, in queue order.
     QList<QByteArray> coda() const;
