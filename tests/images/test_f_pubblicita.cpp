@@ -211,8 +211,9 @@ TEST_F(FinestraPubblicita, AFrameThatCannotBeWrittenSendsNothing)
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         QDir(db.cartella.path()).mkpath(QStringLiteral("APPOGGIO"));
-        if (!c.limite)
+        if (!c.limite) {
             ASSERT_TRUE(QDir(db.cartella.path()).mkpath(QStringLiteral("APPOGGIO/ANI101.BMP")));
+        }
         auto w = apri();
         w->LISTIMG()->setSelezionato(1, true);
         w->LISTIMG()->setSelezionato(2, true);

@@ -1140,10 +1140,12 @@ TEST_F(Importa, TheWindowsDrawInArial15)
         EXPECT_EQ(w->font().pointSizeF(), 15.0);
         EXPECT_FALSE(w->font().bold());
         for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->objectName().startsWith("BT"))
+            if (b->objectName().startsWith("BT")) {
                 EXPECT_EQ(b->font().pointSizeF(), 11.0) << b->text().toStdString();
+            }
         auto* griglia = w->findChild<QTableWidget*>("LISTA");
-        if (griglia)
+        if (griglia) {
             EXPECT_EQ(griglia->font().pointSizeF(), 11.0);
+        }
     }
 }
