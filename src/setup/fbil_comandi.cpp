@@ -4,7 +4,9 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QImageReader>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -12,6 +14,8 @@
 #include "ask.h"
 #include "database.h"
 #include "db.h"
+#include "errore.h"
+#include "figura_file.h"
 #include "ftx.h"
 #include "link.h"
 #include "log.h"
@@ -315,8 +319,16 @@ void FBIL::mostraCaricata()
 {
     if (!scheda_.FlgNuova) {
         immagine_->svuota();
-        if (scheda_.FlgImmagine)
-            immagine_->setSfondo(QImage(FILE_IMMAGINE_BILANCIA(scheda_.B.ID)));
+        if (scheda_.FlgImmagine) {
+            // The stored bytes, which "Salva" stores again, not the file
+            // another program may have replaced since.
+            QString motivo;
+            const QImage salvata = caricaFiguraDati(scheda_.Immagine, &motivo);
+            if (salvata.isNull())
+                REGISTRA_ERRORE(QStringLiteral("Immagine della bilancia %1 non mostrata").arg(scheda_.B.ID),
+                                motivo.isEmpty() ? QStringLiteral("formato non riconosciuto") : motivo);
+            immagine_->setSfondo(salvata);
+        }
     }
     pubblica();
     RIEMPI_MASCHERA();
@@ -381,15 +393,31 @@ void FBIL::scegliImmagine()
     if (file.isEmpty()) {
         immagine_->cancellaDisegno();
     } else {
-        QImageReader lettore(file);
-        lettore.setAutoTransform(true);
-        const QImage letta = lettore.read();
-        if (!letta.isNull()) {
+        QString motivo;
+        const QImage letta = caricaFigura(file, &motivo, true);
+        if (letta.isNull()) {
+            // A file of no picture format changes nothing, silently; a
+            // damaged or too large picture is told.
+            if (!motivo.isEmpty())
+                MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: ") + QFileInfo(file).fileName(), motivo);
+        } else {
             const QImage scalata = letta.scaled(600, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                        .convertToFormat(QImage::Format_RGB888);
-            scalata.save(FILE_IMMAGINE_BILANCIA(idConfermato_), "BMP");
-            immagine_->setDisegno(scalata);
-            scheda_.FlgImmagine = true;
+            QByteArray dati;
+            QBuffer buffer(&dati);
+            buffer.open(QIODevice::WriteOnly);
+            scalata.save(&buffer, "BMP");
+            // The picture is taken only with its working file written whole:
+            // what "Salva" stores is what the box shows.
+            const QString lavoro = FILE_IMMAGINE_BILANCIA(idConfermato_);
+            QSaveFile f(lavoro);
+            if (!(f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size() && f.flush() && f.commit())) {
+                MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: impossibile scrivere ") + lavoro, motivoFile(f));
+            } else {
+                immagine_->setDisegno(scalata);
+                scheda_.Immagine = dati;
+                scheda_.FlgImmagine = true;
+            }
         }
     }
     immagine_->update();
@@ -406,6 +434,7 @@ void FBIL::cancellaImmagine()
         return;
     }
     CANCELLA_FILE(FILE_IMMAGINE_BILANCIA(idConfermato_));
+    scheda_.Immagine.clear();
     immagine_->svuota();
 }
 

@@ -29,7 +29,6 @@ void SALVA_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
 {
     if (!QFileInfo(path).isFile())
         return;
-    const QString table = pictureTable(bilancia);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         fileError(f);
@@ -37,7 +36,12 @@ void SALVA_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
     if (f.error() != QFileDevice::NoError)
         fileError(f);
     f.close();
+    SALVA_DATI_IMMAGINE_DB(cod, bytes, bilancia);
+}
 
+void SALVA_DATI_IMMAGINE_DB(int16_t cod, const QByteArray& bytes, bool bilancia)
+{
+    const QString table = pictureTable(bilancia);
     auto d = db::Database::open(StatoProgramma.ATTUALEDB);
     db::Transaction tx(*d);
     const bool exists =
@@ -73,6 +77,18 @@ bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
         fileError(f);
     if (!f.flush())
         fileError(f);
+    return true;
+}
+
+bool LEGGI_IMMAGINE_DB(int16_t cod, bool bilancia, QByteArray* dati)
+{
+    auto d = db::Database::open(StatoProgramma.ATTUALEDB);
+    const QList<QVariantList> rows =
+        d->select(QStringLiteral("SELECT Img FROM %1 WHERE Cod = ?").arg(pictureTable(bilancia)), {cod});
+    if (rows.isEmpty())
+        return false;
+    if (dati)
+        *dati = rows.first().value(0).toByteArray();
     return true;
 }
 
