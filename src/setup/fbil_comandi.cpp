@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QBuffer>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -16,6 +15,7 @@
 #include "db.h"
 #include "errore.h"
 #include "figura_file.h"
+#include "scrittura.h"
 #include "ftx.h"
 #include "link.h"
 #include "log.h"
@@ -410,9 +410,9 @@ void FBIL::scegliImmagine()
             // The picture is taken only with its working file written whole:
             // what "Salva" stores is what the box shows.
             const QString lavoro = FILE_IMMAGINE_BILANCIA(idConfermato_);
-            QSaveFile f(lavoro);
-            if (!(f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size() && f.flush() && f.commit())) {
-                MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: impossibile scrivere ") + lavoro, motivoFile(f));
+            QString perche;
+            if (!scriviFileIntero(lavoro, dati, &perche)) {
+                MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: impossibile scrivere ") + lavoro, perche);
             } else {
                 immagine_->setDisegno(scalata);
                 scheda_.Immagine = dati;

@@ -12,30 +12,14 @@
 #include <vector>
 
 #include "figura_file.h"
+#include "figure_guaste.h"
 #include "testsupport.h"
 
 using qz::caricaFigura;
 using qz::caricaFiguraDati;
+using namespace qztest;
 
 namespace {
-
-QImage sfumatura(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x * 7 + y * 13) & 255));
-    return img;
-}
-
-QByteArray salva(const QImage& img, const char* formato)
-{
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(img.save(&buf, formato)) << formato;
-    return b;
-}
 
 void metti32(QByteArray& b, int i, quint32 v) { qToLittleEndian<quint32>(v, b.data() + i); }
 
@@ -57,7 +41,7 @@ QImage tavolozza16(int w, int h)
 // real paletted BMP, with the stream given.
 QByteArray bmpRle(const QByteArray& stream, bool quattroBit)
 {
-    QByteArray b = salva(tavolozza16(16, 4), "BMP");
+    QByteArray b = datiFigura(tavolozza16(16, 4), "BMP");
     const quint32 inizio = qFromLittleEndian<quint32>(b.constData() + 10);
     b.truncate(int(inizio));
     qToLittleEndian<quint16>(quattroBit ? 4 : 8, b.data() + 28);
@@ -83,96 +67,6 @@ QByteArray righeRle(int righe, bool quattroBit)
 }
 
 const QByteArray kFineRle("\x00\x01", 2);
-
-// A GIF of a paletted picture: 8-bit codes written one by one, a clear code
-// every 250 so the code size stays 9 bits. `pixel` of them are coded.
-QByteArray gif(const QImage& img, qint64 pixel = -1, bool conFine = true)
-{
-    QByteArray b("GIF89a");
-    auto u16 = [&](int v) { b += char(v & 0xFF); b += char(v >> 8); };
-    u16(img.width());
-    u16(img.height());
-    b += char(0xF7);
-    b += char(0);
-    b += char(0);
-    for (int i = 0; i < 256; ++i) {
-        const QRgb c = i < img.colorCount() ? img.color(i) : 0;
-        b += char(qRed(c));
-        b += char(qGreen(c));
-        b += char(qBlue(c));
-    }
-    b += char(0x2C);
-    u16(0);
-    u16(0);
-    u16(img.width());
-    u16(img.height());
-    b += char(0);
-    b += char(8);
-    QByteArray dati;
-    quint32 acc = 0;
-    int nbit = 0;
-    auto codice = [&](int c) {
-        acc |= quint32(c) << nbit;
-        nbit += 9;
-        while (nbit >= 8) {
-            dati += char(acc & 0xFF);
-            acc >>= 8;
-            nbit -= 8;
-        }
-    };
-    const qint64 tutti = pixel < 0 ? qint64(img.width()) * img.height() : pixel;
-    for (qint64 i = 0; i < tutti; ++i) {
-        if (i % 250 == 0)
-            codice(256);
-        codice(img.pixelIndex(int(i % img.width()), int(i / img.width())));
-    }
-    if (conFine)
-        codice(257);
-    if (nbit > 0)
-        dati += char(acc & 0xFF);
-    for (int i = 0; i < dati.size(); i += 255) {
-        const QByteArray pezzo = dati.mid(i, 255);
-        b += char(pezzo.size());
-        b += pezzo;
-    }
-    b += char(0);
-    b += char(0x3B);
-    return b;
-}
-
-quint32 crc32(const QByteArray& d)
-{
-    quint32 c = 0xFFFFFFFFu;
-    for (char ch : d) {
-        c ^= quint8(ch);
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
-// A real PNG whose header claims another size (its checksum made right).
-QByteArray pngMisura(quint32 w, quint32 h)
-{
-    QByteArray b = salva(sfumatura(8, 8), "PNG");
-    qToBigEndian<quint32>(w, b.data() + 16);
-    qToBigEndian<quint32>(h, b.data() + 20);
-    qToBigEndian<quint32>(crc32(b.mid(12, 17)), b.data() + 29);
-    return b;
-}
-
-// A real JPEG whose frame header claims another size.
-QByteArray jpegMisura(quint16 w, quint16 h)
-{
-    QByteArray b = salva(sfumatura(16, 16), "JPG");
-    for (int i = 2; i + 9 < b.size(); ++i)
-        if (quint8(b[i]) == 0xFF && quint8(b[i + 1]) == 0xC0) {
-            qToBigEndian<quint16>(h, b.data() + i + 5);
-            qToBigEndian<quint16>(w, b.data() + i + 7);
-            break;
-        }
-    return b;
-}
 
 // Leaves freed memory of the sizes the decoders ask for full of `byte`, so
 // a pixel taken from memory shows.
@@ -213,8 +107,8 @@ bool stessiColori(const QImage& a, const QImage& b)
 
 TEST(CaricaFigura, DamagedPicturesAreRefusedWhateverMemoryHeld)
 {
-    const QByteArray bmp24 = salva(sfumatura(64, 48), "BMP");
-    const QByteArray bmp4 = salva(tavolozza16(40, 30), "BMP"); // 16 colours: 4 bits a pixel
+    const QByteArray bmp24 = datiFigura(sfumatura(64, 48), "BMP");
+    const QByteArray bmp4 = datiFigura(tavolozza16(40, 30), "BMP"); // 16 colours: 4 bits a pixel
     auto testaBmp = [&](quint32 misura) {
         QByteArray b = bmp24;
         metti32(b, 14, misura);
@@ -228,8 +122,8 @@ TEST(CaricaFigura, DamagedPicturesAreRefusedWhateverMemoryHeld)
     QByteArray enorme = bmp24.left(60);
     metti32(enorme, 18, 0x7FFFFFFF);
     metti32(enorme, 22, 0x7FFFFFFF);
-    const QByteArray jpg = salva(sfumatura(64, 48), "JPG");
-    const QByteArray png = salva(sfumatura(64, 48), "PNG");
+    const QByteArray jpg = datiFigura(sfumatura(64, 48), "JPG");
+    const QByteArray png = datiFigura(sfumatura(64, 48), "PNG");
     QImage paletta = tavolozza16(40, 30);
     const QByteArray gifIntera = gif(paletta);
 
@@ -258,13 +152,13 @@ TEST(CaricaFigura, DamagedPicturesAreRefusedWhateverMemoryHeld)
         {"RLE4 early end", bmpRle(righeRle(3, true) + kFineRle, true), mancano},
         {"RLE4 delta", bmpRle(QByteArray("\x00\x02\x10\x00", 4) + righeRle(4, true) + kFineRle, true), mancano},
         {"RLE4 cut absolute run", bmpRle(righeRle(3, true) + QByteArray("\x00\x10\x12\x34", 4), true), "file incompleto"},
-        {"BMP cut to 12000 bytes", salva(sfumatura(120, 80), "BMP").left(12000), "file incompleto: 12000 byte su"},
+        {"BMP cut to 12000 bytes", datiFigura(sfumatura(120, 80), "BMP").left(12000), "file incompleto: 12000 byte su"},
         {"BMP claiming 2^31 x 2^31", enorme, "file incompleto: 60 byte su"},
         {"JPEG cut", jpg.left(jpg.size() * 2 / 3), "file incompleto"},
         {"JPEG without its end", jpg.chopped(2), "file incompleto"},
-        {"JPEG claiming 60000 x 60000", jpegMisura(60000, 60000), "immagine troppo grande: 60000 x 60000 pixel"},
+        {"JPEG claiming 60000 x 60000", jpegConMisura(60000, 60000), "immagine troppo grande: 60000 x 60000 pixel"},
         {"PNG cut", png.left(png.size() * 2 / 3), "dati dell'immagine non validi"},
-        {"PNG claiming 100000 x 100000", pngMisura(100000, 100000), "immagine troppo grande: 100000 x 100000 pixel"},
+        {"PNG claiming 100000 x 100000", pngConMisura(100000, 100000), "immagine troppo grande: 100000 x 100000 pixel"},
         {"GIF cut", gifIntera.left(gifIntera.size() * 2 / 3), "file incompleto"},
         {"GIF data ending early", gif(paletta, 600), mancano},
         {"GIF data cut without end code", gif(paletta, 900, false), mancano},
@@ -299,16 +193,16 @@ TEST(CaricaFigura, WholePicturesComeBackPixelForPixel)
         QSize misura;
     };
     const std::vector<Caso> casi = {
-        {"BMP 24", salva(sorgente, "BMP"), sorgente, {64, 48}},
-        {"BMP paletted", salva(paletta, "BMP"), paletta, {40, 30}},
-        {"BMP 1 bit", salva(mono, "BMP"), mono, {21, 5}},
+        {"BMP 24", datiFigura(sorgente, "BMP"), sorgente, {64, 48}},
+        {"BMP paletted", datiFigura(paletta, "BMP"), paletta, {40, 30}},
+        {"BMP 1 bit", datiFigura(mono, "BMP"), mono, {21, 5}},
         {"RLE8 whole", bmpRle(righeRle(4, false) + kFineRle, false), rle, {16, 4}},
         {"RLE8 whole without end mark", bmpRle(righeRle(4, false), false), rle, {16, 4}},
         {"RLE4 whole", bmpRle(righeRle(4, true) + kFineRle, true), rle, {16, 4}},
-        {"PNG", salva(sorgente, "PNG"), sorgente, {64, 48}},
+        {"PNG", datiFigura(sorgente, "PNG"), sorgente, {64, 48}},
         {"GIF", gif(paletta), paletta, {40, 30}},
-        {"JPEG", salva(sorgente, "JPG"), {}, {64, 48}},
-        {"PPM", salva(sorgente, "PPM"), sorgente, {64, 48}},
+        {"JPEG", datiFigura(sorgente, "JPG"), {}, {64, 48}},
+        {"PPM", datiFigura(sorgente, "PPM"), sorgente, {64, 48}},
     };
     for (const Caso& c : casi) {
         const Esito a = carica(c.dati, 0xA5);
@@ -326,7 +220,7 @@ TEST(CaricaFigura, FilesThatAreNoPictureOrCannotBeReadSayWhichIsWhich)
 {
     qztest::ProgramFolder pf;
     pf.write("TESTO.BMP", "just some words, no picture");
-    pf.write("FOTO.PNG", salva(sfumatura(10, 10), "PNG"));
+    pf.write("FOTO.PNG", datiFigura(sfumatura(10, 10), "PNG"));
     QString motivo = QStringLiteral("x");
     // No picture format: nothing to say, the caller decides.
     EXPECT_TRUE(caricaFigura(pf.file("TESTO.BMP"), &motivo).isNull());
