@@ -63,13 +63,9 @@ bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
 {
     if (QFileInfo(path).isFile() && !QFile::remove(path))
         throw db::Error(db::ErrGeneric, QStringLiteral("Impossibile cancellare %1").arg(path));
-    const QString table = pictureTable(bilancia);
-    auto d = db::Database::open(StatoProgramma.ATTUALEDB);
-    const QList<QVariantList> rows =
-        d->select(QStringLiteral("SELECT Img FROM %1 WHERE Cod = ?").arg(table), {cod});
-    if (rows.isEmpty())
+    QByteArray bytes;
+    if (!LEGGI_IMMAGINE_DB(cod, bilancia, &bytes))
         return false;
-    const QByteArray bytes = rows.first().value(0).toByteArray();
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fileError(f);

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 
 #include "db.h"
+#include "figure_guaste.h"
 #include "helper_immagini.h"
 #include "state.h"
 #include "uclistaimmaggini.h"
@@ -244,6 +245,8 @@ TEST_F(Griglia, ACutOrDamagedPictureIsRefusedAndNothingIsStored)
     grande.fill(Qt::blue);
     const QByteArray bmp = figura(grande);
     const QByteArray png = figura(grande, "PNG");
+    const QByteArray jpg = figura(qztest::sfumatura(640, 426), "JPG");
+    const QByteArray gif = qztest::gif(qztest::sfumatura(64, 48).convertToFormat(QImage::Format_Indexed8));
     const struct {
         const char* nome;
         QByteArray byte;
@@ -251,6 +254,10 @@ TEST_F(Griglia, ACutOrDamagedPictureIsRefusedAndNothingIsStored)
     } casi[] = {
         {"tagliata.bmp", bmp.left(5000), QStringLiteral("file incompleto: 5000 byte su %1").arg(bmp.size())},
         {"tagliata.png", png.left(png.size() / 2), QStringLiteral("dati dell'immagine non validi")},
+        {"tagliata.jpg", jpg.left(jpg.size() / 2),
+         QStringLiteral("file incompleto: %1 byte, manca la fine dell'immagine").arg(jpg.size() / 2)},
+        {"tagliata.gif", gif.left(gif.size() / 2),
+         QStringLiteral("file incompleto: %1 byte, manca la fine dell'immagine").arg(gif.size() / 2)},
     };
     UcListaImmaggini g;
     g.DISEGNA(true);
