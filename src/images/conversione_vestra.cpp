@@ -1,5 +1,6 @@
 #include "conversione_vestra.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -12,7 +13,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "attesa.h"
@@ -20,6 +20,7 @@
 #include "figura_file.h"
 #include "log.h"
 #include "paths.h"
+#include "scrittura.h"
 #include "util.h"
 #include "vb.h"
 
@@ -133,9 +134,9 @@ void attendiPixpack(QProcess& proc, bool cedendo)
 }
 
 // 24 bits per pixel: what PIXPACK reads with error diffusion.
-bool salvaBmp(const QImage& img, const QString& file)
+bool salvaBmp(const QImage& img, const QString& file, QString* motivo = nullptr)
 {
-    return SCRIVI_BMP(img.convertToFormat(QImage::Format_RGB32), file);
+    return SCRIVI_BMP(img.convertToFormat(QImage::Format_RGB32), file, motivo);
 }
 
 // The picture for PIXPACK as TEMP.bmp, once no file of an earlier run is left.
@@ -143,10 +144,9 @@ bool preparaTemp(const QImage& img, const QString& tempBmp, const QString& tempB
 {
     if (!liberaAppoggio({tempBmp, tempBin}, motivo))
         return false;
-    if (!salvaBmp(img, tempBmp) || !QFileInfo(tempBmp).isFile()) {
-        CANCELLA_FILE(tempBmp);
-        return fallisce(motivo, QStringLiteral("Impossibile scrivere ") + tempBmp);
-    }
+    QString perche;
+    if (!salvaBmp(img, tempBmp, &perche))
+        return fallisce(motivo, QStringLiteral("Impossibile scrivere ") + tempBmp + QStringLiteral(": ") + perche);
     return true;
 }
 
@@ -208,41 +208,33 @@ bool SCRIVI_IMMAGINE_BIN(const QString& destinazione, int32_t larghezza, int32_t
                             .arg(in.size())
                             .arg(attesi));
     in.close();
-    const QByteArray intestazione = intestazioneImmagineBin(larghezza, altezza, fotogrammi);
-    QFile out(destinazione);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(intestazione) != intestazione.size()) {
-        out.close();
-        return scartato(QStringLiteral("Impossibile scrivere ") + destinazione);
-    }
+    // The display file is put in place only when written whole.
+    QByteArray file = intestazioneImmagineBin(larghezza, altezza, fotogrammi);
+    file.reserve(file.size() + dati.size());
     constexpr qsizetype Blocco = 15000;
     qsizetype scritti = 0;
     while (scritti < dati.size()) {
         const qsizetype n = std::min(Blocco, dati.size() - scritti);
-        if (out.write(dati.constData() + scritti, n) != n) {
-            out.close();
-            return scartato(QStringLiteral("Impossibile scrivere ") + destinazione);
-        }
+        file.append(dati.constData() + scritti, n);
         scritti += n;
         if (etichetta && n == Blocco)
             etichetta->setText(QStringLiteral("WRITE ") + Format((scritti + 7) / 1024.0, QStringLiteral("#0")) +
                                QStringLiteral(" KB IN ") + destinazione);
         cedi();
     }
-    if (!out.flush()) {
-        out.close();
-        return scartato(QStringLiteral("Impossibile scrivere ") + destinazione);
-    }
+    QString perche;
+    if (!scriviFileIntero(destinazione, file, &perche))
+        return fallisce(motivo, QStringLiteral("Impossibile scrivere ") + destinazione + QStringLiteral(": ") + perche);
     return true;
 }
 
 bool SCRIVI_BMP(const QImage& figura, const QString& file, QString* motivo)
 {
-    QSaveFile f(file);
-    if (f.open(QIODevice::WriteOnly) && figura.save(&f, "BMP") && f.commit())
-        return true;
-    if (motivo)
-        *motivo = motivoFile(f);
-    return false;
+    QByteArray dati;
+    QBuffer memoria(&dati);
+    if (!figura.save(&memoria, "BMP"))
+        return fallisce(motivo, QStringLiteral("Immagine non convertibile in BMP"));
+    return scriviFileIntero(file, dati, motivo);
 }
 
 bool CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione, int32_t larghezza,
@@ -289,8 +281,8 @@ bool CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione, int32
     return fine(convertiTemp(tempBin, true, dst, larghezza, altezza, 1, nullptr, motivo));
 }
 
-void CONVERTI_IN_BMP(QLabel* box, const QString& fileBin, const QString& fileBmp, int32_t larghezza,
-                     int32_t altezza)
+bool CONVERTI_IN_BMP(QLabel* box, const QString& fileBin, const QString& fileBmp, int32_t larghezza,
+                     int32_t altezza, QString* motivo)
 {
     if (box) {
         box->setScaledContents(false);
@@ -299,11 +291,10 @@ void CONVERTI_IN_BMP(QLabel* box, const QString& fileBin, const QString& fileBmp
         box->hide();
     }
     if (!QFileInfo(fileBin).isFile() || larghezza <= 0 || altezza <= 0)
-        return;
+        return fallisce(motivo, QStringLiteral("File mancante: ") + fileBin);
     QFile f(fileBin);
     if (!f.open(QIODevice::ReadOnly)) {
-        errore(QStringLiteral("Impossibile leggere ") + fileBin);
-        return;
+        return fallisce(motivo, QStringLiteral("Impossibile leggere ") + fileBin);
     }
     // Only what the picture can use is read, whatever the file's length.
     const QByteArray dati = f.read(6 + qint64(larghezza) * altezza * 2);
@@ -323,12 +314,15 @@ void CONVERTI_IN_BMP(QLabel* box, const QString& fileBin, const QString& fileBmp
         if ((n + 1) % larghezza == 0)
             cedi();
     }
-    if (!salvaBmp(img, fileBmp))
-        errore(QStringLiteral("Impossibile scrivere ") + fileBmp);
+    QString perche;
+    const bool scritto = salvaBmp(img, fileBmp, &perche);
+    if (!scritto)
+        fallisce(motivo, QStringLiteral("Impossibile scrivere ") + fileBmp + QStringLiteral(": ") + perche);
     if (box) {
         box->setPixmap(QPixmap::fromImage(img));
         box->hide();
     }
+    return scritto;
 }
 
 bool GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t altezza, QLabel* etichetta,
@@ -376,7 +370,10 @@ bool GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t a
             return fallita(fallisce(motivo, QStringLiteral("Immagine ") + n + QStringLiteral(" non valida: ") + difetto));
         disegna(superficie, figura);
         pausa(pausaMs);
-        salvaBmp(superficie, appoggio + u'/' + n);
+        QString perche;
+        if (!salvaBmp(superficie, appoggio + u'/' + n, &perche))
+            return fallita(fallisce(motivo, QStringLiteral("Impossibile scrivere ") + appoggio + u'/' + n +
+                                                QStringLiteral(": ") + perche));
         pausa(pausaMs);
     }
 
@@ -388,10 +385,13 @@ bool GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t a
         QPainter p(&pila);
         int j = 0;
         for (const QString& n : nomi) {
-            const QImage fotogramma = caricaFigura(appoggio + u'/' + n);
+            QString difetto;
+            const QImage fotogramma = caricaFigura(appoggio + u'/' + n, &difetto);
             pausa(pausaMs);
-            if (!fotogramma.isNull())
-                p.drawImage(QPoint(0, j * altezza), fotogramma);
+            if (fotogramma.isNull())
+                return fallita(fallisce(motivo, QStringLiteral("Fotogramma ") + n + QStringLiteral(" non leggibile") +
+                                                    (difetto.isEmpty() ? QString() : QStringLiteral(": ") + difetto)));
+            p.drawImage(QPoint(0, j * altezza), fotogramma);
             pausa(pausaMs);
             ++j;
         }

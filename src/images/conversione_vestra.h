@@ -45,9 +45,10 @@ bool CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione,
 // Paints the display picture file fileBin (full path; its own header is
 // skipped, not read) into a larghezza x altezza picture, shows it in the
 // box (may be null; it ends hidden) and saves it as the BMP file fileBmp.
-// A missing display file writes nothing.
-void CONVERTI_IN_BMP(QLabel* box, const QString& fileBin, const QString& fileBmp,
-                     int32_t larghezza, int32_t altezza);
+// A missing display file writes nothing. True when the BMP was written
+// whole; a failure is logged, leaves an old BMP as it was and sets *motivo.
+bool CONVERTI_IN_BMP(QLabel* box, const QString& fileBin, const QString& fileBmp,
+                     int32_t larghezza, int32_t altezza, QString* motivo = nullptr);
 
 // Frame k (1-10) of the advertising animation: its file name in WORKIMG,
 // or empty when the frame is not part of it. Element 0 is never used.

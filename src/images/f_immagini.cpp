@@ -17,6 +17,7 @@
 #include "errore.h"
 #include "link.h"
 #include "paths.h"
+#include "scrittura.h"
 #include "protocollo.h"
 #include "state.h"
 #include "uclistaimmaggini.h"
@@ -371,9 +372,9 @@ void F_IMMAGINI::download()
     SVUOTA_CARTELLA(libreria);
     QStringList nonSpostati;
     for (const QString& nome : std::as_const(nomi)) {
-        QFile::remove(libreria + u'/' + nome);
-        if (!QFile::rename(arrivo.path() + u'/' + nome, libreria + u'/' + nome))
-            nonSpostati << nome;
+        QString motivo;
+        if (!rinominaFile(arrivo.path() + u'/' + nome, libreria + u'/' + nome, &motivo))
+            nonSpostati << nome + QStringLiteral(" (") + motivo + u')';
     }
     if (!nonSpostati.isEmpty()) {
         ricevuti -= static_cast<int>(nonSpostati.size());
@@ -381,12 +382,22 @@ void F_IMMAGINI::download()
         MOSTRA_ERRORE(QStringLiteral("File non copiati nella cartella LIBRERIA: ") + nonSpostati.join(QStringLiteral(", ")));
         return;
     }
+    QStringList nonConvertiti;
     for (const QString& nome : std::as_const(nomi)) {
         stato(QStringLiteral("CONVERTO FILE: ") + nome);
         pausa(300);
-        CONVERTI_IN_BMP(p_, libreria + u'/' + nome, libreria + u'/' + nome.left(nome.size() - 3) + QStringLiteral("BMP"),
-                        640, 426);
+        const QString bmp = libreria + u'/' + nome.left(nome.size() - 3) + QStringLiteral("BMP");
+        QString motivo;
+        if (!CONVERTI_IN_BMP(p_, libreria + u'/' + nome, bmp, 640, 426, &motivo))
+            nonConvertiti << motivo;
         cedi();
+    }
+    if (!nonConvertiti.isEmpty()) {
+        stato(QStringLiteral("DOWNLOAD NON RIUSCITO: IMMAGINI NON CONVERTITE %1 SU %2")
+                  .arg(nonConvertiti.size())
+                  .arg(nomi.size()));
+        MOSTRA_ERRORE(QStringLiteral("Immagini ricevute ma non convertite"), nonConvertiti.join(QStringLiteral("\r\n")));
+        return;
     }
     stato(QStringLiteral("DOWNLOAD CONCLUSO"));
 }

@@ -113,8 +113,15 @@ void F_PUBBLICITA::upload()
                 interrompiUpload();
                 return;
             }
-            listimg_->Esporta(k);
             const QString nome = UcListaImmaggini::nomeFileCella(k, true);
+            QString motivo;
+            if (!listimg_->Esporta(k, &motivo)) {
+                // A frame left out would send another animation than the one chosen.
+                erroreUpload(QStringLiteral("Esportazione di ") + nome + QStringLiteral(" non riuscita") +
+                             (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo));
+                fineUpload();
+                return;
+            }
             FotogrammiPubblicita[static_cast<size_t>(k)] = nome;
             if (QFileInfo(cartella + u'/' + nome).isFile()) {
                 stato(QStringLiteral("GEMERA ") + nome);

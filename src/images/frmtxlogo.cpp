@@ -328,8 +328,9 @@ void FrmTXLogo::scegliImmagine()
         }
         QDir().mkpath(inProgramFolder(QStringLiteral("WORKIMG")));
         const QString temp = inProgramFolder(QStringLiteral("WORKIMG/TEMPLOGO.BMP"));
-        if (!SCRIVI_BMP(stirata, temp)) {
-            errore(QStringLiteral("Impossibile scrivere ") + temp);
+        QString motivo;
+        if (!SCRIVI_BMP(stirata, temp, &motivo)) {
+            errore(QStringLiteral("Impossibile scrivere ") + temp + QStringLiteral("\r\n") + motivo);
             return;
         }
         figura = leggi(temp);

@@ -214,7 +214,7 @@ bool UcListaImmaggini::Esiste(int Index)
     }
 }
 
-bool UcListaImmaggini::Esporta(int Indice)
+bool UcListaImmaggini::Esporta(int Indice, QString* motivo)
 {
     try {
         CREA_CARTELLA(cartellaLavoro());
@@ -223,6 +223,8 @@ bool UcListaImmaggini::Esporta(int Indice)
         return ESTRAI_IMMAGINE_DB(codiceCella(Indice, pubblicita_), file, false);
     } catch (const db::Error& e) {
         registraErrore(e);
+        if (motivo)
+            *motivo = e.testo();
         return false;
     }
 }

@@ -49,7 +49,7 @@ public:
     bool Esiste(int Index);
     // Deletes cell Indice's file in WORKIMG and writes the stored picture
     // to it; true when the picture is stored.
-    bool Esporta(int Indice);
+    bool Esporta(int Indice, QString* motivo = nullptr);
     // Shows cell Indice's thumbnail from the store.
     void CARICA(int Indice);
     // Deletes cell Indice's file and stored picture and clears its

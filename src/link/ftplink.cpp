@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <atomic>
 #include <curl/curl.h>
@@ -19,6 +18,7 @@
 #include "ini.h"
 #include "link.h"
 #include "log.h"
+#include "scrittura.h"
 #include "state.h"
 #include "vb.h"
 
@@ -27,6 +27,8 @@ namespace qz {
 namespace {
 
 constexpr qint64 LISTA_MAX = 16 * 1024 * 1024;
+// A downloaded file beyond this is refused, not gathered in memory.
+constexpr qint64 FILE_MAX = 256 * 1024 * 1024;
 
 void initCurl()
 {
@@ -55,11 +57,15 @@ size_t scriviLista(char* p, size_t n, size_t m, void* ud)
     return len;
 }
 
+// A downloaded file is gathered in memory and written whole at the end.
 size_t scriviFile(char* p, size_t n, size_t m, void* ud)
 {
-    auto* f = static_cast<QSaveFile*>(ud);
-    const qint64 len = static_cast<qint64>(n * m);
-    return f->write(p, len) == len ? static_cast<size_t>(len) : 0;
+    auto* b = static_cast<QByteArray*>(ud);
+    const size_t len = n * m;
+    if (b->size() + static_cast<qint64>(len) > FILE_MAX)
+        return 0;
+    b->append(p, static_cast<qsizetype>(len));
+    return len;
 }
 
 size_t leggiFile(char* p, size_t n, size_t m, void* ud)
@@ -338,22 +344,19 @@ bool FtpClient::ricevi(const QString& locale, const QString& remoto)
         return false;
     }
     // The local file is replaced only by a complete download.
-    QSaveFile f(locale);
-    auto nonScritto = [&] {
-        d->errore = QStringLiteral("Impossibile scrivere il file %1: %2").arg(locale, motivoFile(f));
-        return false;
-    };
-    if (!f.open(QIODevice::WriteOnly))
-        return nonScritto();
+    QByteArray dati;
     const CURLcode rc = d->esegui(url, [&](CURL* h) {
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &scriviFile);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &f);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &dati);
     });
-    if (rc != CURLE_OK) {
-        f.cancelWriting();
+    if (rc != CURLE_OK)
+        return false;
+    QString motivo;
+    if (!scriviFileIntero(locale, dati, &motivo)) {
+        d->errore = QStringLiteral("Impossibile scrivere il file %1: %2").arg(locale, motivo);
         return false;
     }
-    return f.commit() || nonScritto();
+    return true;
 }
 
 bool FtpClient::invia(const QString& locale, const QString& remoto)

@@ -1,5 +1,6 @@
 #include "rastel.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,13 +11,13 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
 
 #include "db.h"
 #include "errore.h"
 #include "figura_file.h"
+#include "scrittura.h"
 #include "util.h"
 #include "vb.h"
 
@@ -154,30 +155,28 @@ bool scriviDestinazione(const QString& tempBin, const QString& destinazione, int
         *motivo = tempBin + QStringLiteral(": ") + qz::motivoFile(sorgente);
         return false;
     }
-    // Written under a temporary name and put in place only when complete.
-    QSaveFile uscita(destinazione);
-    const auto fallita = [&] {
-        *motivo = destinazione + QStringLiteral(": ") + qz::motivoFile(uscita);
-        return false;
-    };
-    if (!uscita.open(QIODevice::WriteOnly))
-        return fallita();
+    QByteArray file;
+    file.reserve(6 + qsizetype(larghezza) * altezza * 2);
     const char testata[6] = {char((larghezza >> 8) & 0xFF), char(larghezza & 0xFF),
                              char((altezza >> 8) & 0xFF),   char(altezza & 0xFF),
                              0,                             1};
-    if (uscita.write(testata, 6) != 6)
-        return fallita();
+    file.append(testata, 6);
     while (!sorgente.atEnd()) {
         const QByteArray blocco = sorgente.read(kBlocco);
         if (blocco.isEmpty() && sorgente.error() != QFileDevice::NoError) {
             *motivo = tempBin + QStringLiteral(": ") + qz::motivoFile(sorgente);
             return false;
         }
-        if (uscita.write(blocco) != blocco.size())
-            return fallita();
+        file += blocco;
         QCoreApplication::processEvents();
     }
-    return uscita.commit() || fallita();
+    // Put in place only when whole: a failure leaves the old file as it was.
+    QString perche;
+    if (!qz::scriviFileIntero(destinazione, file, &perche)) {
+        *motivo = destinazione + QStringLiteral(": ") + perche;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -321,9 +320,6 @@ Esito esegui(const QString& cartellaProgramma, const QString& riga, QString* avv
                           difetto + QStringLiteral("); nessun file scritto.");
             return;
         }
-        if (esiste(destinazione))
-            ELIMINA_FILE(destinazione);
-
         const QImage superficie = disegnaSuperficie(immagine, c.larghezza, c.altezza);
         ATTENDI(200);
 
@@ -340,12 +336,16 @@ Esito esegui(const QString& cartellaProgramma, const QString& riga, QString* avv
                 return;
             }
         }
-        if (!superficie.save(tempBmp, "BMP") || !esiste(tempBmp)) {
-            QFile::remove(tempBmp);
+        QByteArray bmp;
+        QBuffer memoria(&bmp);
+        QString perche = superficie.save(&memoria, "BMP") ? QString() : QStringLiteral("immagine non convertibile");
+        if (perche.isEmpty())
+            qz::scriviFileIntero(tempBmp, bmp, &perche);
+        if (!perche.isEmpty()) {
             esito = Esito::TempBmpMancante;
             if (avviso)
-                *avviso = QStringLiteral("RASTEL: impossibile scrivere ") + tempBmp +
-                          QStringLiteral("; nessun file scritto.");
+                *avviso = QStringLiteral("RASTEL: impossibile scrivere ") + tempBmp + QStringLiteral(" (") + perche +
+                          QStringLiteral("); nessun file scritto.");
             return;
         }
 
@@ -359,15 +359,18 @@ Esito esegui(const QString& cartellaProgramma, const QString& riga, QString* avv
         }
 
         const QString finale = percorsoNelProgramma(cartella, c.destinazione);
-        if (esiste(finale))
-            ELIMINA_FILE(finale);
+        const QString nuovo = percorsoDaCreare(finale, c.destinazione);
         QString motivo;
-        if (!scriviDestinazione(tempBin, percorsoDaCreare(finale, c.destinazione), c.larghezza, c.altezza,
-                                &motivo)) {
+        if (!scriviDestinazione(tempBin, nuovo, c.larghezza, c.altezza, &motivo)) {
             esito = Esito::ScritturaFallita;
             if (avviso)
                 *avviso = QStringLiteral("RASTEL: impossibile scrivere ") + motivo + QStringLiteral("; nessun file scritto.");
+            return;
         }
+        // The old file under the name in other case goes only now that its
+        // replacement is whole.
+        if (esiste(finale) && QFileInfo(finale).canonicalFilePath() != QFileInfo(nuovo).canonicalFilePath())
+            ELIMINA_FILE(finale);
     }();
 
     // A PIXPACK that outlived the wait has nothing left to give this run.

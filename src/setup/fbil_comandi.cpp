@@ -2,9 +2,9 @@
 // confirmed or asked for, the closing, and the page's picture.
 #include "fbil.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QBuffer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +21,7 @@
 #include "log.h"
 #include "finestre.h"
 #include "rilascio.h"
+#include "scrittura.h"
 #include "seleziona_file.h"
 #include "state.h"
 #include "util.h"

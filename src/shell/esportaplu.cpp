@@ -10,6 +10,7 @@
 #include "errore.h"
 #include "log.h"
 #include "paths.h"
+#include "scrittura.h"
 #include "state.h"
 #include "vb.h"
 
@@ -129,25 +130,15 @@ int scriviEsportaPlu(db::Database& db, int banco, const QString& path)
     if (righe.isEmpty())
         return 0;
 
-    QFile f(path);
-    auto errore = [&] {
-        return db::Error(db::ErrGeneric, QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, motivoFile(f)));
-    };
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw errore();
-    auto scrivi = [&](const QByteArray& b) {
-        if (f.write(b) != b.size())
-            throw errore();
-    };
-    scrivi(intestazioneEsportaPlu() + "\r\n");
+    QByteArray dati = intestazioneEsportaPlu() + "\r\n";
     for (const QVariantList& r : righe) {
-        scrivi(rigaPlu(r));
+        dati += rigaPlu(r);
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     }
-    f.close();
-    if (f.error() != QFileDevice::NoError)
-        throw errore();
+    QString motivo;
+    if (!scriviFileIntero(path, dati, &motivo))
+        throw db::Error(db::ErrGeneric, QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, motivo));
     return static_cast<int>(righe.size());
 }
 

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include "ask.h"
@@ -11,6 +10,7 @@
 #include "errore.h"
 #include "log.h"
 #include "paths.h"
+#include "scrittura.h"
 #include "util.h"
 #include "vb.h"
 
@@ -50,8 +50,12 @@ bool readLines(QStringList& lines, QString& errore)
         return false;
     }
     f.close();
-    for (const QByteArray& riga : DIVIDI_RIGHE(all))
-        lines << fromCp1252(riga);
+    // A file saved by an editor as UTF-8 starts with a byte-order mark: it
+    // is not part of the first key, and its lines are read as UTF-8.
+    static const QByteArray bom("\xEF\xBB\xBF");
+    const bool utf8 = all.startsWith(bom);
+    for (const QByteArray& riga : DIVIDI_RIGHE(utf8 ? all.mid(bom.size()) : all))
+        lines << (utf8 ? fromTextFile(riga) : fromCp1252(riga));
     return true;
 }
 
@@ -63,6 +67,16 @@ bool isBlank(const QString& line) { return line.trimmed().isEmpty(); }
 bool hasBreakingChar(const QString& s)
 {
     return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0));
+}
+
+// The file is Windows-1252: a character it has no code for would come back
+// as "?" (a database path under a folder named in Polish is then lost).
+bool hasUnwritableChar(const QString& s)
+{
+    for (const QChar c : s)
+        if (c != u'?' && cp1252Code(c) == '?')
+            return true;
+    return false;
 }
 
 // The settings key a damaged line starts with (the longest that fits), or
@@ -127,6 +141,11 @@ bool INI_LEGGIBILE(QString* errore)
     return false;
 }
 
+namespace {
+// The last write failure the user was told of, until a write succeeds.
+QString giaDetto;
+} // namespace
+
 QString settingsFilePath() { return inProgramFolder(QStringLiteral("ORBCFG.INI")); }
 
 bool isCaseKeptKey(const QString& chiave)
@@ -184,10 +203,14 @@ bool SCRIVI_INI(const QString& chiave, const QString& valore)
 
     // A line break or NUL would split the entry into lines of its own; "=" in
     // a key would move the key's end. The key is named, never the value.
-    if (chiave.isEmpty() || hasBreakingChar(chiave) || chiave.contains(u'='))
+    if (chiave.isEmpty() || hasBreakingChar(chiave) || chiave.contains(u'=') || hasUnwritableChar(chiave))
         return fail(QStringLiteral("Chiave non valida per il file delle impostazioni"));
     if (hasBreakingChar(valore))
         return fail(QStringLiteral("Valore non valido per la chiave ") + chiave);
+    if (hasUnwritableChar(valore))
+        return fail(QStringLiteral("Il valore per la chiave %1 contiene caratteri che il file delle impostazioni "
+                                   "non puo' contenere (solo quelli dell'alfabeto occidentale)")
+                        .arg(chiave));
 
     const QString nuovo = UCase(chiave) + u'=' + (isCaseKeptKey(chiave) ? valore : UCase(valore));
 
@@ -205,6 +228,12 @@ bool SCRIVI_INI(const QString& chiave, const QString& valore)
                 return fail(QStringLiteral("Il file delle impostazioni supera le %1 righe").arg(RIGHE_MAX));
             if (!line.contains(u'='))
                 return fail(QStringLiteral("Riga senza \"=\" nel file delle impostazioni"));
+            // A line written by an editor in UTF-8 may hold what the code
+            // page cannot: rewritten, it would lose it.
+            if (hasUnwritableChar(line))
+                return fail(QStringLiteral("La chiave %1 del file delle impostazioni contiene caratteri che non "
+                                           "possono essere salvati (solo quelli dell'alfabeto occidentale)")
+                                .arg(keyOf(line)));
             if (keyOf(line).compare(chiave, Qt::CaseInsensitive) == 0) {
                 righe << nuovo;
                 found = true;
@@ -224,12 +253,21 @@ bool SCRIVI_INI(const QString& chiave, const QString& valore)
     for (const QString& s : righe)
         bytes += toCp1252(s) + "\r\n";
 
-    QSaveFile out(settingsFilePath());
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni: ") + motivoFile(out));
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni: ") + motivoFile(out));
+    // Only its owner may read the file: it holds secrets.
+    QString motivo;
+    if (!scriviFilePrivato(settingsFilePath(), bytes, &motivo)) {
+        // A folder the program may not write to fails every write alike:
+        // the user hears it once, the program goes on without saving.
+        const QString errore = QStringLiteral("Impossibile scrivere il file delle impostazioni ") +
+                               settingsFilePath() + QStringLiteral(": ") + motivo;
+        if (errore == giaDetto) {
+            SCRIVI_LOG_TX(QLatin1String(ERRORE), errore);
+            return false;
+        }
+        giaDetto = errore;
+        return fail(errore + QStringLiteral("\r\nLe impostazioni non vengono salvate; il programma continua."));
+    }
+    giaDetto.clear();
     return true;
 }
 

@@ -1,9 +1,8 @@
 #include "log.h"
 
-#include <QFile>
-
 #include "cp1252.h"
 #include "paths.h"
+#include "scrittura.h"
 
 namespace qz {
 
@@ -26,13 +25,9 @@ QByteArray escapeLogBytes(const QByteArray& bytes)
 
 QByteArray escapeLogText(const QString& text) { return escapeLogBytes(toCp1252(text)); }
 
-void appendLogLine(const QString& path, const QByteArray& line)
+bool appendLogLine(const QString& path, const QByteArray& line, QString* motivo)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    f.write(line + "\r\n");
-    f.close();
+    return aggiungiAlFile(path, line + "\r\n", motivo);
 }
 
 namespace {

@@ -17,7 +17,8 @@ QByteArray escapeLogBytes(const QByteArray& bytes);
 QByteArray escapeLogText(const QString& text);
 
 // Appends one line (bytes + CR LF) to a file, opened and closed in the call;
-// fails silently. Shared by both logs and by the virtual scale's log.
-void appendLogLine(const QString& path, const QByteArray& line);
+// a short append is cut back. False, with the reason, when the line is not
+// there. Shared by both logs and by the virtual scale's log.
+bool appendLogLine(const QString& path, const QByteArray& line, QString* motivo = nullptr);
 
 } // namespace qz

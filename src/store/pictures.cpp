@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "schema.h"
+#include "scrittura.h"
 #include "state.h"
 
 namespace qz {
@@ -61,18 +62,16 @@ void SALVA_DATI_IMMAGINE_DB(int16_t cod, const QByteArray& bytes, bool bilancia)
 
 bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
 {
-    if (QFileInfo(path).isFile() && !QFile::remove(path))
-        throw db::Error(db::ErrGeneric, QStringLiteral("Impossibile cancellare %1").arg(path));
     QByteArray bytes;
-    if (!LEGGI_IMMAGINE_DB(cod, bilancia, &bytes))
+    if (!LEGGI_IMMAGINE_DB(cod, bilancia, &bytes)) {
+        // No picture stored: no file either, not an older one.
+        if (QFileInfo(path).isFile() && !QFile::remove(path))
+            throw db::Error(db::ErrGeneric, QStringLiteral("Impossibile cancellare %1").arg(path));
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fileError(f);
-    if (f.write(bytes) != bytes.size())
-        fileError(f);
-    if (!f.flush())
-        fileError(f);
+    }
+    QString motivo;
+    if (!scriviFileIntero(path, bytes, &motivo))
+        throw db::Error(db::ErrGeneric, QStringLiteral("%1: %2").arg(path, motivo));
     return true;
 }
 

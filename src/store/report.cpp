@@ -1,7 +1,6 @@
 #include "report.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QVariant>
 
 #include <hpdf.h>
@@ -10,6 +9,7 @@
 #include "cp1252.h"
 #include "db.h"
 #include "paths.h"
+#include "scrittura.h"
 #include "state.h"
 
 namespace qz {
@@ -40,8 +40,17 @@ float punti(double cm) { return static_cast<float>(cm * 72.0 / 2.54); }
 void erroreHpdf(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData)
 {
     auto* primo = static_cast<QString*>(userData);
-    if (primo->isEmpty())
-        *primo = QStringLiteral("Errore PDF 0x%1 (%2)").arg(errorNo, 4, 16, QChar('0')).arg(detailNo);
+    // The end of the memory stream is where reading it stops, not a failure.
+    if (!primo->isEmpty() || errorNo == HPDF_STREAM_EOF)
+        return;
+    // The report is built in memory: running out of it is the one failure a
+    // user can act on; any other is the library's own, its code kept.
+    if (errorNo == HPDF_FAILD_TO_ALLOC_MEM)
+        *primo = QStringLiteral("Memoria insufficiente per creare il PDF");
+    else
+        *primo = QStringLiteral("Errore nella creazione del PDF (codice %1, %2)")
+                     .arg(errorNo, 4, 16, QChar('0'))
+                     .arg(detailNo);
 }
 
 // Windows-1252 bytes for the page; a control character would end the text
@@ -104,12 +113,28 @@ public:
         controlla();
     }
 
+    // The library ignores the failure of its own file close: the document is
+    // built in memory and written whole.
     void salva(const QString& percorso)
     {
-        const QByteArray nome = QFile::encodeName(percorso);
-        if (HPDF_SaveToFile(pdf_, nome.constData()) != HPDF_OK || !errore_.isEmpty())
+        QByteArray dati;
+        if (HPDF_SaveToStream(pdf_) == HPDF_OK) {
+            const HPDF_UINT32 dimensione = HPDF_GetStreamSize(pdf_);
+            dati.resize(static_cast<qsizetype>(dimensione));
+            HPDF_UINT32 letti = dimensione;
+            HPDF_ResetStream(pdf_);
+            const HPDF_STATUS esito = HPDF_ReadFromStream(pdf_, reinterpret_cast<HPDF_BYTE*>(dati.data()), &letti);
+            if (errore_.isEmpty() && ((esito != HPDF_OK && esito != HPDF_STREAM_EOF) || letti != dimensione))
+                errore_ = QStringLiteral("PDF incompleto");
+        } else if (errore_.isEmpty()) {
+            errore_ = QStringLiteral("PDF non creato");
+        }
+        QString motivo = errore_;
+        if (motivo.isEmpty())
+            scriviFileIntero(percorso, dati, &motivo);
+        if (!motivo.isEmpty())
             throw db::Error(db::ErrGeneric,
-                            QStringLiteral("Impossibile scrivere il file %1 %2").arg(percorso, errore_));
+                            QStringLiteral("Impossibile scrivere il file %1: %2").arg(percorso, motivo));
     }
 
 private:

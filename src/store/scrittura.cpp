@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -42,15 +43,26 @@ int scriviTutto(int fd, const QByteArray& dati)
     return 0;
 }
 
-mode_t umaskAttuale()
+
+// A device (/dev/null, /dev/full) has no old content to keep: it is
+// written straight, each write checked.
+bool scriviDispositivo(const QByteArray& nome, const QByteArray& dati, QString* motivo)
 {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
+    const int fd = ::open(nome.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fallito(motivo, errno);
+    int errore = scriviTutto(fd, dati);
+    if (::close(fd) != 0 && errore == 0)
+        errore = errno;
+    return errore == 0 || fallito(motivo, errore);
 }
 
-bool scrivi(const QString& percorso, const QByteArray& dati, QString* motivo, bool privato)
+bool scrivi(const QString& richiesto, const QByteArray& dati, QString* motivo, bool privato)
 {
+    // A link keeps pointing where it did: the file it leads to is replaced.
+    const QFileInfo collegamento(richiesto);
+    const QString percorso = collegamento.isSymLink() && collegamento.exists() ? collegamento.canonicalFilePath()
+                                                                             : richiesto;
     const QByteArray nome = QFile::encodeName(percorso);
     struct stat vecchio {};
     const bool esiste = ::stat(nome.constData(), &vecchio) == 0;
@@ -58,16 +70,27 @@ bool scrivi(const QString& percorso, const QByteArray& dati, QString* motivo, bo
         return fallito(motivo, EISDIR);
     if (!esiste && errno != ENOENT)
         return fallito(motivo, errno);
+    if (esiste && !S_ISREG(vecchio.st_mode))
+        return scriviDispositivo(nome, dati, motivo);
 
+    // A new file gets the usual permissions (the umask applies to the
+    // temporary); an old one keeps its own.
     const QFileInfo info(percorso);
-    QByteArray temporaneo = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                              QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(temporaneo.data());
+    QByteArray temporaneo;
+    int fd = -1;
+    for (int prova = 0; fd < 0 && prova < 100; ++prova) {
+        temporaneo = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
+                                       QString::number(QRandomGenerator::global()->generate(), 36));
+        fd = ::open(temporaneo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privato ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         return fallito(motivo, errno);
 
-    const mode_t modo = privato ? mode_t(0600) : esiste ? (vecchio.st_mode & 07777) : (0666 & ~umaskAttuale());
-    int errore = ::fchmod(fd, modo) == 0 ? 0 : errno;
+    int errore = 0;
+    if (privato || esiste)
+        errore = ::fchmod(fd, privato ? mode_t(0600) : (vecchio.st_mode & 07777)) == 0 ? 0 : errno;
     if (errore == 0)
         errore = scriviTutto(fd, dati);
     if (errore == 0 && ::fsync(fd) != 0)
@@ -106,6 +129,13 @@ bool scriviFileIntero(const QString& percorso, const QByteArray& dati, QString* 
 bool scriviFilePrivato(const QString& percorso, const QByteArray& dati, QString* motivo)
 {
     return scrivi(percorso, dati, motivo, true);
+}
+
+bool rinominaFile(const QString& da, const QString& a, QString* motivo)
+{
+    if (::rename(QFile::encodeName(da).constData(), QFile::encodeName(a).constData()) != 0)
+        return fallito(motivo, errno);
+    return true;
 }
 
 bool aggiungiAlFile(const QString& percorso, const QByteArray& righe, QString* motivo)

@@ -21,6 +21,10 @@ bool scriviFilePrivato(const QString& percorso, const QByteArray& dati, QString*
 // torn line is left for the next one to be glued to.
 bool aggiungiAlFile(const QString& percorso, const QByteArray& righe, QString* motivo = nullptr);
 
+// Moves a file already written whole to a new name in one step (the old
+// file of that name, if any, is replaced); false with the reason otherwise.
+bool rinominaFile(const QString& da, const QString& a, QString* motivo = nullptr);
+
 // The reason of a failed write in Italian, for an errno value: a full disk
 // and a file size limit read alike, as the user can do the same about both.
 QString motivoScrittura(int numero);

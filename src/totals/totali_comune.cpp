@@ -19,6 +19,7 @@
 #include "errore.h"
 #include "log.h"
 #include "paths.h"
+#include "scrittura.h"
 #include "report.h"
 #include "state.h"
 #include "vb.h"
@@ -224,26 +225,16 @@ QByteArray rigaValoriCsv(const QList<ColonnaCsv>& colonne, const QStringList& va
 void scriviCsvTotali(const QString& percorso, const QList<ColonnaCsv>& colonne,
                      const QList<QStringList>& righe, const std::function<bool()>& dopoRiga)
 {
-    QFile f(percorso);
-    auto errore = [&] {
-        return db::Error(db::ErrGeneric,
-                         QStringLiteral("Impossibile scrivere il file %1: %2").arg(percorso, motivoFile(f)));
-    };
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw errore();
-    auto scrivi = [&](const QByteArray& b) {
-        if (f.write(b) != b.size())
-            throw errore();
-    };
-    scrivi(rigaEtichetteCsv(colonne));
+    QByteArray dati = rigaEtichetteCsv(colonne);
     for (const QStringList& r : righe) {
-        scrivi(rigaValoriCsv(colonne, r));
+        dati += rigaValoriCsv(colonne, r);
         if (dopoRiga && !dopoRiga())
             break;
     }
-    f.close();
-    if (f.error() != QFileDevice::NoError)
-        throw errore();
+    QString motivo;
+    if (!scriviFileIntero(percorso, dati, &motivo))
+        throw db::Error(db::ErrGeneric,
+                        QStringLiteral("Impossibile scrivere il file %1: %2").arg(percorso, motivo));
 }
 
 QString percorsoCsvTotali(const QString& percorso, bool plu)

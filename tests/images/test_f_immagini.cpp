@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -365,7 +366,7 @@ TEST_F(FinestraPlu, TheListingFeedsTheDownloadIntoLibreria)
 // failure and leaves LIBRERIA as it was.
 TEST_F(FinestraPlu, AFailedDownloadSaysSoAndKeepsLibreria)
 {
-    enum class Guasto { AccessoRifiutato, FileSparito, BilanciaSpenta };
+    enum class Guasto { AccessoRifiutato, FileSparito, BilanciaSpenta, DiscoPieno };
     const struct {
         Guasto guasto;
         const char* nome;
@@ -378,6 +379,8 @@ TEST_F(FinestraPlu, AFailedDownloadSaysSoAndKeepsLibreria)
          "Download di ANI003.BIN non riuscito"},
         {Guasto::BilanciaSpenta, "scale off", "DOWNLOAD NON RIUSCITO: RICEVUTI 0 FILE SU 2",
          "Impossibile connettersi alla bilancia!"},
+        {Guasto::DiscoPieno, "no room for a whole file", "DOWNLOAD NON RIUSCITO: RICEVUTI 0 FILE SU 2",
+         "Spazio su disco insufficiente"},
     };
     ASSERT_TRUE(avviaFtp()) << ftp.errore().toStdString();
     const QString password = qz::LEGGI_INI(QStringLiteral("PASSWORD_FTP"));
@@ -403,6 +406,8 @@ TEST_F(FinestraPlu, AFailedDownloadSaysSoAndKeepsLibreria)
         case Guasto::BilanciaSpenta:
             scala.ferma();
             break;
+        case Guasto::DiscoPieno:
+            break;
         }
         ASSERT_TRUE(QDir(db.cartella.path()).mkpath("LIBRERIA"));
         db.cartella.write("LIBRERIA/VECCHIO.BMP", "x");
@@ -410,7 +415,13 @@ TEST_F(FinestraPlu, AFailedDownloadSaysSoAndKeepsLibreria)
         const int righeLog = static_cast<int>(db.righeLogTx().size());
         db.domande.asked.clear();
         db.domande.answer(qz::vbYes);
-        w->Cmd(9)->click();
+        {
+            // Each file is larger than what the process may write.
+            std::optional<qztest::FileSizeLimit> limite;
+            if (caso.guasto == Guasto::DiscoPieno)
+                limite.emplace(200000);
+            w->Cmd(9)->click();
+        }
 
         EXPECT_EQ(w->LINFO()->text(), QString::fromLatin1(caso.stato));
         EXPECT_FALSE(w->storiaStato().contains(QStringLiteral("DOWNLOAD CONCLUSO")));

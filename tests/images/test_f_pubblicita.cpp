@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 
 #include "ask.h"
 #include "f_pubblicita.h"
@@ -189,4 +190,47 @@ TEST_F(FinestraPubblicita, AnUploadToAScaleThatIsOffEndsNotDone)
     EXPECT_TRUE(db.domande.asked.contains(QStringLiteral("Impossibile connettersi alla bilancia!")));
     EXPECT_EQ(w->LINFO()->text(), QStringLiteral("UPLOAD NON RIUSCITO"));
     EXPECT_TRUE(w->FrameStop()->isHidden());
+}
+
+// A frame that cannot be written (a folder holds its name in APPOGGIO, or
+// the disk is full) stops the upload with the reason: no animation with a
+// blank or an earlier frame in its place goes to the scale.
+TEST_F(FinestraPubblicita, AFrameThatCannotBeWrittenSendsNothing)
+{
+    ASSERT_TRUE(avviaFtp()) << ftp.errore().toStdString();
+    salvaImmagine(db, 101, figura(tinta(20, 20, Qt::red)));
+    salvaImmagine(db, 102, figura(tinta(20, 20, Qt::green)));
+    const struct {
+        const char* nome;
+        rlim_t limite; // 0: none, a folder in the frame's place instead
+        const char* motivo;
+    } casi[] = {
+        {"folder in its place", 0, "Al posto del file c'e' una cartella"},
+        {"full disk", 300000, "Spazio su disco insufficiente"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QDir(db.cartella.path()).mkpath(QStringLiteral("APPOGGIO"));
+        if (!c.limite)
+            ASSERT_TRUE(QDir(db.cartella.path()).mkpath(QStringLiteral("APPOGGIO/ANI101.BMP")));
+        auto w = apri();
+        w->LISTIMG()->setSelezionato(1, true);
+        w->LISTIMG()->setSelezionato(2, true);
+        db.domande.asked.clear();
+        db.domande.answer(qz::vbYes);
+        {
+            std::optional<qztest::FileSizeLimit> limite;
+            if (c.limite)
+                limite.emplace(c.limite);
+            w->Cmd(2)->click();
+        }
+        EXPECT_FALSE(w->storiaStato().contains(QStringLiteral("UPLOAD CONCLUSO")))
+            << w->storiaStato().join("|").toStdString();
+        EXPECT_TRUE(w->LINFO()->text().startsWith(QStringLiteral("UPLOAD NON RIUSCITO"))) << w->LINFO()->text().toStdString();
+        const QString messaggio = db.domande.asked.join(QStringLiteral(" / "));
+        EXPECT_TRUE(messaggio.contains(QString::fromLatin1(c.motivo))) << messaggio.toStdString();
+        EXPECT_FALSE(ftp.esiste(QStringLiteral("THMT/ANI101.BIN")));
+        EXPECT_FALSE(QFileInfo::exists(db.cartella.file(QStringLiteral("WORKIMG/ANI101.BIN"))));
+        QDir(db.cartella.file(QStringLiteral("APPOGGIO"))).removeRecursively();
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "figure_guaste.h"
 #include "helper_rastel.h"
+#include "testsupport.h"
 #include "pixpack/walk.h"
 #include "rastel.h"
 
@@ -229,6 +230,7 @@ TEST(Programma, UnFileDiAppoggioNonCancellabileFermaIlLavoro)
         inst.scrivi(QString::fromLatin1(nome) + "/dentro", "x");
         const Esecuzione e = inst.esegui({"photo.png", "ani001.bin", "8", "4"});
         verificaFermata(e, inst, QString::fromLatin1(nome));
+        EXPECT_EQ(inst.leggi("ani001.bin"), "an older display file");
         // Nothing was handed to PIXPACK.
         EXPECT_EQ(QDir(inst.file("APPOGGIO")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList{QFileInfo(QString::fromLatin1(nome)).fileName()});
@@ -284,7 +286,7 @@ TEST(Programma, UnLinkVersoFuoriNonPortaFuori)
     EXPECT_FALSE(inst.esiste("X.BIN"));
 }
 
-TEST(Programma, SenzaPixpackNessunaDestinazioneENessunTempBinVecchio)
+TEST(Programma, SenzaPixpackNessunaNuovaDestinazioneENessunTempBinVecchio)
 {
     Installazione inst(false);
     inst.scriviImmagine("photo.png", tinta(8, 8, Qt::red), "PNG");
@@ -295,10 +297,37 @@ TEST(Programma, SenzaPixpackNessunaDestinazioneENessunTempBinVecchio)
     EXPECT_TRUE(e.terminato);
     EXPECT_EQ(e.codice, 0);
     EXPECT_TRUE(e.uscita.isEmpty());
-    EXPECT_FALSE(inst.esiste("ANI001.BIN"));
+    // A run that makes no new file leaves the old one as it was.
+    EXPECT_EQ(inst.leggi("ANI001.BIN"), "an older display file");
     EXPECT_FALSE(inst.esiste("APPOGGIO/TEMP.bin"));
     EXPECT_TRUE(inst.esiste("APPOGGIO/TEMP.bmp"));
     EXPECT_TRUE(inst.esiste("photo.png"));
+}
+
+// No room for a whole file (the limit holds for PIXPACK too): one line says
+// why, the old destination stays byte for byte, nothing cut is left.
+TEST(Programma, SenzaSpazioLaDestinazioneDiPrimaResta)
+{
+    for (const rlim_t limite : {rlim_t(8000), rlim_t(100000)}) {
+        SCOPED_TRACE(limite);
+        Installazione inst;
+        inst.scriviImmagine("photo.png", tinta(64, 48, Qt::red), "PNG");
+        inst.scrivi("ANI001.BIN", "an older display file");
+        Esecuzione e;
+        {
+            qztest::FileSizeLimit stretta(limite);
+            e = inst.esegui({"photo.png", "ani001.bin", "640", "426"});
+        }
+        EXPECT_TRUE(e.terminato);
+        EXPECT_EQ(e.codice, 0);
+        EXPECT_EQ(QString::fromLocal8Bit(e.uscita).trimmed().toStdString(),
+                  ("RASTEL: impossibile scrivere " + inst.file("APPOGGIO/TEMP.bmp") +
+                   " (Spazio su disco insufficiente); nessun file scritto.")
+                      .toStdString());
+        EXPECT_EQ(inst.leggi("ANI001.BIN"), "an older display file");
+        EXPECT_FALSE(inst.esiste("APPOGGIO/TEMP.bmp"));
+        EXPECT_FALSE(inst.esiste("APPOGGIO/TEMP.bin"));
+    }
 }
 
 TEST(Programma, UnaCartellaDiDestinazioneMancanteNonLasciaNulla)

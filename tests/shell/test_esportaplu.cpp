@@ -172,7 +172,8 @@ TEST_F(EsportaPlu, UnwritableFileIsShownWithItsReasonAndLogged)
         {pf_.file("CARTELLA.CSV"), "Al posto del file c'e' una cartella", 0},
         {pf_.file("MANCANTE/EXPPLU.CSV"), "File o cartella inesistente", 0},
         {"/dev/full", "Spazio su disco insufficiente", 0},
-        {pf_.file("LIMITE.CSV"), "Scrittura non riuscita", 100},
+        // Room for the log line, not for the file.
+        {pf_.file("LIMITE.CSV"), "Spazio su disco insufficiente", 400},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.percorso.toStdString());

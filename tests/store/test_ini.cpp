@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ini.h"
+#include "paths.h"
 #include "testsupport.h"
 
 using qz::LEGGI_INI;
@@ -123,17 +124,84 @@ TEST(Ini, SecretsAndLastPasswordNeverReachALog)
     EXPECT_TRUE(pf.read(OPS).contains("Put in ini, Chiave=ATTUALEDB, Valore=/x/Y.MDB"));
 }
 
-TEST(Ini, LineBreaksAndNulAreRefusedWithoutTouchingTheFile)
+// Line breaks, NUL and characters Windows-1252 has no code for (they would
+// come back as "?": a database under a folder named in Polish is then lost).
+TEST(Ini, ValuesTheFileCannotHoldAreRefusedWithoutTouchingTheFile)
 {
     qztest::ProgramFolder pf;
     pf.write(INI, "A=1\r\n");
     const std::pair<QString, QString> bad[] = {
-        {"A", "x\r\nB=2"}, {"A", "x\ny"}, {"A", QString("x") + QChar(0)}, {"B\r", "1"}, {"B=C", "1"}, {"", "1"}};
+        {"A", "x\r\nB=2"}, {"A", "x\ny"}, {"A", QString("x") + QChar(0)}, {"B\r", "1"}, {"B=C", "1"}, {"", "1"},
+        {"ATTUALEDB", QString::fromUtf8("/home/negozio/Łódź/QZ.MDB")},
+        {"ATTUALEDB", QString::fromUtf8("/home/магазин/QZ.MDB")},
+        {QString::fromUtf8("CHIAVE_ŁÓDŹ"), "1"}};
     for (const auto& [k, v] : bad) {
         EXPECT_FALSE(SCRIVI_INI(k, v));
         EXPECT_EQ(pf.read(INI), QByteArray("A=1\r\n"));
     }
     EXPECT_EQ(pf.read(TX).count("ERRORE |"), qsizetype(std::size(bad)));
+
+    // The user is told which key was not saved, and why.
+    qztest::ScriptedDomande dom;
+    EXPECT_FALSE(SCRIVI_INI("ATTUALEDB", QString::fromUtf8("/dati/Łódź/QZ.MDB")));
+    ASSERT_EQ(dom.asked.size(), 1);
+    EXPECT_TRUE(dom.asked[0].startsWith("IMPOSSIBILE SALVARE L'IMPOSTAZIONE ATTUALEDB!")) << dom.asked[0].toStdString();
+    EXPECT_TRUE(dom.asked[0].contains("caratteri")) << dom.asked[0].toStdString();
+    // Western letters the code page holds are still written.
+    EXPECT_TRUE(SCRIVI_INI("ATTUALEDB", QString::fromUtf8("/dati/Città/QZ.MDB")));
+    EXPECT_EQ(LEGGI_INI("ATTUALEDB"), QString::fromUtf8("/dati/Città/QZ.MDB"));
+}
+
+// A file saved as UTF-8 by an editor starts with a byte-order mark: the
+// first key is still found, and a rewrite keeps every key.
+TEST(Ini, AByteOrderMarkDoesNotHideTheFirstKey)
+{
+    qztest::ProgramFolder pf;
+    pf.write(INI, "\xEF\xBB\xBF" "ATTUALEDB=/dati/Citt\xC3\xA0/QZ.MDB\r\nBANCO=2\r\n");
+    EXPECT_EQ(LEGGI_INI("ATTUALEDB"), QString::fromUtf8("/dati/Città/QZ.MDB"));
+    EXPECT_EQ(LEGGI_INI("BANCO"), "2");
+    EXPECT_TRUE(qz::INI_LEGGIBILE());
+    EXPECT_TRUE(SCRIVI_INI("BANCO", "3"));
+    EXPECT_EQ(pf.read(INI), QByteArray("ATTUALEDB=/dati/Citt\xE0/QZ.MDB\r\nBANCO=3\r\n"));
+
+    // A line the code page cannot hold is not rewritten with "?" in it.
+    pf.write(INI, "\xEF\xBB\xBF" "ATTUALEDB=/dati/\xC5\x81\xC3\xB3" "d\xC5\xBA/QZ.MDB\r\nBANCO=2\r\n");
+    qztest::ScriptedDomande dom;
+    const QByteArray prima = pf.read(INI);
+    EXPECT_FALSE(SCRIVI_INI("BANCO", "3"));
+    EXPECT_EQ(pf.read(INI), prima);
+    EXPECT_EQ(dom.asked.size(), 1);
+    EXPECT_EQ(LEGGI_INI("ATTUALEDB"), QString::fromUtf8("/dati/Łódź/QZ.MDB"));
+}
+
+// A folder the program may not write to: the user hears it once, with the
+// reason, and the program goes on; a write that works again is quiet, and a
+// later failure is told again.
+TEST(Ini, AReadOnlyFolderIsToldOnce)
+{
+    qztest::FileSystemProva fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.perche().toStdString();
+    qztest::ProgramFolder pf;
+    qz::setProgramFolder(fs.path());
+    ASSERT_TRUE(SCRIVI_INI("BANCO", "1"));
+    const QByteArray prima = qztest::ProgramFolder::leggiFile(fs.file(INI));
+    ASSERT_TRUE(fs.solaLettura(true));
+    qztest::ScriptedDomande dom;
+    for (int login = 0; login < 3; ++login)
+        EXPECT_FALSE(SCRIVI_INI("LASTPASSWORD", "digest" + QString::number(login)));
+    EXPECT_FALSE(SCRIVI_INI("ATTUALEBIL", "2"));
+    ASSERT_EQ(dom.asked.size(), 1) << dom.asked.join(" / ").toStdString();
+    EXPECT_TRUE(dom.asked[0].startsWith("IMPOSSIBILE SALVARE L'IMPOSTAZIONE LASTPASSWORD!"));
+    EXPECT_TRUE(dom.asked[0].contains("Il disco e' di sola lettura")) << dom.asked[0].toStdString();
+    EXPECT_EQ(qztest::ProgramFolder::leggiFile(fs.file(INI)), prima);
+
+    ASSERT_TRUE(fs.solaLettura(false));
+    EXPECT_TRUE(SCRIVI_INI("ATTUALEBIL", "2"));
+    ASSERT_TRUE(fs.solaLettura(true));
+    EXPECT_FALSE(SCRIVI_INI("ATTUALEBIL", "3"));
+    EXPECT_EQ(dom.asked.size(), 2);
+    ASSERT_TRUE(fs.solaLettura(false));
 }
 
 TEST(Ini, TheTwentyOneLineLimitHolds)

@@ -1,6 +1,8 @@
 // The report printer, read back with poppler's pdftotext and pdfinfo.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -252,12 +254,46 @@ TEST_F(Report, MissingTableFailsAndOpensNothing)
     EXPECT_TRUE(aperti.isEmpty());
 }
 
+// A file that cannot be written whole: the reason in Italian, the old report
+// as it was, nothing handed to the viewer.
 TEST_F(Report, UnwritableFileFailsAndOpensNothing)
 {
-    QDir().mkdir(pdf()); // a folder where the file should go
-    righe({"X"});
-    EXPECT_THROW(qz::STAMPA_REPORT("T", "H", 0), qz::db::Error);
-    EXPECT_TRUE(aperti.isEmpty());
+    righe(numerate(1500));
+    const struct {
+        const char* nome;
+        rlim_t limite; // 0: a folder where the file should go
+        const char* motivo;
+    } casi[] = {
+        {"folder", 0, "Al posto del file c'e' una cartella"},
+        {"size limit below one buffer", 4096, "Spazio su disco insufficiente"},
+        {"size limit after some buffers", 49152, "Spazio su disco insufficiente"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(pdf());
+        QDir().rmdir(pdf());
+        if (c.limite)
+            pf_.write("QZREP.pdf", "%PDF-1.3 il report di prima");
+        else
+            QDir().mkdir(pdf());
+        QString motivo;
+        {
+            std::optional<qztest::FileSizeLimit> limite;
+            if (c.limite)
+                limite.emplace(c.limite);
+            try {
+                qz::STAMPA_REPORT("T", "H", 0);
+            } catch (const qz::db::Error& e) {
+                motivo = e.testo();
+            }
+        }
+        EXPECT_TRUE(motivo.contains(QString::fromLatin1(c.motivo))) << motivo.toStdString();
+        EXPECT_FALSE(motivo.contains("Errore PDF")) << motivo.toStdString();
+        EXPECT_TRUE(aperti.isEmpty());
+        if (c.limite) {
+            EXPECT_EQ(pf_.read("QZREP.pdf"), QByteArray("%PDF-1.3 il report di prima"));
+        }
+    }
 }
 
 } // namespace

@@ -3,7 +3,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QDir>
 
 #include "paths.h"
 
@@ -19,6 +26,57 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes)
 }
 
 FileSizeLimit::~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+FileSystemProva::FileSystemProva(qint64 byte)
+{
+    if (!dir_.isValid() || !QDir(dir_.path()).mkdir(QStringLiteral("fs"))) {
+        perche_ = QStringLiteral("no temporary folder");
+        return;
+    }
+    const QByteArray opzioni = "size=" + QByteArray::number(byte) + ",mode=0755";
+    if (::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", 0, opzioni.constData()) != 0) {
+        perche_ = QStringLiteral("cannot mount a tmpfs here (") + QString::fromLocal8Bit(std::strerror(errno)) +
+                  QStringLiteral("); needs root");
+        return;
+    }
+    montato_ = true;
+}
+
+FileSystemProva::~FileSystemProva()
+{
+    if (montato_)
+        ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
+}
+
+bool FileSystemProva::riempi()
+{
+    const int fd = ::open(QFile::encodeName(file(QStringLiteral(".riempimento"))).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray blocco(64 * 1024, 'r');
+    int errore = 0;
+    for (;;) {
+        qsizetype n = blocco.size();
+        // Down to single bytes, so not even a short write finds room.
+        while (n > 0 && ::write(fd, blocco.constData(), static_cast<size_t>(n)) < 0) {
+            errore = errno;
+            n /= 2;
+        }
+        if (n == 0)
+            break;
+    }
+    ::close(fd);
+    return errore == ENOSPC;
+}
+
+void FileSystemProva::svuota() { QFile::remove(file(QStringLiteral(".riempimento"))); }
+
+bool FileSystemProva::solaLettura(bool si)
+{
+    const unsigned long flag = MS_REMOUNT | (si ? MS_RDONLY : 0);
+    return montato_ && ::mount(nullptr, QFile::encodeName(path()).constData(), nullptr, flag, nullptr) == 0;
+}
 
 bool attendiFinche(const std::function<bool()>& fatto)
 {
@@ -47,9 +105,11 @@ ProgramFolder::ProgramFolder() : previous_(qz::programFolder())
 
 ProgramFolder::~ProgramFolder() { qz::setProgramFolder(previous_); }
 
-QByteArray ProgramFolder::read(const QString& name) const
+QByteArray ProgramFolder::read(const QString& name) const { return leggiFile(file(name)); }
+
+QByteArray ProgramFolder::leggiFile(const QString& path)
 {
-    QFile f(file(name));
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();

@@ -22,6 +22,8 @@ public:
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.path() + "/" + name; }
     QByteArray read(const QString& name) const;
+    // Any file's bytes; empty when it cannot be read.
+    static QByteArray leggiFile(const QString& path);
     void write(const QString& name, const QByteArray& bytes) const;
 private:
     QTemporaryDir dir_;
@@ -61,6 +63,32 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 private:
     rlimit old_{};
+};
+
+// A small file system of its own (tmpfs) mounted on a fresh folder for the
+// test's life, to fill up or make read-only. Mounting needs root; where it
+// cannot be done ok() is false and perche() says why (the test skips).
+class FileSystemProva {
+public:
+    explicit FileSystemProva(qint64 byte = 16 * 1024 * 1024);
+    ~FileSystemProva();
+    FileSystemProva(const FileSystemProva&) = delete;
+    FileSystemProva& operator=(const FileSystemProva&) = delete;
+    bool ok() const { return montato_; }
+    QString perche() const { return perche_; }
+    QString path() const { return dir_.path() + QStringLiteral("/fs"); }
+    QString file(const QString& name) const { return path() + "/" + name; }
+    // Takes every free byte left; false when the fill did not end on a
+    // full disk.
+    bool riempi();
+    // Frees what riempi() took.
+    void svuota();
+    // Mounts it again read-only (true) or writable (false).
+    bool solaLettura(bool si);
+private:
+    QTemporaryDir dir_;
+    bool montato_ = false;
+    QString perche_;
 };
 
 // Runs the event loop until fatto() holds. The two-minute guard only keeps
