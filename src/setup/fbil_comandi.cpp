@@ -405,8 +405,7 @@ void FBIL::scegliImmagine()
             const QImage scalata = letta.scaled(600, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                        .convertToFormat(QImage::Format_RGB888);
             QByteArray dati;
-            QBuffer buffer(&dati);
-            buffer.open(QIODevice::WriteOnly);
+            QBuffer buffer(&dati); // opened by the save
             scalata.save(&buffer, "BMP");
             // The picture is taken only with its working file written whole:
             // what "Salva" stores is what the box shows.
