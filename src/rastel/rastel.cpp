@@ -310,7 +310,9 @@ Esito esegui(const QString& cartellaProgramma, const QString& riga, QString* avv
             esito = Esito::SorgenteMancante;
             return;
         }
-        // Read before the destination goes: the two may be the same file.
+        // Read before the destination goes: the two may be the same file. A
+        // file of no picture format gives the plain background; a damaged
+        // picture is refused.
         QString difetto;
         const QImage immagine = qz::caricaFigura(sorgente, &difetto);
         if (!difetto.isEmpty()) {

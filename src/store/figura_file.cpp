@@ -301,6 +301,48 @@ QString difettoJpeg(const QByteArray& d)
     return cut;
 }
 
+QString difettoFigura(const QByteArray& dati);
+
+// An icon's pictures must lie whole inside the file: a PNG one is checked
+// as a PNG, a bitmap one must hold its palette, colour rows and mask rows.
+QString difettoIcona(const QByteArray& d)
+{
+    const qint64 n = d.size();
+    const int voci = u16(d, 4);
+    if (voci == 0)
+        return QStringLiteral("dati dell'immagine non validi");
+    if (6 + 16 * qint64(voci) > n)
+        return incompleto(n, 6 + 16 * quint64(voci));
+    for (int i = 0; i < voci; ++i) {
+        const qint64 voce = 6 + 16 * qint64(i);
+        const quint64 misura = u32(d, voce + 8), inizio = u32(d, voce + 12);
+        if (inizio + misura > quint64(n))
+            return incompleto(n, inizio + misura);
+        const QByteArray immagine = d.mid(qsizetype(inizio), qsizetype(misura));
+        if (immagine.startsWith("\x89PNG")) {
+            const QString difetto = difettoFigura(immagine);
+            if (!difetto.isEmpty())
+                return difetto;
+            continue;
+        }
+        if (immagine.size() < 40)
+            return incompleto(n, inizio + 40);
+        const quint64 testa = u32(immagine, 0);
+        const quint64 w = quint64(std::llabs(qint64(qint32(u32(immagine, 4)))));
+        const quint64 h = quint64(std::llabs(qint64(qint32(u32(immagine, 8))))) / 2;
+        const quint32 bit = u16(immagine, 14);
+        const quint32 colori = u32(immagine, 32);
+        if (bit == 0 || bit > 32 || w * h * 4 > MASSIMO_BYTE_FIGURA)
+            return QStringLiteral("dati dell'immagine non validi");
+        const quint64 tavolozza = bit <= 8 ? (colori ? colori : quint64(1) << bit) * 4 : 0;
+        const quint64 attesi =
+            testa + tavolozza + (w * bit + 31) / 32 * 4 * h + (w + 31) / 32 * 4 * h;
+        if (attesi > misura)
+            return incompleto(n, inizio + attesi);
+    }
+    return {};
+}
+
 QString difettoStruttura(const QByteArray& d)
 {
     if (d.startsWith("BM"))
@@ -309,7 +351,18 @@ QString difettoStruttura(const QByteArray& d)
         return difettoGif(d);
     if (d.startsWith("\xFF\xD8"))
         return difettoJpeg(d);
+    if (d.size() >= 6 && u16(d, 0) == 0 && (u16(d, 2) == 1 || u16(d, 2) == 2))
+        return difettoIcona(d);
     return {};
+}
+
+// A PNG inside an icon: its decoding must succeed whole.
+QString difettoFigura(const QByteArray& dati)
+{
+    QString motivo;
+    if (caricaFiguraDati(dati, &motivo).isNull() && motivo.isEmpty())
+        motivo = QStringLiteral("dati dell'immagine non validi");
+    return motivo;
 }
 
 struct Lettura {
@@ -423,9 +476,10 @@ QImage caricaFiguraDati(const QByteArray& dati, QString* motivo, bool orienta)
         m = QStringLiteral("dati dell'immagine non validi");
         return {};
     }
-    if (!a.nellaMemoriaData && tipo != "gif") {
+    if (!a.nellaMemoriaData && tipo != "gif" && tipo != "ico" && tipo != "cur") {
         // GIF frames are built by their decoder on cleared memory, and their
-        // data was counted above; other decoders cannot be checked this way.
+        // data was counted above, as the parts of an icon were measured;
+        // other decoders cannot be checked this way.
         m = QStringLiteral("formato %1 non ammesso").arg(QString::fromLatin1(tipo.toUpper()));
         return {};
     }

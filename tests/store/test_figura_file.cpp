@@ -8,7 +8,6 @@
 #include <QtEndian>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "figura_file.h"
@@ -124,6 +123,7 @@ TEST(CaricaFigura, DamagedPicturesAreRefusedWhateverMemoryHeld)
     metti32(enorme, 22, 0x7FFFFFFF);
     const QByteArray jpg = datiFigura(sfumatura(64, 48), "JPG");
     const QByteArray png = datiFigura(sfumatura(64, 48), "PNG");
+    const QByteArray ico = datiFigura(sfumatura(64, 48), "ICO");
     QImage paletta = tavolozza16(40, 30);
     const QByteArray gifIntera = gif(paletta);
 
@@ -159,6 +159,7 @@ TEST(CaricaFigura, DamagedPicturesAreRefusedWhateverMemoryHeld)
         {"JPEG claiming 60000 x 60000", jpegConMisura(60000, 60000), "immagine troppo grande: 60000 x 60000 pixel"},
         {"PNG cut", png.left(png.size() * 2 / 3), "dati dell'immagine non validi"},
         {"PNG claiming 100000 x 100000", pngConMisura(100000, 100000), "immagine troppo grande: 100000 x 100000 pixel"},
+        {"ICO cut", ico.left(ico.size() / 2), QStringLiteral("file incompleto: %1 byte su %2").arg(ico.size() / 2).arg(ico.size())},
         {"GIF cut", gifIntera.left(gifIntera.size() * 2 / 3), "file incompleto"},
         {"GIF data ending early", gif(paletta, 600), mancano},
         {"GIF data cut without end code", gif(paletta, 900, false), mancano},
@@ -203,6 +204,7 @@ TEST(CaricaFigura, WholePicturesComeBackPixelForPixel)
         {"GIF", gif(paletta), paletta, {40, 30}},
         {"JPEG", datiFigura(sorgente, "JPG"), {}, {64, 48}},
         {"PPM", datiFigura(sorgente, "PPM"), sorgente, {64, 48}},
+        {"ICO", datiFigura(sorgente, "ICO"), sorgente, {64, 48}},
     };
     for (const Caso& c : casi) {
         const Esito a = carica(c.dati, 0xA5);
