@@ -145,7 +145,7 @@ QString difettoBmp(const QByteArray& d)
     if ((compressione == 1 && bit == 8) || (compressione == 2 && bit == 4)) {
         if (larghezza <= 0 || altezza <= 0)
             return {};
-        if (quint64(larghezza) * quint64(altezza) * 4 > MASSIMO_BYTE_FIGURA)
+        if (quint64(larghezza) * quint64(altezza) > MASSIMO_BYTE_FIGURA / 4)
             return QStringLiteral("immagine troppo grande: %1 x %2 pixel").arg(larghezza).arg(altezza);
         if (quint64(dimensione) < quint64(inizioPixel) + misuraDati)
             return incompleto(dimensione, quint64(inizioPixel) + misuraDati);
@@ -332,7 +332,7 @@ QString difettoIcona(const QByteArray& d)
         const quint64 h = quint64(std::llabs(qint64(qint32(u32(immagine, 8))))) / 2;
         const quint32 bit = u16(immagine, 14);
         const quint32 colori = u32(immagine, 32);
-        if (bit == 0 || bit > 32 || w * h * 4 > MASSIMO_BYTE_FIGURA)
+        if (bit == 0 || bit > 32 || w * h > MASSIMO_BYTE_FIGURA / 4)
             return QStringLiteral("dati dell'immagine non validi");
         const quint64 tavolozza = bit <= 8 ? (colori ? colori : quint64(1) << bit) * 4 : 0;
         const quint64 attesi =
@@ -351,8 +351,6 @@ QString difettoStruttura(const QByteArray& d)
         return difettoGif(d);
     if (d.startsWith("\xFF\xD8"))
         return difettoJpeg(d);
-    if (d.size() >= 6 && u16(d, 0) == 0 && (u16(d, 2) == 1 || u16(d, 2) == 2))
-        return difettoIcona(d);
     return {};
 }
 
@@ -398,8 +396,8 @@ Lettura leggi(const QByteArray& dati, QSize misura, QImage::Format formato, int 
     return l;
 }
 
-// The bytes of row y that hold pixels (the padding at the end of a row
-// and the unused bits of its last byte are nobody's).
+// Whether two decodings gave the same pixels. The padding at the end of a
+// row and the unused bits of its last byte belong to no pixel.
 bool stessiPixel(const QImage& a, const QImage& b)
 {
     const qint64 bitRiga = qint64(a.width()) * a.depth();
@@ -462,9 +460,14 @@ QImage caricaFiguraDati(const QByteArray& dati, QString* motivo, bool orienta)
     if (!lettore.canRead())
         return {}; // no picture format known here
     const QByteArray tipo = lettore.format();
+    if (tipo == "ico" || tipo == "cur") {
+        m = difettoIcona(dati);
+        if (!m.isEmpty())
+            return {};
+    }
     const QSize misura = lettore.size();
     const QImage::Format formato = lettore.imageFormat();
-    if (misura.isValid() && quint64(misura.width()) * quint64(misura.height()) * 4 > MASSIMO_BYTE_FIGURA) {
+    if (misura.isValid() && quint64(misura.width()) * quint64(misura.height()) > MASSIMO_BYTE_FIGURA / 4) {
         m = QStringLiteral("immagine troppo grande: %1 x %2 pixel").arg(misura.width()).arg(misura.height());
         return {};
     }
