@@ -227,27 +227,17 @@ TEST_F(Logo, TransparentAreasReadAsWhiteAlsoWhenStretched)
 
 TEST_F(Logo, ACutPictureIsRefusedWithAndWithoutStretching)
 {
-    const QByteArray bmp = figura(tinta(530, 300, Qt::black));
-    const QByteArray jpg = figura(qztest::sfumatura(530, 300), "JPG");
-    const struct {
-        const char* nome;
-        QByteArray byte;
-        QString motivo;
-    } casi[] = {
-        {"tagliata.bmp", bmp.left(5000), QStringLiteral("file incompleto: 5000 byte su %1").arg(bmp.size())},
-        {"tagliata.jpg", jpg.left(jpg.size() / 2),
-         QStringLiteral("file incompleto: %1 byte, manca la fine dell'immagine").arg(jpg.size() / 2)},
-    };
+    const QList<qztest::FiguraTagliata> casi = qztest::figureTagliate(530, 300);
     for (const auto& c : casi)
         for (const bool ridimensiona : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.nome << (ridimensiona ? " stretched" : " as it is"));
+            SCOPED_TRACE(testing::Message() << c.nome.toStdString() << (ridimensiona ? " stretched" : " as it is"));
             FrmTXLogo w;
             w.CHK(0)->setChecked(ridimensiona);
             scegli(w, tinta(16, 4, Qt::black));
             ASSERT_TRUE(w.CmdTX()->isEnabled());
-            db.cartella.write(QString::fromLatin1(c.nome), c.byte);
+            db.cartella.write(c.nome, c.byte);
             db.domande.asked.clear();
-            db.domande.answerFile(db.cartella.file(QString::fromLatin1(c.nome)));
+            db.domande.answerFile(db.cartella.file(c.nome));
             w.scegliImmagine();
             EXPECT_EQ(db.domande.asked, QStringList({QStringLiteral("Immagine non leggibile!\n") + c.motivo}));
             EXPECT_FALSE(w.CmdTX()->isEnabled());

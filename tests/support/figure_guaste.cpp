@@ -95,6 +95,24 @@ quint32 crc32(const QByteArray& d)
 
 } // namespace
 
+QList<FiguraTagliata> figureTagliate(int w, int h)
+{
+    const QImage img = sfumatura(w, h);
+    const QByteArray bmp = datiFigura(img, "BMP");
+    const QByteArray png = datiFigura(img, "PNG");
+    const QByteArray jpg = datiFigura(img, "JPG");
+    const QByteArray gif = qztest::gif(img.convertToFormat(QImage::Format_Indexed8));
+    const auto senzaFine = [](qsizetype n) {
+        return QStringLiteral("file incompleto: %1 byte, manca la fine dell'immagine").arg(n);
+    };
+    return {
+        {QStringLiteral("tagliata.bmp"), bmp.left(5000), QStringLiteral("file incompleto: 5000 byte su %1").arg(bmp.size())},
+        {QStringLiteral("tagliata.png"), png.left(png.size() / 2), QStringLiteral("dati dell'immagine non validi")},
+        {QStringLiteral("tagliata.jpg"), jpg.left(jpg.size() / 2), senzaFine(jpg.size() / 2)},
+        {QStringLiteral("tagliata.gif"), gif.left(gif.size() / 2), senzaFine(gif.size() / 2)},
+    };
+}
+
 QByteArray pngConMisura(quint32 w, quint32 h)
 {
     QByteArray b = datiFigura(sfumatura(8, 8), "PNG");

@@ -3,6 +3,8 @@
 // made from them: what a user's disk, camera or download can hold.
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QString>
 
 namespace qztest {
 
@@ -18,5 +20,14 @@ QByteArray gif(const QImage& paletta, qint64 pixel = -1, bool conFine = true);
 QByteArray pngConMisura(quint32 w, quint32 h);
 // A real JPEG whose frame header claims another size.
 QByteArray jpegConMisura(quint16 w, quint16 h);
+
+// Real pictures of w x h cut short, with the reason the loader gives: a
+// BMP cut to 5000 bytes, a PNG, a JPEG and a GIF cut in half.
+struct FiguraTagliata {
+    QString nome;
+    QByteArray byte;
+    QString motivo;
+};
+QList<FiguraTagliata> figureTagliate(int w, int h);
 
 } // namespace qztest
