@@ -21,7 +21,6 @@
 #include "log.h"
 #include "finestre.h"
 #include "rilascio.h"
-#include "scrittura.h"
 #include "seleziona_file.h"
 #include "state.h"
 #include "util.h"
@@ -406,12 +405,14 @@ void FBIL::scegliImmagine()
                                        .convertToFormat(QImage::Format_RGB888);
             QByteArray dati;
             QBuffer buffer(&dati); // opened by the save
-            scalata.save(&buffer, "BMP");
             // The picture is taken only with its working file written whole:
             // what "Salva" stores is what the box shows.
             const QString lavoro = FILE_IMMAGINE_BILANCIA(idConfermato_);
             QString perche;
-            if (!scriviFileIntero(lavoro, dati, &perche)) {
+            if (!scalata.save(&buffer, "BMP")) {
+                MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: ") + QFileInfo(file).fileName(),
+                              QStringLiteral("Immagine non convertibile in BMP"));
+            } else if (!scriviFileIntero(lavoro, dati, &perche)) {
                 MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: impossibile scrivere ") + lavoro, perche);
             } else {
                 immagine_->setDisegno(scalata);

@@ -447,7 +447,6 @@ QImage caricaFiguraDati(const QByteArray& dati, QString* motivo, bool orienta)
 {
     QString scarto;
     QString& m = motivo ? *motivo : scarto;
-    m.clear();
     m = difettoStruttura(dati);
     if (!m.isEmpty())
         return {};
