@@ -29,7 +29,7 @@ RULES = [
             r"\bQTemporaryFile\b",
             r"\bQSettings\b",
             r"\bQImageWriter\b",
-            r"QIODevice::(WriteOnly|ReadWrite|Append|Truncate)\b",
+            r"\b(QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile)::(WriteOnly|ReadWrite|Append|Truncate)\b",
             r"\bO_(WRONLY|RDWR|CREAT|APPEND|TRUNC)\b",
             r"\bf?open\s*\([^;]*\"[wa+]",
             r"\bfopen\s*\(",

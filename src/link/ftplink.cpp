@@ -47,22 +47,14 @@ bool nomeAccettabile(const QString& s)
 
 QByteArray codifica(const QString& componente) { return toCp1252(componente).toPercentEncoding(); }
 
-size_t scriviLista(char* p, size_t n, size_t m, void* ud)
+// What the server sends, gathered in memory up to a limit: a listing, or a
+// downloaded file, written whole once it is all here.
+template <qint64 Massimo>
+size_t raccogli(char* p, size_t n, size_t m, void* ud)
 {
     auto* b = static_cast<QByteArray*>(ud);
     const size_t len = n * m;
-    if (b->size() + static_cast<qint64>(len) > LISTA_MAX)
-        return 0;
-    b->append(p, static_cast<qsizetype>(len));
-    return len;
-}
-
-// A downloaded file is gathered in memory and written whole at the end.
-size_t scriviFile(char* p, size_t n, size_t m, void* ud)
-{
-    auto* b = static_cast<QByteArray*>(ud);
-    const size_t len = n * m;
-    if (b->size() + static_cast<qint64>(len) > FILE_MAX)
+    if (b->size() + static_cast<qint64>(len) > Massimo)
         return 0;
     b->append(p, static_cast<qsizetype>(len));
     return len;
@@ -305,7 +297,7 @@ bool FtpClient::cambiaCartella(const QString& arg)
     QByteArray scarto;
     const CURLcode rc = d->esegui(d->urlCartella(comp, abs), [&](CURL* h) {
         curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &scriviLista);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &raccogli<LISTA_MAX>);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &scarto);
     });
     if (rc != CURLE_OK)
@@ -322,7 +314,7 @@ bool FtpClient::elenca(QByteArray& lista)
         return false;
     QByteArray dati;
     const CURLcode rc = d->esegui(d->urlCartella(d->cartella, d->assoluta), [&](CURL* h) {
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &scriviLista);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &raccogli<LISTA_MAX>);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &dati);
     });
     if (rc != CURLE_OK)
@@ -346,7 +338,7 @@ bool FtpClient::ricevi(const QString& locale, const QString& remoto)
     // The local file is replaced only by a complete download.
     QByteArray dati;
     const CURLcode rc = d->esegui(url, [&](CURL* h) {
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &scriviFile);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &raccogli<FILE_MAX>);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &dati);
     });
     if (rc != CURLE_OK)

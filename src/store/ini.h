@@ -6,7 +6,9 @@ namespace qz {
 // ORBCFG.INI in the program folder, one key at a time, no cache.
 QString LEGGI_INI(const QString& chiave);
 // Returns false when the write failed: the failure is logged under "ERRORE"
-// and the user is told, once for each failed call.
+// and the user is told; a value the file cannot hold (a line break, a
+// character outside Windows-1252) is refused. The same failure to write the
+// file again (a read-only folder) is only logged until a write succeeds.
 bool SCRIVI_INI(const QString& chiave, const QString& valore);
 
 // True when the settings file is missing or reads whole. False, with the

@@ -284,3 +284,27 @@ TEST_F(Griglia, APictureThatCannotBeWrittenIsToldAndNothingIsStored)
     EXPECT_FALSE(g.haMiniatura(4));
     EXPECT_EQ(db.cartella.read(QStringLiteral("WORKIMG")), QByteArray("un file"));
 }
+
+// No room for the whole working BMP (640 x 426, over 800 KB): the stored
+// picture stays as it was, the reason is told, nothing cut is stored.
+TEST_F(Griglia, NoRoomForTheWorkingFileKeepsTheStoredPicture)
+{
+    const QByteArray vecchia = figura(tinta(8, 8, Qt::red));
+    salvaImmagine(db, 4, vecchia);
+    UcListaImmaggini g;
+    g.DISEGNA(true);
+    db.cartella.write(QStringLiteral("buona.png"), figura(tinta(30, 20, Qt::green), "PNG"));
+    for (const rlim_t limite : {rlim_t(8000), rlim_t(400000)}) {
+        SCOPED_TRACE(limite);
+        db.domande.asked.clear();
+        db.domande.answerFile(db.cartella.file(QStringLiteral("buona.png")));
+        {
+            qztest::FileSizeLimit stretta(limite);
+            g.doppioClicCella(4);
+        }
+        ASSERT_EQ(db.domande.asked.size(), 1);
+        EXPECT_TRUE(db.domande.asked.first().contains(QStringLiteral("Spazio su disco insufficiente")))
+            << db.domande.asked.first().toStdString();
+        EXPECT_EQ(immagine(4), vecchia);
+    }
+}
