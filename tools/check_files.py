@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when product code writes a file outside the store's one writer.
+"""Fails when product code writes a file outside the store's one writer, or
+decodes a picture outside the store's one loader.
 
 Every file is written whole or not at all, through src/store/scrittura.*; a
 direct write elsewhere (QSaveFile, a QFile opened for writing, fopen,
@@ -52,6 +53,31 @@ RULES = [
         },
     ),
 ]
+
+RULES.append(
+    Rule(
+        "decodes a picture outside the store's loader (src/store/figura_file.cpp)",
+        [
+            # A decoder fills what a damaged file lacks from memory: only the
+            # loader checks that every pixel came from the file.
+            r"\bQImageReader\b",
+            r"\bQImageIOHandler\b",
+            r"\bQImageIOPlugin\b",
+            r"\bQMovie\b",
+            r"\bQImage::fromData\b",
+            r"\bQPixmap::fromData\b",
+            r"\bloadFromData\s*\(",
+            r"\.load\s*\(\s*[^)\s]",
+            # A picture, pixmap or icon built from a string or from what
+            # names a file (a path, a file name, a folder).
+            r"\bQ(Image|Pixmap|Icon)\s*(\w+\s*)?[({]\s*(QString|QStringLiteral|QLatin1String|u?\"|"
+            r"[\w.:>-]*(?i:file|percorso|path|nome|cartella|folder|sorgente))",
+        ],
+        {
+            "src/store/figura_file.cpp": "the loader itself",
+        },
+    )
+)
 
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
@@ -238,25 +237,6 @@ bool SCRIVI_BMP(const QImage& figura, const QString& file, QString* motivo)
     return scriviFileIntero(file, dati, motivo);
 }
 
-QImage CARICA_FIGURA(const QString& file, QString* motivo)
-{
-    if (motivo)
-        motivo->clear();
-    const QString difetto = difettoFileImmagine(file);
-    if (!difetto.isEmpty()) {
-        if (motivo)
-            *motivo = difetto;
-        return {};
-    }
-    QImageReader r(file);
-    r.setDecideFormatFromContent(true);
-    r.setAutoTransform(false);
-    QImage figura = r.read();
-    if (figura.isNull() && r.error() != QImageReader::UnsupportedFormatError && motivo)
-        *motivo = QStringLiteral("dati dell'immagine non validi");
-    return figura;
-}
-
 bool CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione, int32_t larghezza,
                      int32_t altezza, QString* motivo)
 {
@@ -286,7 +266,7 @@ bool CONVERTI_IN_BIN(const QString& sorgente, const QString& destinazione, int32
         return fine(fallisce(motivo, QStringLiteral("Impossibile cancellare ") + dst));
 
     QString difetto;
-    const QImage figura = CARICA_FIGURA(src, &difetto);
+    const QImage figura = caricaFigura(src, &difetto);
     if (!difetto.isEmpty())
         return fine(fallisce(motivo, QStringLiteral("Immagine ") + sorgente + QStringLiteral(" non valida: ") + difetto));
     QImage superficie(larghezza, altezza, QImage::Format_RGB32);
@@ -385,7 +365,7 @@ bool GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t a
     superficie.fill(sfondo());
     for (const QString& n : nomi) {
         QString difetto;
-        const QImage figura = CARICA_FIGURA(workimg + u'/' + n, &difetto);
+        const QImage figura = caricaFigura(workimg + u'/' + n, &difetto);
         if (!difetto.isEmpty())
             return fallita(fallisce(motivo, QStringLiteral("Immagine ") + n + QStringLiteral(" non valida: ") + difetto));
         disegna(superficie, figura);
@@ -406,7 +386,7 @@ bool GENERA_PUBBLICITA(const QString& destinazione, int32_t larghezza, int32_t a
         int j = 0;
         for (const QString& n : nomi) {
             QString difetto;
-            const QImage fotogramma = CARICA_FIGURA(appoggio + u'/' + n, &difetto);
+            const QImage fotogramma = caricaFigura(appoggio + u'/' + n, &difetto);
             pausa(pausaMs);
             if (fotogramma.isNull())
                 return fallita(fallisce(motivo, QStringLiteral("Fotogramma ") + n + QStringLiteral(" non leggibile") +

@@ -30,11 +30,6 @@ QString percorsoPixpack();
 // A TEMP.bmp or TEMP.bin that cannot be deleted (another run's, another
 // account's) stops them: it is never taken for this run's work.
 
-// Loads a picture file to draw. A null picture when it cannot be used;
-// *motivo (when given) then says why if the file is a damaged picture (cut
-// short, bad data) and stays empty if it is no picture format known here.
-// A damaged picture is never completed from memory.
-QImage CARICA_FIGURA(const QString& file, QString* motivo = nullptr);
 // Writes the picture as a BMP, put in place only when written whole (a full
 // disk leaves no part of a picture); false with *motivo (when given) in the
 // user's words.

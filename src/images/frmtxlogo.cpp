@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -25,6 +24,7 @@
 #include "colori_qt.h"
 #include "conversione_vestra.h"
 #include "errore.h"
+#include "figura_file.h"
 #include "cprogbar.h"
 #include "link.h"
 #include "log.h"
@@ -41,7 +41,7 @@ QRect tw(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 
 QImage leggi(const QString& file)
 {
     QString motivo;
-    QImage figura = CARICA_FIGURA(file, &motivo);
+    QImage figura = caricaFigura(file, &motivo);
     if (figura.isNull())
         MOSTRA_ERRORE(QStringLiteral("Immagine non leggibile!"), motivo);
     return figura;

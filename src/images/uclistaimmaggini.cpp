@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,6 +17,7 @@
 #include "database.h"
 #include "db.h"
 #include "errore.h"
+#include "figura_file.h"
 #include "log.h"
 #include "paths.h"
 #include "seleziona_file.h"
@@ -340,7 +340,7 @@ void UcListaImmaggini::CARICA(int Indice)
         pulisciCella(Indice);
         return;
     }
-    const QImage figura = CARICA_FIGURA(file);
+    const QImage figura = caricaFigura(file);
     if (figura.isNull()) {
         pulisciCella(Indice);
         c.ck->hide();
@@ -439,7 +439,7 @@ void UcListaImmaggini::doppioClicCella(int k)
     if (scelto.isEmpty() || !QFileInfo(scelto).isFile())
         return;
     QString motivo;
-    const QImage figura = CARICA_FIGURA(scelto, &motivo);
+    const QImage figura = caricaFigura(scelto, &motivo);
     if (figura.isNull()) {
         // Nothing is stored from a picture that cannot be read whole.
         MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: ") + QFileInfo(scelto).fileName(),

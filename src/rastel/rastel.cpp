@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -93,23 +92,6 @@ QString percorsoDaCreare(const QString& risolto, const QString& nome)
     QStringList parti = n.split(u'/', Qt::SkipEmptyParts);
     parti.removeAll(QStringLiteral("."));
     return QFileInfo(risolto).absolutePath() + u'/' + parti.value(parti.size() - 1);
-}
-
-// A picture that is not one gives the plain background; a damaged one
-// (cut short, bad data) is refused with *difetto saying why: its decoder
-// would complete it from whatever memory held.
-QImage caricaSorgente(const QString& percorso, QString* difetto)
-{
-    *difetto = qz::difettoFileImmagine(percorso);
-    if (!difetto->isEmpty())
-        return {};
-    QImageReader lettore(percorso);
-    lettore.setDecideFormatFromContent(true);
-    lettore.setAutoTransform(false);
-    QImage immagine = lettore.read();
-    if (immagine.isNull() && lettore.error() != QImageReader::UnsupportedFormatError)
-        *difetto = QStringLiteral("dati dell'immagine non validi");
-    return immagine;
 }
 
 // The picture stretched to the surface and alpha-blended onto its
@@ -328,9 +310,11 @@ Esito esegui(const QString& cartellaProgramma, const QString& riga, QString* avv
             esito = Esito::SorgenteMancante;
             return;
         }
-        // Read before the destination goes: the two may be the same file.
+        // Read before the destination goes: the two may be the same file. A
+        // file of no picture format gives the plain background; a damaged
+        // picture is refused.
         QString difetto;
-        const QImage immagine = caricaSorgente(sorgente, &difetto);
+        const QImage immagine = qz::caricaFigura(sorgente, &difetto);
         if (!difetto.isEmpty()) {
             esito = Esito::SorgenteDifettosa;
             if (avviso)

@@ -70,6 +70,7 @@ void SVUOTA_BILANCIA(SchedaBilancia& s)
     s.Porta = QStringLiteral("0");
     s.FlgNuova = false;
     s.FlgImmagine = false;
+    s.Immagine.clear();
 }
 
 void PREDEFINITI_BILANCIA(SchedaBilancia& s, int16_t banco)
@@ -109,6 +110,7 @@ void PREDEFINITI_BILANCIA(SchedaBilancia& s, int16_t banco)
     b.NBanco = banco == -1 ? StatoProgramma.BANCO : banco;
     b.ID = 0;
     s.FlgImmagine = false;
+    s.Immagine.clear();
     s.IP = QStringLiteral("192.168.1.100");
     s.Porta = QStringLiteral("1001");
 }
@@ -166,6 +168,8 @@ void CARICA_BILANCIA(SchedaBilancia& s, int16_t codice, int16_t banco)
     b.NumeroMaxOP = corto(c.number(QStringLiteral("NumeroMaxOP")));
     s.Porta = QString::number(c.number(QStringLiteral("Porta")));
 
+    s.Immagine.clear();
+    LEGGI_IMMAGINE_DB(b.ID, true, &s.Immagine);
     s.FlgImmagine = ESTRAI_IMMAGINE_DB(b.ID, FILE_IMMAGINE_BILANCIA(b.ID), true);
 }
 
@@ -219,8 +223,8 @@ bool SALVA_BILANCIA(const SchedaBilancia& s)
             tx.commit();
         }
         scritta = true;
-        if (s.FlgImmagine)
-            SALVA_IMMAGINE_DB(b.ID, FILE_IMMAGINE_BILANCIA(b.ID), true);
+        if (s.FlgImmagine && !s.Immagine.isEmpty())
+            SALVA_DATI_IMMAGINE_DB(b.ID, s.Immagine, true);
     } catch (const db::Error& e) {
         if (c && c->editing())
             c->cancelUpdate();

@@ -18,6 +18,7 @@ struct SchedaBilancia {
     QString Porta = QStringLiteral("0"); // column Porta, as decimal text
     bool FlgNuova = false;    // the scale was missing from BILANCE when loaded
     bool FlgImmagine = false; // the picture working file holds a picture to store
+    QByteArray Immagine;      // the bytes "Salva" stores: those of the picture shown, not the file's
 };
 
 // The highest scale number the scale editor opens.
@@ -46,11 +47,11 @@ void CARICA_BILANCIA(SchedaBilancia& s, int16_t codice, int16_t banco);
 
 // Writes the record as the row of its ID (added when missing) and copies the
 // thirty fixed texts with their attributes into every other scale, all in
-// one transaction; then stores the working file in IMGBIL when FlgImmagine
-// is set. A failure shows "ERRORE!" with its text in a box titled "ERR N."
-// and its number and logs it under "ERRORE". True when the rows were
-// written (the picture may have failed after them); false when nothing of
-// the rows was written.
+// one transaction; then stores the picture's bytes in IMGBIL when FlgImmagine
+// is set and it holds some. A failure shows "ERRORE!" with its text in a box
+// titled "ERR N." and its number and logs it under "ERRORE". True when the
+// rows were written (the picture may have failed after them); false when
+// nothing of the rows was written.
 bool SALVA_BILANCIA(const SchedaBilancia& s);
 
 // The counter that first lists the scale in IDBIL01..IDBIL08 (key order), 0 if none.

@@ -5,7 +5,7 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QImageReader>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -14,12 +14,14 @@
 #include "database.h"
 #include "lista_sopra.h"
 #include "db.h"
+#include "errore.h"
+#include "figura_file.h"
+#include "scrittura.h"
 #include "ftx.h"
 #include "link.h"
 #include "log.h"
 #include "finestre.h"
 #include "rilascio.h"
-#include "scrittura.h"
 #include "seleziona_file.h"
 #include "state.h"
 #include "util.h"
@@ -319,8 +321,16 @@ void FBIL::mostraCaricata()
 {
     if (!scheda_.FlgNuova) {
         immagine_->svuota();
-        if (scheda_.FlgImmagine)
-            immagine_->setSfondo(QImage(FILE_IMMAGINE_BILANCIA(scheda_.B.ID)));
+        if (scheda_.FlgImmagine) {
+            // The stored bytes, which "Salva" stores again, not the file
+            // another program may have replaced since.
+            QString motivo;
+            const QImage salvata = caricaFiguraDati(scheda_.Immagine, &motivo);
+            if (salvata.isNull())
+                REGISTRA_ERRORE(QStringLiteral("Immagine della bilancia %1 non mostrata").arg(scheda_.B.ID),
+                                motivo.isEmpty() ? QStringLiteral("formato non riconosciuto") : motivo);
+            immagine_->setSfondo(salvata);
+        }
     }
     pubblica();
     RIEMPI_MASCHERA();
@@ -385,28 +395,32 @@ void FBIL::scegliImmagine()
     if (file.isEmpty()) {
         immagine_->cancellaDisegno();
     } else {
-        QImageReader lettore(file);
-        lettore.setAutoTransform(true);
-        const QImage letta = lettore.read();
-        if (!letta.isNull()) {
+        QString motivo;
+        const QImage letta = caricaFigura(file, &motivo, true);
+        if (letta.isNull()) {
+            // A file of no picture format changes nothing, silently; a
+            // damaged or too large picture is told.
+            if (!motivo.isEmpty())
+                MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: ") + QFileInfo(file).fileName(), motivo);
+        } else {
             const QImage scalata = letta.scaled(600, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                        .convertToFormat(QImage::Format_RGB888);
-            // The working file is put in place whole or not at all.
-            QByteArray bmp;
-            QBuffer memoria(&bmp);
-            QString motivo;
-            if (!scalata.save(&memoria, "BMP"))
-                motivo = QStringLiteral("Immagine non convertibile in BMP");
-            else
-                scriviFileIntero(FILE_IMMAGINE_BILANCIA(idConfermato_), bmp, &motivo);
-            if (!motivo.isEmpty()) {
-                MsgBox(QStringLiteral("Impossibile scrivere ") + FILE_IMMAGINE_BILANCIA(idConfermato_) +
-                           QStringLiteral("\r\n") + motivo,
-                       vbOKOnly, QStringLiteral("ERRORE"), 3);
-                return;
+            QByteArray dati;
+            QBuffer buffer(&dati); // opened by the save
+            // The picture is taken only with its working file written whole:
+            // what "Salva" stores is what the box shows.
+            const QString lavoro = FILE_IMMAGINE_BILANCIA(idConfermato_);
+            QString perche;
+            if (!scalata.save(&buffer, "BMP")) {
+                MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: ") + QFileInfo(file).fileName(),
+                              QStringLiteral("Immagine non convertibile in BMP"));
+            } else if (!scriviFileIntero(lavoro, dati, &perche)) {
+                MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: impossibile scrivere ") + lavoro, perche);
+            } else {
+                immagine_->setDisegno(scalata);
+                scheda_.Immagine = dati;
+                scheda_.FlgImmagine = true;
             }
-            immagine_->setDisegno(scalata);
-            scheda_.FlgImmagine = true;
         }
     }
     immagine_->update();
@@ -423,6 +437,7 @@ void FBIL::cancellaImmagine()
         return;
     }
     CANCELLA_FILE(FILE_IMMAGINE_BILANCIA(idConfermato_));
+    scheda_.Immagine.clear();
     immagine_->svuota();
 }
 

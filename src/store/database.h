@@ -50,5 +50,10 @@ QByteArray queueBytes(const QString& text);
 void SALVA_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia);
 bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia);
 void CANCELLA_IMMAGINE_DB(int16_t cod, bool bilancia);
+// The same with the picture's bytes held in memory: what a window shows is
+// what it stores, whatever its file holds by then.
+void SALVA_DATI_IMMAGINE_DB(int16_t cod, const QByteArray& dati, bool bilancia);
+// The stored bytes; false when the picture is not stored.
+bool LEGGI_IMMAGINE_DB(int16_t cod, bool bilancia, QByteArray* dati);
 
 } // namespace qz

@@ -1,14 +1,25 @@
 #pragma once
-// A picture file checked by its bytes before it is decoded. The decoders
-// fill the rows a short file lacks with whatever memory held, so a file cut
-// short must be refused before it is drawn.
+// The one way a picture file becomes pixels. Decoders complete a short or
+// sparse file from whatever memory held (a cut BMP, an RLE stream that skips
+// pixels, a palette larger than the file, a cut JPEG or GIF), so a picture
+// is taken only when every pixel it gives comes from its bytes.
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 
 namespace qz {
 
-// Why the picture file cannot be taken whole, in the user's words; empty
-// when nothing is wrong that its bytes show. A BMP must hold the pixel rows
-// its header declares; other formats are left to their decoder.
-QString difettoFileImmagine(const QString& percorso);
+// The largest picture decoded, in bytes of 32-bit pixels: a header may claim
+// any size, and nothing that large is allocated.
+constexpr quint64 MASSIMO_BYTE_FIGURA = quint64(128) << 20;
+
+// Decodes the picture file whole, or gives a null picture. *motivo then says
+// why in the user's words when the file is a damaged or unusable picture
+// (cut short, bad data, pixels it does not hold, too large), and stays empty
+// when the file is no picture format known here. With orienta the picture is
+// turned as its own orientation tag asks.
+QImage caricaFigura(const QString& percorso, QString* motivo = nullptr, bool orienta = false);
+// The same for the bytes of a picture file held in memory.
+QImage caricaFiguraDati(const QByteArray& dati, QString* motivo = nullptr, bool orienta = false);
 
 } // namespace qz

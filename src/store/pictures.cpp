@@ -30,7 +30,6 @@ void SALVA_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
 {
     if (!QFileInfo(path).isFile())
         return;
-    const QString table = pictureTable(bilancia);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         fileError(f);
@@ -38,7 +37,12 @@ void SALVA_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
     if (f.error() != QFileDevice::NoError)
         fileError(f);
     f.close();
+    SALVA_DATI_IMMAGINE_DB(cod, bytes, bilancia);
+}
 
+void SALVA_DATI_IMMAGINE_DB(int16_t cod, const QByteArray& bytes, bool bilancia)
+{
+    const QString table = pictureTable(bilancia);
     auto d = db::Database::open(StatoProgramma.ATTUALEDB);
     db::Transaction tx(*d);
     const bool exists =
@@ -58,19 +62,28 @@ void SALVA_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
 
 bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
 {
-    const QString table = pictureTable(bilancia);
-    auto d = db::Database::open(StatoProgramma.ATTUALEDB);
-    const QList<QVariantList> rows =
-        d->select(QStringLiteral("SELECT Img FROM %1 WHERE Cod = ?").arg(table), {cod});
-    if (rows.isEmpty()) {
+    QByteArray bytes;
+    if (!LEGGI_IMMAGINE_DB(cod, bilancia, &bytes)) {
         // No picture stored: no file either, not an older one.
         if (QFileInfo(path).isFile() && !QFile::remove(path))
             throw db::Error(db::ErrGeneric, QStringLiteral("Impossibile cancellare %1").arg(path));
         return false;
     }
     QString motivo;
-    if (!scriviFileIntero(path, rows.first().value(0).toByteArray(), &motivo))
+    if (!scriviFileIntero(path, bytes, &motivo))
         throw db::Error(db::ErrGeneric, QStringLiteral("%1: %2").arg(path, motivo));
+    return true;
+}
+
+bool LEGGI_IMMAGINE_DB(int16_t cod, bool bilancia, QByteArray* dati)
+{
+    auto d = db::Database::open(StatoProgramma.ATTUALEDB);
+    const QList<QVariantList> rows =
+        d->select(QStringLiteral("SELECT Img FROM %1 WHERE Cod = ?").arg(pictureTable(bilancia)), {cod});
+    if (rows.isEmpty())
+        return false;
+    if (dati)
+        *dati = rows.first().value(0).toByteArray();
     return true;
 }
 

@@ -1,21 +1,14 @@
 #include "helper_immagini.h"
 
-#include <QBuffer>
 #include <QFile>
 
 #include "database.h"
+#include "figure_guaste.h"
 #include "state.h"
 
 namespace imgtest {
 
-QByteArray figura(const QImage& img, const char* formato)
-{
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, formato);
-    return b;
-}
+QByteArray figura(const QImage& img, const char* formato) { return qztest::datiFigura(img, formato); }
 
 QImage tinta(int w, int h, const QColor& c)
 {

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "conversione_vestra.h"
+#include "figure_guaste.h"
 #include "helper_immagini.h"
 #include "paths.h"
 
@@ -125,6 +126,13 @@ TEST_F(Conversione, ACutPictureIsNeverCompletedNorConverted)
     EXPECT_FALSE(qz::CONVERTI_IN_BIN(QStringLiteral("ANI001.BMP"), QStringLiteral("ANI001.BIN"), 640, 426, &motivo));
     EXPECT_EQ(motivo, QStringLiteral("Immagine ANI001.BMP non valida: file incompleto: 5000 byte su %1").arg(intera.size()));
     EXPECT_FALSE(QFileInfo::exists(pf.file(QStringLiteral("WORKIMG/ANI001.BIN"))));
+    // A cut JPEG, whose decoder would paint the missing half grey.
+    const QByteArray jpg = figura(qztest::sfumatura(640, 426), "JPG");
+    pf.write(QStringLiteral("WORKIMG/ANI002.JPG"), jpg.left(jpg.size() / 2));
+    EXPECT_FALSE(qz::CONVERTI_IN_BIN(QStringLiteral("ANI002.JPG"), QStringLiteral("ANI002.BIN"), 640, 426, &motivo));
+    EXPECT_EQ(motivo, QStringLiteral("Immagine ANI002.JPG non valida: file incompleto: %1 byte, manca la fine "
+                                     "dell'immagine").arg(jpg.size() / 2));
+    EXPECT_FALSE(QFileInfo::exists(pf.file(QStringLiteral("WORKIMG/ANI002.BIN"))));
 
     // The same file whole converts.
     pf.write(QStringLiteral("WORKIMG/ANI001.BMP"), intera);
@@ -348,6 +356,15 @@ TEST_F(Conversione, AFrameThatCannotBeOpenedIsToldInItalian)
                               .arg(QString::fromLatin1(c.nome), QString::fromLatin1(c.motivo)));
         EXPECT_FALSE(QFileInfo::exists(dest)) << c.nome;
     }
+    // A frame whose header size is no BMP's (one bit flipped) is no frame.
+    QByteArray guasto = figura(tinta(4, 4, Qt::black));
+    guasto[14] = char(41);
+    pf.write(QStringLiteral("WORKIMG/GUASTO.BMP"), guasto);
+    qz::FotogrammiPubblicita[2] = QStringLiteral("GUASTO.BMP");
+    QString motivo;
+    EXPECT_FALSE(qz::GENERA_PUBBLICITA(dest, 10, 4, nullptr, &motivo));
+    EXPECT_EQ(motivo, QStringLiteral("Immagine GUASTO.BMP non valida: intestazione BMP non valida (41 byte)"));
+    EXPECT_FALSE(QFileInfo::exists(dest));
 }
 
 TEST_F(Conversione, AnAnimationWithoutFramesLeavesNoFile)

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 
 #include "db.h"
+#include "figure_guaste.h"
 #include "helper_immagini.h"
 #include "state.h"
 #include "uclistaimmaggini.h"
@@ -240,18 +241,7 @@ TEST_F(Griglia, ADoubleClickStoresTheChosenPictureStretched)
 
 TEST_F(Griglia, ACutOrDamagedPictureIsRefusedAndNothingIsStored)
 {
-    QImage grande(640, 426, QImage::Format_RGB32);
-    grande.fill(Qt::blue);
-    const QByteArray bmp = figura(grande);
-    const QByteArray png = figura(grande, "PNG");
-    const struct {
-        const char* nome;
-        QByteArray byte;
-        QString motivo;
-    } casi[] = {
-        {"tagliata.bmp", bmp.left(5000), QStringLiteral("file incompleto: 5000 byte su %1").arg(bmp.size())},
-        {"tagliata.png", png.left(png.size() / 2), QStringLiteral("dati dell'immagine non validi")},
-    };
+    const QList<qztest::FiguraTagliata> casi = qztest::figureTagliate(640, 426);
     UcListaImmaggini g;
     g.DISEGNA(true);
     db.cartella.write(QStringLiteral("buona.png"), figura(tinta(30, 20, Qt::green), "PNG"));
@@ -260,14 +250,14 @@ TEST_F(Griglia, ACutOrDamagedPictureIsRefusedAndNothingIsStored)
     const QByteArray prima = immagine(7);
     ASSERT_FALSE(prima.isEmpty());
     for (const auto& c : casi) {
-        SCOPED_TRACE(c.nome);
-        db.cartella.write(QString::fromLatin1(c.nome), c.byte);
+        SCOPED_TRACE(c.nome.toStdString());
+        db.cartella.write(c.nome, c.byte);
         db.domande.asked.clear();
-        db.domande.answerFile(db.cartella.file(QString::fromLatin1(c.nome)));
+        db.domande.answerFile(db.cartella.file(c.nome));
         g.doppioClicCella(7);
-        db.domande.answerFile(db.cartella.file(QString::fromLatin1(c.nome)));
+        db.domande.answerFile(db.cartella.file(c.nome));
         g.doppioClicCella(8);
-        const QString atteso = QStringLiteral("Immagine non caricata: ") + QString::fromLatin1(c.nome) + u'\n' + c.motivo;
+        const QString atteso = QStringLiteral("Immagine non caricata: ") + c.nome + u'\n' + c.motivo;
         EXPECT_EQ(db.domande.asked, QStringList({atteso, atteso}));
         EXPECT_EQ(immagine(7), prima);
         EXPECT_FALSE(esisteImmagine(8));

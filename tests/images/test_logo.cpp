@@ -16,6 +16,7 @@
 #include "cprogbar.h"
 #include "frmtxlogo.h"
 #include "helper_fakescale.h"
+#include "figure_guaste.h"
 #include "helper_immagini.h"
 #include "link.h"
 #include "state.h"
@@ -268,23 +269,22 @@ TEST_F(Logo, TransparentAreasReadAsWhiteAlsoWhenStretched)
 
 TEST_F(Logo, ACutPictureIsRefusedWithAndWithoutStretching)
 {
-    QImage img = tinta(530, 300, Qt::black);
-    const QByteArray intera = figura(img);
-    for (const bool ridimensiona : {false, true}) {
-        SCOPED_TRACE(ridimensiona ? "stretched" : "as it is");
-        FrmTXLogo w;
-        w.CHK(0)->setChecked(ridimensiona);
-        scegli(w, tinta(16, 4, Qt::black));
-        ASSERT_TRUE(w.CmdTX()->isEnabled());
-        db.cartella.write(QStringLiteral("tagliata.bmp"), intera.left(5000));
-        db.domande.asked.clear();
-        db.domande.answerFile(db.cartella.file(QStringLiteral("tagliata.bmp")));
-        w.scegliImmagine();
-        EXPECT_EQ(db.domande.asked,
-                  QStringList({QStringLiteral("Immagine non leggibile!\nfile incompleto: 5000 byte su %1").arg(intera.size())}));
-        EXPECT_FALSE(w.CmdTX()->isEnabled());
-        EXPECT_EQ(w.logo().size(), QSize(530, 4));
-    }
+    const QList<qztest::FiguraTagliata> casi = qztest::figureTagliate(530, 300);
+    for (const auto& c : casi)
+        for (const bool ridimensiona : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.nome.toStdString() << (ridimensiona ? " stretched" : " as it is"));
+            FrmTXLogo w;
+            w.CHK(0)->setChecked(ridimensiona);
+            scegli(w, tinta(16, 4, Qt::black));
+            ASSERT_TRUE(w.CmdTX()->isEnabled());
+            db.cartella.write(c.nome, c.byte);
+            db.domande.asked.clear();
+            db.domande.answerFile(db.cartella.file(c.nome));
+            w.scegliImmagine();
+            EXPECT_EQ(db.domande.asked, QStringList({QStringLiteral("Immagine non leggibile!\n") + c.motivo}));
+            EXPECT_FALSE(w.CmdTX()->isEnabled());
+            EXPECT_EQ(w.logo().size(), QSize(530, 4));
+        }
 }
 
 TEST_F(Logo, StopActsAtOnce)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include "figure_guaste.h"
 #include "helper_rastel.h"
 #include "testsupport.h"
 #include "pixpack/walk.h"
@@ -353,6 +354,9 @@ TEST(Programma, UnImmagineTroncataNonScriveNulla)
     inst.scriviImmagine("intera.png", grande, "PNG");
     const QByteArray bmp = inst.leggi("intera.bmp");
     const QByteArray png = inst.leggi("intera.png");
+    const QByteArray jpg = qztest::datiFigura(qztest::sfumatura(640, 426), "JPG");
+    QByteArray testa = bmp;
+    testa[14] = char(40 ^ 64); // one bit flipped in the header size
     const struct {
         const char* nome;
         QByteArray byte;
@@ -361,6 +365,9 @@ TEST(Programma, UnImmagineTroncataNonScriveNulla)
         {"tagliata.bmp", bmp.left(5000), "file incompleto: 5000 byte su " + QByteArray::number(bmp.size())},
         {"tagliata.png", png.left(png.size() / 2), "dati dell'immagine non validi"},
         {"vuoto.png", png.left(8), "dati dell'immagine non validi"},
+        {"tagliata.jpg", jpg.left(jpg.size() / 2),
+         "file incompleto: " + QByteArray::number(jpg.size() / 2) + " byte, manca la fine dell'immagine"},
+        {"testa.bmp", testa, "intestazione BMP non valida (104 byte)"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);

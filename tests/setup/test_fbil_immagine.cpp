@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QtEndian>
 
+#include "figure_guaste.h"
+
 using namespace fbiltest;
 using qz::FBIL;
 
@@ -188,4 +190,80 @@ TEST_F(Immagine, APictureThatCannotBeStoredLeavesTheScaleSavedAndListed)
     EXPECT_EQ(colonna(12, "IP").toString(), "10.0.0.12");
     EXPECT_EQ(qz::TROVA_BANCO_BILANCIA(12), 1);
     EXPECT_FALSE(w->FlgCaricata());
+}
+
+// A picture that cannot be taken whole is told, and the picture chosen
+// before stays in the box, in the working file and in what "Salva" stores.
+TEST_F(Immagine, ADamagedOrTooLargePictureIsToldAndChangesNothing)
+{
+    const QByteArray jpg = qztest::datiFigura(qztest::sfumatura(300, 200), "JPG");
+    const QByteArray bmp = qztest::datiFigura(qztest::sfumatura(120, 80), "BMP");
+    ASSERT_EQ(bmp.size(), 28854);
+    const struct {
+        const char* nome;
+        QByteArray byte;
+        QString motivo;
+    } casi[] = {
+        {"TAGLIATA.BMP", bmp.left(12000), "file incompleto: 12000 byte su 28854"},
+        {"TAGLIATA.JPG", jpg.left(jpg.size() / 2),
+         QStringLiteral("file incompleto: %1 byte, manca la fine dell'immagine").arg(jpg.size() / 2)},
+        {"ENORME.PNG", qztest::pngConMisura(100000, 100000), "immagine troppo grande: 100000 x 100000 pixel"},
+    };
+    auto w = apriPagina5();
+    db.domande.answerFile(figura("A.png", 80, 40, Qt::blue));
+    clicca(*w);
+    const QByteArray primo = db.cartella.read("00007LOGO.BMP");
+    const QImage disegno = w->IMMAGINE()->disegno();
+    ASSERT_FALSE(disegno.isNull());
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        db.cartella.write(c.nome, c.byte);
+        db.domande.asked.clear();
+        db.domande.answerFile(db.cartella.file(c.nome));
+        clicca(*w);
+        EXPECT_EQ(db.domande.asked, QStringList{QStringLiteral("Immagine non caricata: %1\n%2").arg(c.nome, c.motivo)});
+        EXPECT_EQ(db.cartella.read("00007LOGO.BMP"), primo);
+        EXPECT_EQ(w->IMMAGINE()->disegno(), disegno);
+    }
+    w->BT(4)->click();
+    EXPECT_EQ(immagineSalvata(7), primo);
+}
+
+// "Salva" stores the picture shown: not a working file left cut by a full
+// disk, nor one another program put in its place meanwhile.
+TEST_F(Immagine, SaveStoresThePictureShownWhateverTheWorkingFileHolds)
+{
+    db.inserisci("IMGBIL", {{"Cod", 7}, {"Img", qztest::datiFigura(qztest::sfumatura(600, 250), "BMP")}});
+    auto w = apriPagina5();
+    const QByteArray salvata = immagineSalvata(7);
+    EXPECT_EQ(w->IMMAGINE()->sfondo().size(), QSize(600, 250));
+
+    // The working file cannot be written whole: the choice is refused.
+    db.domande.answerFile(figura("GRANDE.png", 900, 400, Qt::green));
+    db.domande.asked.clear();
+    {
+        qztest::FileSizeLimit limite(100 * 1024);
+        clicca(*w);
+    }
+    ASSERT_EQ(db.domande.asked.size(), 1);
+    EXPECT_EQ(db.domande.asked.first(),
+              "Immagine non caricata: impossibile scrivere " + lavoro() + "\nSpazio su disco insufficiente");
+    EXPECT_EQ(db.cartella.read("00007LOGO.BMP"), salvata);
+    EXPECT_TRUE(w->IMMAGINE()->disegno().isNull());
+
+    // Another program replaces the stored picture's working file.
+    db.cartella.write("00007LOGO.BMP", qztest::datiFigura(qztest::sfumatura(30, 30), "BMP"));
+    w->BT(4)->click();
+    EXPECT_EQ(immagineSalvata(7), salvata);
+
+    // The same after a choice.
+    conferma(*w, 7);
+    w->BT(10)->click();
+    db.domande.answerFile(figura("B.png", 60, 60, Qt::red));
+    clicca(*w);
+    const QByteArray scelta = db.cartella.read("00007LOGO.BMP");
+    ASSERT_NE(scelta, salvata);
+    db.cartella.write("00007LOGO.BMP", "scritto da un altro programma");
+    w->BT(4)->click();
+    EXPECT_EQ(immagineSalvata(7), scelta);
 }
