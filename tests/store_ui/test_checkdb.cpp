@@ -195,8 +195,13 @@ TEST_F(CheckDb, FieldsToRepairAreListedWithTheirTextAndAskedAboutOnce)
     prezzo["Prezzo"] = -2.5;
     plu("PLU_001", prezzo);
     plu("PLU_001", pulita(9));
+    // A control character is shown by its code, the field on one line.
+    QVariantMap tab = pulita(10);
+    tab["Lotto"] = "L1\tB";
+    plu("PLU_001", tab);
     const QString riga7 = QString::fromUtf8("PLU_001 PLU 7 Descrizione1: \"ALTA QUALITÀ\" -> \" \"");
     const QString riga8 = "PLU_001 PLU 8 Prezzo: -2,5 -> 0";
+    const QString riga10 = "PLU_001 PLU 10 Lotto: \"L1[9]B\" -> \" \"";
 
     const struct {
         const char* nome;
@@ -206,7 +211,7 @@ TEST_F(CheckDb, FieldsToRepairAreListedWithTheirTextAndAskedAboutOnce)
     } casi[] = {
         {"no", 2, false, "Nessun campo modificato."},
         {"chiusa", 0, false, "Nessun campo modificato."},
-        {"si", 1, true, "Campi riparati = 2"},
+        {"si", 1, true, "Campi riparati = 3"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -215,11 +220,12 @@ TEST_F(CheckDb, FieldsToRepairAreListedWithTheirTextAndAskedAboutOnce)
         qztest::ScriptedDomande ask;
         ask.answer(c.risposta);
         const int contati = verifica();
-        EXPECT_EQ(contati, 2);
+        EXPECT_EQ(contati, 3);
         ASSERT_EQ(ask.asked.size(), 1);
-        EXPECT_TRUE(ask.asked[0].contains(riga7 + "\n" + riga8)) << ask.asked[0].toStdString();
-        EXPECT_EQ(elenco_, riga7 + "\n" + riga8);
-        EXPECT_EQ(messaggio_, QString("Completato! Errori trovati = 2\n") + c.coda);
+        const QString righe = riga7 + "\n" + riga8 + "\n" + riga10;
+        EXPECT_TRUE(ask.asked[0].contains(righe)) << ask.asked[0].toStdString();
+        EXPECT_EQ(elenco_, righe);
+        EXPECT_EQ(messaggio_, QString("Completato! Errori trovati = 3\n") + c.coda);
         if (!c.riparati) {
             EXPECT_EQ(db_->select("SELECT * FROM PLU_001 ORDER BY Cod"), prima);
             EXPECT_EQ(pf_.read("LOG_OPERAZIONI.TXT"), logPrima);
@@ -230,7 +236,9 @@ TEST_F(CheckDb, FieldsToRepairAreListedWithTheirTextAndAskedAboutOnce)
         EXPECT_EQ(leggi("PLU_001", 9)["Descrizione1"].toString(), "MELE ~ PERE");
         const QString log = QString::fromLatin1(pf_.read("LOG_OPERAZIONI.TXT").mid(logPrima.size()));
         EXPECT_EQ(log, "VERIFICA DATABASE, RIPARATO PLU_001 PLU 7 Descrizione1: \"ALTA QUALIT[192]\" -> \" \"\r\n"
-                       "VERIFICA DATABASE, RIPARATO PLU_001 PLU 8 Prezzo: -2,5 -> 0\r\n");
+                       "VERIFICA DATABASE, RIPARATO PLU_001 PLU 8 Prezzo: -2,5 -> 0\r\n"
+                       "VERIFICA DATABASE, RIPARATO PLU_001 PLU 10 Lotto: \"L1[9]B\" -> \" \"\r\n");
+        EXPECT_EQ(leggi("PLU_001", 10)["Lotto"].toString(), " ");
     }
 }
 

@@ -212,9 +212,12 @@ void FrmCHECKDB::verificaPlu(db::Database& db, const QString& tabella)
 
 QString FrmCHECKDB::Riparazione::descrizione() const
 {
-    const QString prima = vecchio.typeId() == QMetaType::QString
-                              ? QLatin1Char('"') + vecchio.toString() + QLatin1Char('"')
-                              : QLocale().toString(vecchio.toDouble());
+    // A control character shows as its code, so each field keeps one line.
+    QString testo;
+    for (const QChar ch : vecchio.toString())
+        testo += ch.unicode() < 32 ? QStringLiteral("[%1]").arg(ch.unicode()) : QString(ch);
+    const QString prima = vecchio.typeId() == QMetaType::QString ? QLatin1Char('"') + testo + QLatin1Char('"')
+                                                                  : QLocale().toString(vecchio.toDouble());
     const QString dopo = nuovo.typeId() == QMetaType::QString ? QStringLiteral("\" \"") : QStringLiteral("0");
     return QStringLiteral("%1 PLU %2 %3: %4 -> %5").arg(tabella, cod.toString(), campo, prima, dopo);
 }
