@@ -35,8 +35,6 @@ public:
     QPushButton* bottoneStop() const { return btStop_; }
     QPushButton* bottoneChiudi() const { return btExit_; }
     QWidget* sfondoBarra() const { return picSfondo_; }
-    // The fields to repair, shown once the walk found some.
-    QPlainTextEdit* elenco() const { return elenco_; }
     // Pause after each row (50 ms); tests may shorten it.
     void setPausaRiga(int ms) { pausaMs_ = ms; }
 
