@@ -98,26 +98,23 @@ TEST_F(TastieraComandi, AltAndF10ShowWhereTheKeyboardIsOnTheMenuBarAndLettersOpe
     struct Caso {
         const char* tasti;
         const char* menu;
+        const char* voce;   // the item's letter
         Finestra finestra;
     };
     const Caso casi[] = {
-        {"alt+b", "MnMain0", Finestra::FBIL},
-        {"alt+p", "MnMain1", Finestra::F_MERCEOLIGICI},
-        {"alt+t", "MnMain3", Finestra::F_PARZIALI},
-        {"alt+r", "MnMain5", Finestra::F_PUBBLICITA},
+        {"alt+b", "MnMain0", "g", Finestra::FBIL},
+        {"alt+p", "MnMain1", "m", Finestra::F_MERCEOLIGICI},
+        {"alt+t", "MnMain3", "p", Finestra::F_PARZIALI},
+        {"alt+r", "MnMain5", "p", Finestra::F_PUBBLICITA},
     };
-    const char* voce[] = {"g", "m", "p", "p"};
-    for (size_t i = 0; i < std::size(casi); ++i) {
-        const Caso& c = casi[i];
+    for (const Caso& c : casi) {
         SCOPED_TRACE(c.tasti);
         xwin::attiva(principale);
         premi(c.tasti);
         ASSERT_TRUE(copione::entro(8000, [&] { return menu(c.menu)->isVisible(); }));
-        if (i == 1) {
-            xwin::attendiDisegno(menu(c.menu));
-            xwin::cattura(principale).save(copione::cartella() + "/menu_plu_lettere.png");
-        }
-        premi(voce[i]);
+        xwin::attendiDisegno(menu(c.menu));
+        xwin::cattura(principale).save(copione::cartella() + "/menu_lettere_" + c.menu + ".png");
+        premi(c.voce);
         EXPECT_TRUE(copione::entro(8000, [&] { return principale->finestra(c.finestra) != nullptr; }));
         svuota();
     }
@@ -184,7 +181,7 @@ TEST_F(TastieraComandi, TheDatabaseCheckNamesTheTextItWouldBlankAndNoKeepsIt)
             {"the question", [&] {
                  QWidget* m = QApplication::activeModalWidget();
                  return m && m->isVisible() && !qobject_cast<qz::FrmCHECKDB*>(m);
-             }, c.risposta, "verifica_domanda", [&] {}},
+             }, c.risposta, "verifica_domanda"},
             {"the end", [&] { return check() && check()->finito(); }, "", "verifica_fine", [&] {
                  stop = check()->bottoneStop()->isVisible();
                  fuoco = QApplication::focusWidget();
