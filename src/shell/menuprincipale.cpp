@@ -176,8 +176,10 @@ void MENUPRINCIPALE::fuocoSenzaFiglie()
     for (QMdiSubWindow* s : area_->subWindowList())
         if (s->isVisible())
             return;
+    // Only a focus Qt handed to a button of the bar is taken back: with the
+    // window inactive (a message box up) nothing is moved.
     QWidget* f = QApplication::focusWidget();
-    if (!f || (f->window() == this && (info_->isAncestorOf(f) || toolbar_->isAncestorOf(f))))
+    if (f && f->window() == this && (info_->isAncestorOf(f) || toolbar_->isAncestorOf(f)))
         area_->setFocus();
 }
 
