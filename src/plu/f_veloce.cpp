@@ -150,6 +150,9 @@ bool F_VELOCE::eventFilter(QObject* o, QEvent* e)
 
 bool F_VELOCE::tasto(QKeyEvent* k)
 {
+    // Esc is the window's: it closes it.
+    if (k->key() == Qt::Key_Escape)
+        return false;
     if (pluui::tastoDiMovimento(k->key()))
         return false; // the grid moves its current cell
     const int r = lista_->currentRow();

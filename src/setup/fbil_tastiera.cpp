@@ -144,7 +144,8 @@ void FBIL::muovi(int bersaglio)
 bool FBIL::tastoTesto(int n, QKeyEvent* k)
 {
     const int tasto = k->key();
-    if (tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab)
+    // Esc too is the window's (it closes it), not a digit box's.
+    if (tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab || tasto == Qt::Key_Escape)
         return false;
     if (n < 0 || n >= int(txt_.size()))
         return false;

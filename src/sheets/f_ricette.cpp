@@ -259,8 +259,9 @@ bool F_RICETTE::eventFilter(QObject* o, QEvent* e)
             flgCodiceDigitato_ = true;
             return true;
         }
-        // Tab and Shift+Tab move the focus on, as from every box.
-        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+        // Tab and Shift+Tab move the focus on, Esc closes the window, as
+        // from every box.
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Escape)
             return false;
         const QString t = k->text();
         if (!t.isEmpty() && !(k->modifiers() & Qt::ControlModifier)) {

@@ -360,8 +360,9 @@ bool F_SCHEDA::eventFilter(QObject* o, QEvent* e)
             txt0_->setText(codice_.GetTesto());
             return true;
         }
-        // Tab and Shift+Tab move the focus on, as from every box.
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        // Tab and Shift+Tab move the focus on, Esc closes the window, as
+        // from every box.
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape)
             return false;
         const QString t = k->text();
         if (!t.isEmpty() || (k->modifiers() & Qt::ControlModifier)) {

@@ -56,8 +56,10 @@ QStringList vociMenuDb()
 
 DopoMenuDb MENU_NUOVO_DATABASE(QWidget*)
 {
-    protetto([] { CREA_NUOVO_ARCHIVIO(); });
-    return DopoMenuDb::Riavvia;
+    bool chiuso = true;
+    protetto([&chiuso] { chiuso = CREA_NUOVO_ARCHIVIO(); });
+    // Cancelled at once: the database never closed, nothing to restart for.
+    return chiuso ? DopoMenuDb::Riavvia : DopoMenuDb::Niente;
 }
 
 DopoMenuDb MENU_APRI_DATABASE(QWidget*)

@@ -18,7 +18,8 @@ enum class DopoMenuDb {
 // Captions of MnDB(0) to MnDB(4), in menu order.
 QStringList vociMenuDb();
 
-// MnDB(0) "NUOVO DATABASE": CREA_NUOVO_ARCHIVIO; always Riavvia.
+// MnDB(0) "NUOVO DATABASE": CREA_NUOVO_ARCHIVIO; Riavvia, or Niente when the
+// first question was cancelled (the database stayed open).
 DopoMenuDb MENU_NUOVO_DATABASE(QWidget* main);
 // MnDB(1) "APRI DATABASE": SELEZIONA_DATABASE; always Riavvia (also when cancelled).
 DopoMenuDb MENU_APRI_DATABASE(QWidget* main);

@@ -1,9 +1,11 @@
 #include "menuprincipale.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,8 +14,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -69,6 +74,33 @@ bool chiusaDaSola(QPointer<QMdiSubWindow> s)
     }
     return !s || s->isHidden();
 }
+// The menu bar's title under the keyboard is drawn as a pressed one: the
+// platform style leaves it looking like the others.
+class StileBarraMenu : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement elemento, const QStyleOption* opzione, QPainter* p,
+                     const QWidget* w) const override
+    {
+        if (elemento == CE_MenuBarItem && (opzione->state & State_Selected) && (opzione->state & State_Enabled)) {
+            if (const auto* voce = qstyleoption_cast<const QStyleOptionMenuItem*>(opzione)) {
+                QStyleOptionMenuItem acceso(*voce);
+                acceso.state |= State_Sunken;
+                QProxyStyle::drawControl(elemento, &acceso, p, w);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(elemento, opzione, p, w);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* opzione, const QWidget* w,
+                  QStyleHintReturn* ritorno) const override
+    {
+        // Alt alone enters the bar, and the titles' letters stay underlined.
+        if (hint == SH_MenuBar_AltKeyNavigation || hint == SH_UnderlineShortcut)
+            return 1;
+        return QProxyStyle::styleHint(hint, opzione, w, ritorno);
+    }
+};
 
 } // namespace
 
@@ -150,6 +182,28 @@ MENUPRINCIPALE::MENUPRINCIPALE(QWidget* parent) : QMainWindow(parent)
 
     // 4. The info bar.
     SET_INFO(StatoProgramma.ATTUALEDB, StatoProgramma.BANCO, Operatore.Nome);
+
+    // The first focus is the empty area, where Enter runs nothing; so is the
+    // focus once the last child window has gone (Qt would hand it on to the
+    // info bar's first button, "nuovo database").
+    area_->setFocusPolicy(Qt::ClickFocus);
+    area_->setFocus();
+    connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
+        if (!s)
+            QTimer::singleShot(0, this, &MENUPRINCIPALE::fuocoSenzaFiglie);
+    });
+}
+
+void MENUPRINCIPALE::fuocoSenzaFiglie()
+{
+    for (QMdiSubWindow* s : area_->subWindowList())
+        if (s->isVisible())
+            return;
+    // Only a focus Qt handed to a button of the bar is taken back: with the
+    // window inactive (a message box up) nothing is moved.
+    QWidget* f = QApplication::focusWidget();
+    if (f && f->window() == this && (info_->isAncestorOf(f) || toolbar_->isAncestorOf(f)))
+        area_->setFocus();
 }
 
 MENUPRINCIPALE::~MENUPRINCIPALE() { rimuoviOspite(this); }
@@ -174,68 +228,88 @@ void MENUPRINCIPALE::creaMenu()
         return a;
     };
 
-    QMenu* banchi = aggiungiMenu(0, QStringLiteral("BANCHI"));
-    voceFinestra(banchi, QStringLiteral("MnBANCO"), 0, QStringLiteral("LISTA BANCHI"), Finestra::BANCHI);
-    voceFinestra(banchi, QStringLiteral("MnBANCO"), 1, QStringLiteral("GESTIONE BILANCE"), Finestra::FBIL);
+    QMenu* banchi = aggiungiMenu(0, QStringLiteral("&BANCHI"));
+    voceFinestra(banchi, QStringLiteral("MnBANCO"), 0, QStringLiteral("&LISTA BANCHI"), Finestra::BANCHI);
+    voceFinestra(banchi, QStringLiteral("MnBANCO"), 1, QStringLiteral("&GESTIONE BILANCE"), Finestra::FBIL);
 
-    QMenu* plu = aggiungiMenu(1, QStringLiteral("PLU"));
-    voceFinestra(plu, QStringLiteral("MnPLU"), 0, QStringLiteral("ARTICOLI"), Finestra::Plu);
-    voceFinestra(plu, QStringLiteral("MnPLU"), 1, QStringLiteral("RICETTE"), Finestra::F_RICETTE);
-    voceFinestra(plu, QStringLiteral("MnPLU"), 2, QStringLiteral("TRACCIABILITA'"), Finestra::F_TRACCIABILITA);
-    voceFinestra(plu, QStringLiteral("MnPLU"), 3, QStringLiteral("NUTRIZIONALI"), Finestra::F_NUTRIZIONALI);
-    voceFinestra(plu, QStringLiteral("MnPLU"), 4, QStringLiteral("MERCEOLOGICI"), Finestra::F_MERCEOLIGICI);
-    voceFinestra(plu, QStringLiteral("MnPLU"), 5, QStringLiteral("CAMBIO PREZZO VELOCE"), Finestra::F_VELOCE);
-    voceFinestra(plu, QStringLiteral("MnPLU"), 6, QStringLiteral("IMPORTA PLU DA DANEA"), Finestra::F_IMPORTAPLU_DANEA);
-    voceFinestra(plu, QStringLiteral("MnPLU"), 7, QStringLiteral("IMPORTA PLA DA ALTRO QZ"), Finestra::F_IMPORTAPLU);
-    voceFinestra(plu, QStringLiteral("MnPLU"), 8, QStringLiteral("GESTIONE IMMAGINI DEI PLU"), Finestra::F_IMMAGINI);
-    connect(voce(plu, QStringLiteral("MnPLU"), 9, QStringLiteral("ESPORTA PLU SU FILE")), &QAction::triggered,
+    QMenu* plu = aggiungiMenu(1, QStringLiteral("&PLU"));
+    voceFinestra(plu, QStringLiteral("MnPLU"), 0, QStringLiteral("&ARTICOLI"), Finestra::Plu);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 1, QStringLiteral("&RICETTE"), Finestra::F_RICETTE);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 2, QStringLiteral("&TRACCIABILITA'"), Finestra::F_TRACCIABILITA);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 3, QStringLiteral("&NUTRIZIONALI"), Finestra::F_NUTRIZIONALI);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 4, QStringLiteral("&MERCEOLOGICI"), Finestra::F_MERCEOLIGICI);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 5, QStringLiteral("&CAMBIO PREZZO VELOCE"), Finestra::F_VELOCE);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 6, QStringLiteral("&IMPORTA PLU DA DANEA"), Finestra::F_IMPORTAPLU_DANEA);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 7, QStringLiteral("IMPORTA PLA DA ALTRO &QZ"), Finestra::F_IMPORTAPLU);
+    voceFinestra(plu, QStringLiteral("MnPLU"), 8, QStringLiteral("&GESTIONE IMMAGINI DEI PLU"), Finestra::F_IMMAGINI);
+    connect(voce(plu, QStringLiteral("MnPLU"), 9, QStringLiteral("&ESPORTA PLU SU FILE")), &QAction::triggered,
             this, [this] { menuPlu(9); });
-    connect(voce(plu, QStringLiteral("MnPLU"), 10, QStringLiteral("SEGNA TUTTI I PLU VARIATI")),
+    connect(voce(plu, QStringLiteral("MnPLU"), 10, QStringLiteral("&SEGNA TUTTI I PLU VARIATI")),
             &QAction::triggered, this, [this] { menuPlu(10); });
 
-    QMenu* op = aggiungiMenu(2, QStringLiteral("OPERATORI"));
-    vociMaster_ << voceFinestra(op, QStringLiteral("MnOP"), 0, QStringLiteral("ANAGRAFICA OP."), Finestra::F_OPERATORI);
-    voce(op, QStringLiteral("MnOP"), 1, QStringLiteral("OPERAZIONI EFFETTUATE")); // does nothing
+    QMenu* op = aggiungiMenu(2, QStringLiteral("&OPERATORI"));
+    vociMaster_ << voceFinestra(op, QStringLiteral("MnOP"), 0, QStringLiteral("&ANAGRAFICA OP."), Finestra::F_OPERATORI);
+    voce(op, QStringLiteral("MnOP"), 1, QStringLiteral("&OPERAZIONI EFFETTUATE")); // does nothing
 
-    QMenu* tot = aggiungiMenu(3, QStringLiteral("TOTALI"));
-    QAction* a = voce(tot, QStringLiteral("MnTOT"), 0, QStringLiteral("RICEVE TOTALI"));
+    QMenu* tot = aggiungiMenu(3, QStringLiteral("&TOTALI"));
+    QAction* a = voce(tot, QStringLiteral("MnTOT"), 0, QStringLiteral("&RICEVE TOTALI"));
     vociModali_.append({a, Modale::FRX});
     connect(a, &QAction::triggered, this, &MENUPRINCIPALE::riceveTotali);
-    voceFinestra(tot, QStringLiteral("MnTOT"), 1, QStringLiteral("TOTALI PARZIALI"), Finestra::F_PARZIALI);
-    a = voce(tot, QStringLiteral("MnTOT"), 2, QStringLiteral("VISUALIZZA TOTALI BANCO"));
+    voceFinestra(tot, QStringLiteral("MnTOT"), 1, QStringLiteral("TOTALI &PARZIALI"), Finestra::F_PARZIALI);
+    a = voce(tot, QStringLiteral("MnTOT"), 2, QStringLiteral("VISUALIZZA TOTALI &BANCO"));
     connect(a, &QAction::triggered, this, [this] { visualizzaTotali(VISTA_PLU); });
-    a = voce(tot, QStringLiteral("MnTOT"), 3, QStringLiteral("VISUALIZZA TOTALI OPERATORI"));
+    a = voce(tot, QStringLiteral("MnTOT"), 3, QStringLiteral("VISUALIZZA TOTALI &OPERATORI"));
     connect(a, &QAction::triggered, this, [this] { visualizzaTotali(VISTA_OPERATORI); });
 
-    menuDatabase_ = aggiungiMenu(4, QStringLiteral("DATABASE"));
-    const QStringList vociDb = {QStringLiteral("NUOVO DATABASE"), QStringLiteral("APRI DATABASE"),
-                                QStringLiteral("SALVA DATABASE"), QStringLiteral("AGGIORNA VER. <  0.60"),
-                                QStringLiteral("VERIFICA DATABASE")};
+    menuDatabase_ = aggiungiMenu(4, QStringLiteral("&DATABASE"));
+    const QStringList vociDb = {QStringLiteral("&NUOVO DATABASE"), QStringLiteral("&APRI DATABASE"),
+                                QStringLiteral("&SALVA DATABASE"), QStringLiteral("A&GGIORNA VER. <  0.60"),
+                                QStringLiteral("&VERIFICA DATABASE")};
     for (int i = 0; i < vociDb.size(); ++i) {
         a = voce(menuDatabase_, QStringLiteral("MnDB"), i, vociDb[i]);
         vociMaster_ << a;
         connect(a, &QAction::triggered, this, [this, i] { menuDatabase(i); });
     }
 
-    QMenu* tx = aggiungiMenu(5, QStringLiteral("TRASMISSIONI"));
-    a = voce(tx, QStringLiteral("MnTX"), 0, QStringLiteral("TRASMETTI ALLA BILANCIA"));
+    QMenu* tx = aggiungiMenu(5, QStringLiteral("T&RASMISSIONI"));
+    a = voce(tx, QStringLiteral("MnTX"), 0, QStringLiteral("&TRASMETTI ALLA BILANCIA"));
     vociModali_.append({a, Modale::FTX});
     connect(a, &QAction::triggered, this, &MENUPRINCIPALE::trasmetti);
-    a = voce(tx, QStringLiteral("MnTX"), 1, QStringLiteral("RICEVE DATI DALLA BILANCIA"));
+    a = voce(tx, QStringLiteral("MnTX"), 1, QStringLiteral("&RICEVE DATI DALLA BILANCIA"));
     vociModali_.append({a, Modale::FRX});
     connect(a, &QAction::triggered, this, &MENUPRINCIPALE::ricevi);
-    voceFinestra(tx, QStringLiteral("MnTX"), 2, QStringLiteral("INVIA IMMAGINI"), Finestra::F_IMMAGINI);
-    a = voce(tx, QStringLiteral("MnTX"), 3, QStringLiteral("INVIA LOGO"));
+    voceFinestra(tx, QStringLiteral("MnTX"), 2, QStringLiteral("&INVIA IMMAGINI"), Finestra::F_IMMAGINI);
+    a = voce(tx, QStringLiteral("MnTX"), 3, QStringLiteral("INVIA &LOGO"));
     vociModali_.append({a, Modale::FrmTXLogo});
     connect(a, &QAction::triggered, this, &MENUPRINCIPALE::inviaLogo);
-    voceFinestra(tx, QStringLiteral("MnTX"), 4, QStringLiteral("PUBBLICITA'"), Finestra::F_PUBBLICITA);
+    voceFinestra(tx, QStringLiteral("MnTX"), 4, QStringLiteral("&PUBBLICITA'"), Finestra::F_PUBBLICITA);
 
-    menuFinestre_ = aggiungiMenu(6, QStringLiteral("FINESTRE"));
+    menuFinestre_ = aggiungiMenu(6, QStringLiteral("&FINESTRE"));
     connect(menuFinestre_, &QMenu::aboutToShow, this, &MENUPRINCIPALE::riempiFinestre);
 
-    QAction* uscita = barra->addAction(QStringLiteral("USCITA"));
+    QAction* uscita = barra->addAction(QStringLiteral("&USCITA"));
     uscita->setObjectName(QStringLiteral("MnMain7"));
     connect(uscita, &QAction::triggered, this, &QWidget::close);
+
+    // The title the keyboard is on (after Alt or F10) shows as plainly as
+    // one opened with the mouse; Tab and Shift+Tab move along the bar.
+    auto* stile = new StileBarraMenu(QApplication::style()->name());
+    stile->setParent(barra);
+    barra->setStyle(stile);
+    barra->installEventFilter(this);
+    // F10 opens the first menu, as in other desktop programs.
+    auto* f10 = new QAction(this);
+    f10->setObjectName(QStringLiteral("F10"));
+    f10->setShortcut(QKeySequence(Qt::Key_F10));
+    f10->setShortcutContext(Qt::WindowShortcut);
+    addAction(f10);
+    connect(f10, &QAction::triggered, this, [barra] {
+        for (QAction* a : barra->actions())
+            if (a->isVisible() && a->isEnabled() && a->menu()) {
+                barra->setActiveAction(a);
+                return;
+            }
+    });
 }
 
 void MENUPRINCIPALE::creaToolbar()
@@ -342,12 +416,53 @@ QWidget* MENUPRINCIPALE::mostraFinestra(Finestra f)
         return nullptr;
     QMdiSubWindow* s = area_->addSubWindow(w);
     s->setAttribute(Qt::WA_DeleteOnClose);
+    chiusuraDaTastiera(s);
     s->setWindowTitle(w->windowTitle());
     collocaFiglia(s, f);
     figlie_.insert(static_cast<int>(f), s);
     s->show();
     area_->setActiveSubWindow(s);
     return w;
+}
+
+void MENUPRINCIPALE::chiusuraDaTastiera(QMdiSubWindow* s)
+{
+    // Ctrl+F4 beside the platform's own key for the window menu's "Chiudi".
+    if (QMenu* menu = s->systemMenu())
+        for (QAction* a : menu->actions())
+            if (a->shortcut().matches(QKeySequence::Close) == QKeySequence::ExactMatch) {
+                QList<QKeySequence> tasti = a->shortcuts();
+                const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+                if (!tasti.contains(ctrlF4))
+                    tasti << ctrlF4;
+                a->setShortcuts(tasti);
+            }
+    s->installEventFilter(this);
+}
+
+bool MENUPRINCIPALE::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == menuBar() && e->type() == QEvent::KeyPress && menuBar()->activeAction()) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            QKeyEvent freccia(QEvent::KeyPress, k->key() == Qt::Key_Tab ? Qt::Key_Right : Qt::Key_Left,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(menuBar(), &freccia);
+            return true;
+        }
+    }
+    // An Esc that no control of a child window took closes the window as its
+    // close box does: the window's own close rules still apply.
+    if (e->type() == QEvent::KeyPress) {
+        auto* s = qobject_cast<QMdiSubWindow*>(o);
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (s && k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && QWidget::keyboardGrabber() != s) {
+            if (!k->isAutoRepeat())
+                s->close();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(o, e);
 }
 
 void MENUPRINCIPALE::riempiFinestre()
@@ -438,8 +553,8 @@ void MENUPRINCIPALE::nuovoDatabase()
     // An editor that refuses to close keeps everything as it is.
     if (!master_ || !chiudiFiglie(QStringLiteral("DATABASE NON CAMBIATO")))
         return;
-    MENU_NUOVO_DATABASE(this);
-    riavvia();
+    if (MENU_NUOVO_DATABASE(this) == DopoMenuDb::Riavvia)
+        riavvia();
 }
 
 void MENUPRINCIPALE::cambioOperatore() { riavvia(); }

@@ -73,6 +73,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void creaMenu();
@@ -89,6 +90,10 @@ private:
     // told which (perche leading the message).
     bool nessunLavoro(const QList<QMdiSubWindow*>& finestre, const QString& perche);
     void riempiFinestre();
+    // With no child window shown, the focus goes back to the empty area.
+    void fuocoSenzaFiglie();
+    // Esc and Ctrl+F4 close the child window, as its close box does.
+    void chiusuraDaTastiera(QMdiSubWindow* s);
 
     QMdiArea* area_ = nullptr;
     InfoBar* info_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "f_panello.h"
 #include "frmmsgbox.h"
@@ -20,7 +21,7 @@ int QtDomande::msgBox(const QString& testo, int pulsanti, const QString& titolo,
 {
     using B = QMessageBox::StandardButton;
     QList<std::pair<B, int>> set;
-    switch (pulsanti) {
+    switch (pulsanti & 0xFF) {
     case vbOKCancel: set = {{B::Ok, vbOK}, {B::Cancel, vbCancel}}; break;
     case vbAbortRetryIgnore: set = {{B::Abort, vbAbort}, {B::Retry, vbRetry}, {B::Ignore, vbIgnore}}; break;
     case vbYesNoCancel: set = {{B::Yes, vbYes}, {B::No, vbNo}, {B::Cancel, vbCancel}}; break;
@@ -40,7 +41,9 @@ int QtDomande::msgBox(const QString& testo, int pulsanti, const QString& titolo,
                     testo, QMessageBox::NoButton, QApplication::activeWindow());
     for (const auto& [b, r] : set)
         box.addButton(b);
-    box.setDefaultButton(set.first().first); // the first button, as the caller expects
+    // The first button, unless the caller names another.
+    const int predefinito = std::min<int>((pulsanti >> 8) & 3, static_cast<int>(set.size()) - 1);
+    box.setDefaultButton(set.at(predefinito).first);
     box.exec();
     QAbstractButton* premuto = box.clickedButton();
     if (!premuto)

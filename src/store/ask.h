@@ -55,11 +55,13 @@ Domande& domande();
 void setDomande(Domande* d);
 
 // VB-style MsgBox through domande().msgBox(): buttons 0 Ok, 1 Ok/Cancel,
-// 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel.
-// Returns the VB constant of the pressed button, 0 when closed.
+// 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel; plus
+// vbDefaultButton2 or vbDefaultButton3 to make that button the one Enter
+// presses (else the first). Returns the VB constant of the pressed button, 0 when closed.
 // icona: 0 none, 1 warning (vbExclamation), 2 info, 3 error (vbCritical), 4 question.
 enum VbResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
 enum VbButtons { vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5 };
+enum VbDefaultButton { vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512 };
 int MsgBox(const QString& testo, int pulsanti = vbOKOnly, const QString& titolo = QStringLiteral("QZ"), int icona = 0);
 
 } // namespace qz

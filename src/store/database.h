@@ -26,7 +26,9 @@ void CHIUDE_DB();
 // missing tables or the operators' columns read at login, pages the engine's
 // quick check finds damaged), or an empty text. Only reads the file.
 QString MOTIVO_ARCHIVIO_INUTILIZZABILE(const QString& percorso);
-void CREA_NUOVO_ARCHIVIO();
+// False when the user cancelled at the first question: nothing was closed
+// or changed. Otherwise the database was closed and the caller restarts.
+bool CREA_NUOVO_ARCHIVIO();
 void SELEZIONA_DATABASE();
 void SALVA_DATABASE();
 // True when the file was compacted and the database is open again; else the

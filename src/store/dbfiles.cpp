@@ -118,13 +118,15 @@ QString MOTIVO_ARCHIVIO_INUTILIZZABILE(const QString& percorso)
     return {};
 }
 
-void CREA_NUOVO_ARCHIVIO()
+bool CREA_NUOVO_ARCHIVIO()
 {
-    CHIUDE_DB();
-    const int scelta = MsgBox(QStringLiteral("Vuoi creare una copia di backup dell'archivio attuale?"), vbYesNoCancel,
-                              QStringLiteral("QZ"), 4);
+    // A stray Enter must not start replacing the database: "Annulla" is the
+    // default, and it leaves the database open as it was.
+    const int scelta = MsgBox(QStringLiteral("Vuoi creare una copia di backup dell'archivio attuale?"),
+                              vbYesNoCancel | vbDefaultButton3, QStringLiteral("QZ"), 4);
     if (scelta != vbYes && scelta != vbNo)
-        return;
+        return false;
+    CHIUDE_DB();
     if (scelta == vbYes) {
         QString name;
         try {
@@ -138,11 +140,12 @@ void CREA_NUOVO_ARCHIVIO()
             else
                 MOSTRA_ERRORE(QStringLiteral("IMPOSSIBILE SALVARE LA COPIA %1!").arg(nomeFile(withMdb(name))),
                               motivoEccezione(e));
-            return;
+            return true;
         }
     }
     CREADB();
     APRE_DB();
+    return true;
 }
 
 void SELEZIONA_DATABASE()

@@ -217,7 +217,7 @@ TEST_F(MenuPlu, ArticlesOpensTheEditorAsAChildWindowAndExitClosesIt)
     principale();
     QAction* voce = nullptr;
     for (QAction* a : m->findChildren<QAction*>())
-        if (a->text() == "ARTICOLI")
+        if (a->objectName() == "MnPLU0")
             voce = a;
     ASSERT_NE(voce, nullptr);
     EXPECT_TRUE(voce->isEnabled());

@@ -207,9 +207,15 @@ TEST_F(DbMenu, EntriesTellTheMainWindowWhatFollows)
 {
     EXPECT_EQ(qz::vociMenuDb(), QStringList({"NUOVO DATABASE", "APRI DATABASE", "SALVA DATABASE",
                                              "AGGIORNA VER. <  0.60", "VERIFICA DATABASE"}));
-    // Every dialog cancelled: new and open still restart, the copy refreshes.
+    // Every dialog cancelled: the new database cancelled at its first
+    // question closed nothing and needs no restart; open still restarts,
+    // the copy refreshes.
     domande_.answer(qz::vbCancel); // backup question of the new database
+    EXPECT_EQ(qz::MENU_DB(0, nullptr), DopoMenuDb::Niente);
+    EXPECT_TRUE(qz::Archivio.DB);
+    domande_.answer(qz::vbNo);     // no backup; the name dialog then cancelled
     EXPECT_EQ(qz::MENU_DB(0, nullptr), DopoMenuDb::Riavvia);
+    qz::StatoProgramma.ATTUALEDB = path_; // as the restart reads it from the settings
     EXPECT_EQ(qz::MENU_DB(1, nullptr), DopoMenuDb::Riavvia);
     qz::APRE_DB();
     EXPECT_EQ(qz::MENU_DB(2, nullptr), DopoMenuDb::AggiornaInfo);
@@ -247,9 +253,13 @@ TEST_F(DbMenu, VerifyCompactsFirstThenShowsTheCheckWindow)
             w->bottoneChiudi()->click();
     });
     spia.start();
+    domande_.answer(1); // "SI" to the repair of the fields listed
     EXPECT_EQ(qz::MENU_VERIFICA_DATABASE(nullptr), DopoMenuDb::Niente);
     spia.stop();
     EXPECT_TRUE(visto);
+    ASSERT_EQ(domande_.asked.size(), 1);
+    EXPECT_TRUE(domande_.asked[0].contains("PLU_001 PLU 1 Prezzo: -2 -> 0\nPLU_001 PLU 1 ModoVEN: 7 -> 0"))
+        << domande_.asked[0].toStdString();
     EXPECT_LT(durante, prima / 2);
     db_ = qz::db::Database::open(path_);
     EXPECT_EQ(tutto("SELECT Prezzo, ModoVEN FROM PLU_001"), (QList<QVariantList>{{0.0, 0}}));

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSet>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
@@ -169,17 +170,25 @@ TEST_F(FinestraPrincipale, CaptionAndToolbar)
 TEST_F(FinestraPrincipale, MenusAndTheirItems)
 {
     apri();
-    QStringList titoli;
-    for (QAction* a : w->menuBar()->actions())
-        titoli << a->text();
-    EXPECT_EQ(titoli, QStringList({"BANCHI", "PLU", "OPERATORI", "TOTALI", "DATABASE", "TRASMISSIONI",
-                                   "FINESTRE", "USCITA"}));
-    auto vociDi = [&](const char* menu) {
+    // Every title and item carries a mnemonic, none taken twice in its menu.
+    auto senzaMnemonici = [](const QList<QAction*>& azioni, const char* dove) {
         QStringList r;
-        for (QAction* a : w->findChild<QMenu*>(menu)->actions())
-            r << a->text();
+        QSet<QChar> lettere;
+        for (QAction* a : azioni) {
+            QString t = a->text();
+            const int i = t.indexOf('&');
+            EXPECT_TRUE(i >= 0 && i + 1 < t.size() && t.indexOf('&', i + 1) < 0) << dove << ": " << t.toStdString();
+            if (i >= 0 && i + 1 < t.size()) {
+                EXPECT_FALSE(lettere.contains(t[i + 1])) << dove << ": " << t.toStdString();
+                lettere.insert(t[i + 1]);
+            }
+            r << t.remove('&');
+        }
         return r;
     };
+    EXPECT_EQ(senzaMnemonici(w->menuBar()->actions(), "bar"),
+              QStringList({"BANCHI", "PLU", "OPERATORI", "TOTALI", "DATABASE", "TRASMISSIONI", "FINESTRE", "USCITA"}));
+    auto vociDi = [&](const char* menu) { return senzaMnemonici(w->findChild<QMenu*>(menu)->actions(), menu); };
     EXPECT_EQ(vociDi("MnMain0"), QStringList({"LISTA BANCHI", "GESTIONE BILANCE"}));
     EXPECT_EQ(vociDi("MnMain1"),
               QStringList({"ARTICOLI", "RICETTE", "TRACCIABILITA'", "NUTRIZIONALI", "MERCEOLOGICI",

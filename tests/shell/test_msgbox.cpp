@@ -343,5 +343,22 @@ TEST(MsgBox, ProductionAnswererShowsTheBoxes)
         EXPECT_EQ(icona, c.iconaAttesa);
         EXPECT_EQ(visti2, c.attesi);
     }
+
+    // Enter presses the first button, unless the caller names another: a
+    // question whose "Yes" starts something grave can leave Enter harmless.
+    const struct {
+        int pulsanti;
+        int atteso;
+    } invio[] = {
+        {qz::vbYesNoCancel, qz::vbYes},
+        {qz::vbYesNoCancel | qz::vbDefaultButton2, qz::vbNo},
+        {qz::vbYesNoCancel | qz::vbDefaultButton3, qz::vbCancel},
+        {qz::vbYesNo | qz::vbDefaultButton2, qz::vbNo},
+        {qz::vbOKOnly | qz::vbDefaultButton3, qz::vbOK},
+    };
+    for (const auto& c : invio) {
+        quandoAperta([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+        EXPECT_EQ(qz::MsgBox("Procedo?", c.pulsanti, "QZ", 4), c.atteso) << c.pulsanti;
+    }
     qz::setDomande(nullptr);
 }

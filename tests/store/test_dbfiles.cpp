@@ -211,7 +211,8 @@ TEST_F(Files, NewDatabaseWithOrWithoutBackup)
         if (c.answer == vbYes)
             ask.answerFile(c.copyAnswer);
         ask.answerFile(c.newName);
-        CREA_NUOVO_ARCHIVIO();
+        // Cancelled at the question, nothing closed: no restart is needed.
+        EXPECT_EQ(CREA_NUOVO_ARCHIVIO(), !c.created.isEmpty());
         EXPECT_EQ(ask.asked.value(0), "Vuoi creare una copia di backup dell'archivio attuale?");
         if (c.answer == vbYes) {
             ASSERT_GE(ask.fileRequests.size(), 1);
@@ -222,7 +223,8 @@ TEST_F(Files, NewDatabaseWithOrWithoutBackup)
             EXPECT_EQ(count(c.backup, "PLU_001"), 3);
         }
         if (c.created.isEmpty()) {
-            EXPECT_FALSE(Archivio.DB) << "closed until the restart";
+            EXPECT_TRUE(Archivio.DB) << "still open";
+            EXPECT_EQ(StatoProgramma.ATTUALEDB, dbPath);
             EXPECT_EQ(QDir(pf.path()).entryList(QDir::Files), before);
         } else {
             EXPECT_EQ(StatoProgramma.ATTUALEDB, c.created);

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -90,6 +91,8 @@ protected:
         messaggio_ = w.messaggio();
         barraVisibile_ = w.sfondoBarra()->isVisible();
         finestraVisibile_ = w.isVisible();
+        auto* elenco = w.findChild<QPlainTextEdit*>(QStringLiteral("ELENCO"));
+        elenco_ = elenco && elenco->isVisible() ? elenco->toPlainText() : QString();
         return w.errori();
     }
 
@@ -97,6 +100,7 @@ protected:
     QString path_;
     std::unique_ptr<qz::db::Database> db_;
     QString messaggio_;
+    QString elenco_;   // the fields listed in the window, when shown
     bool barraVisibile_ = true;
     bool finestraVisibile_ = false;
 };
@@ -147,8 +151,11 @@ TEST_F(CheckDb, RepairsOutOfRangeValuesAndCountsEachField)
     altro["Prezzo"] = -3;
     plu("PLU_002", altro);
 
+    qztest::ScriptedDomande ask;
+    ask.answer(1); // "SI": repair what is listed
     EXPECT_EQ(verifica(), totale + 1);
-    EXPECT_EQ(messaggio_, QString("Completato! Errori trovati = %1").arg(totale + 1));
+    EXPECT_EQ(ask.asked.size(), 1);
+    EXPECT_EQ(messaggio_, QString("Completato! Errori trovati = %1\nCampi riparati = %1").arg(totale + 1));
     EXPECT_FALSE(barraVisibile_);
 
     for (int i = 0; i < casi.size(); ++i) {
@@ -170,9 +177,69 @@ TEST_F(CheckDb, RepairsOutOfRangeValuesAndCountsEachField)
     }
     EXPECT_FLOAT_EQ(leggi("PLU_002", 1)["Prezzo"].toFloat(), 0);
 
-    // A second check of the repaired database finds nothing.
+    // A second check of the repaired database finds nothing and asks nothing.
     EXPECT_EQ(verifica(), 0);
     EXPECT_EQ(messaggio_, "Completato! Errori trovati = 0");
+    EXPECT_EQ(ask.asked.size(), 1);
+}
+
+// Nothing is blanked without trace: each field is named with its row and
+// what it holds before anything is written; "NO" keeps the database as it
+// was, "SI" repairs every listed field and logs each old value.
+TEST_F(CheckDb, FieldsToRepairAreListedWithTheirTextAndAskedAboutOnce)
+{
+    QVariantMap accento = pulita(7);
+    accento["Descrizione1"] = QString::fromUtf8("ALTA QUALITÀ");
+    plu("PLU_001", accento);
+    QVariantMap prezzo = pulita(8);
+    prezzo["Prezzo"] = -2.5;
+    plu("PLU_001", prezzo);
+    plu("PLU_001", pulita(9));
+    // A control character is shown by its code, the field on one line.
+    QVariantMap tab = pulita(10);
+    tab["Lotto"] = "L1\tB";
+    plu("PLU_001", tab);
+    const QString riga7 = QString::fromUtf8("PLU_001 PLU 7 Descrizione1: \"ALTA QUALITÀ\" -> \" \"");
+    const QString riga8 = "PLU_001 PLU 8 Prezzo: -2,5 -> 0";
+    const QString riga10 = "PLU_001 PLU 10 Lotto: \"L1[9]B\" -> \" \"";
+
+    const struct {
+        const char* nome;
+        int risposta;         // 1 "SI", 2 "NO", 0 box closed
+        bool riparati;
+        const char* coda;     // the status line's last line
+    } casi[] = {
+        {"no", 2, false, "Nessun campo modificato."},
+        {"chiusa", 0, false, "Nessun campo modificato."},
+        {"si", 1, true, "Campi riparati = 3"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const auto prima = db_->select("SELECT * FROM PLU_001 ORDER BY Cod");
+        const QByteArray logPrima = pf_.read("LOG_OPERAZIONI.TXT");
+        qztest::ScriptedDomande ask;
+        ask.answer(c.risposta);
+        const int contati = verifica();
+        EXPECT_EQ(contati, 3);
+        ASSERT_EQ(ask.asked.size(), 1);
+        const QString righe = riga7 + "\n" + riga8 + "\n" + riga10;
+        EXPECT_TRUE(ask.asked[0].contains(righe)) << ask.asked[0].toStdString();
+        EXPECT_EQ(elenco_, righe);
+        EXPECT_EQ(messaggio_, QString("Completato! Errori trovati = 3\n") + c.coda);
+        if (!c.riparati) {
+            EXPECT_EQ(db_->select("SELECT * FROM PLU_001 ORDER BY Cod"), prima);
+            EXPECT_EQ(pf_.read("LOG_OPERAZIONI.TXT"), logPrima);
+            continue;
+        }
+        EXPECT_EQ(leggi("PLU_001", 7)["Descrizione1"].toString(), " ");
+        EXPECT_FLOAT_EQ(leggi("PLU_001", 8)["Prezzo"].toFloat(), 0);
+        EXPECT_EQ(leggi("PLU_001", 9)["Descrizione1"].toString(), "MELE ~ PERE");
+        const QString log = QString::fromLatin1(pf_.read("LOG_OPERAZIONI.TXT").mid(logPrima.size()));
+        EXPECT_EQ(log, "VERIFICA DATABASE, RIPARATO PLU_001 PLU 7 Descrizione1: \"ALTA QUALIT[192]\" -> \" \"\r\n"
+                       "VERIFICA DATABASE, RIPARATO PLU_001 PLU 8 Prezzo: -2,5 -> 0\r\n"
+                       "VERIFICA DATABASE, RIPARATO PLU_001 PLU 10 Lotto: \"L1[9]B\" -> \" \"\r\n");
+        EXPECT_EQ(leggi("PLU_001", 10)["Lotto"].toString(), " ");
+    }
 }
 
 TEST_F(CheckDb, RecipesAndEmptyTablesAreWalkedUnchanged)
@@ -199,6 +266,8 @@ TEST_F(CheckDb, InterrompiStopsBetweenRows)
         r["Prezzo"] = -1;
         plu("PLU_001", r);
     }
+    qztest::ScriptedDomande ask;
+    ask.answer(1); // the fields found before the stop are repaired
     bool premuto = false;
     const int contati = verifica([&](qz::FrmCHECKDB& w) {
         if (w.inCorso() && !premuto) {
@@ -209,7 +278,7 @@ TEST_F(CheckDb, InterrompiStopsBetweenRows)
     EXPECT_TRUE(premuto);
     EXPECT_GE(contati, 1);
     EXPECT_LT(contati, 50);
-    EXPECT_EQ(messaggio_, QString("Interrotto! Errori trovati = %1").arg(contati));
+    EXPECT_EQ(messaggio_, QString("Interrotto! Errori trovati = %1\nCampi riparati = %1").arg(contati));
     // Every row is whole: repaired or untouched, never half-written.
     const auto riparati = db_->scalar("SELECT COUNT(*) FROM PLU_001 WHERE Prezzo = 0").toInt();
     const auto intatti = db_->scalar("SELECT COUNT(*) FROM PLU_001 WHERE Prezzo = -1").toInt();
@@ -248,6 +317,8 @@ TEST_F(CheckDb, ClosingDuringTheWalkWaitsForTheRowThenCloses)
         r["ModoVEN"] = 5;
         plu("PLU_001", r);
     }
+    qztest::ScriptedDomande ask;
+    ask.answer(1);
     bool chiuso = false;
     bool ancoraVisibile = false;
     const int contati = verifica([&](qz::FrmCHECKDB& w) {
@@ -261,7 +332,9 @@ TEST_F(CheckDb, ClosingDuringTheWalkWaitsForTheRowThenCloses)
     EXPECT_TRUE(ancoraVisibile);
     EXPECT_FALSE(finestraVisibile_);
     EXPECT_LT(contati, 50);
-    EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM PLU_001 WHERE ModoVEN = 0").toInt(), contati);
+    // Closed before the question: nothing was asked, nothing changed.
+    EXPECT_TRUE(ask.asked.isEmpty());
+    EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM PLU_001 WHERE ModoVEN = 0").toInt(), 0);
 }
 
 TEST_F(CheckDb, ChiudiAfterTheEndClosesAtOnce)

@@ -274,6 +274,8 @@ bool FinestraLink::selezionaBilancia(int16_t id)
 
 void FinestraLink::comandiInCorsa(bool nascondiLog)
 {
+    if (QWidget* f = focusWidget(); f && f != btStop_)
+        fuocoPrimaCorsa_ = f;
     btStop_->show();
     if (nascondiLog) {
         btLog_->hide();
@@ -295,6 +297,17 @@ void FinestraLink::abilitaComandi(bool libero)
     for (QPushButton* b : selBil_)
         b->setEnabled(libero);
     btExit_->setEnabled(libero);
+}
+
+void FinestraLink::fuocoDopoCorsa()
+{
+    const auto puo = [](const QWidget* w) { return w && w->isVisible() && w->isEnabled(); };
+    if (inCorso())
+        return;
+    if (puo(fuocoPrimaCorsa_))
+        fuocoPrimaCorsa_->setFocus(Qt::OtherFocusReason);
+    else if (puo(btExit_))
+        btExit_->setFocus(Qt::OtherFocusReason);
 }
 
 void FinestraLink::chiudiCorsa(const QString& testo)

@@ -5,6 +5,7 @@
 // one-shot step timers and the guard that keeps the window open while a
 // run holds the link.
 #include <QDialog>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -92,6 +93,10 @@ protected:
     void comandiInCorsa(bool nascondiLog);
     void comandiLiberi();
     void abilitaComandi(bool libero);
+    // Once the window is idle again: the focus back on the control that
+    // started the run when it can take it, else on "Chiudi", so a control
+    // always shows the focus.
+    void fuocoDopoCorsa();
     // The common part of a run's end: timers stopped, link released.
     void chiudiCorsa(const QString& testo);
     // A failed step: traced, bar hidden, connection closed.
@@ -132,6 +137,7 @@ protected:
     RichiestaT richiesta_;
     std::unique_ptr<CProgBar> barra_;  // this showing's progress bar
     int passoMs_ = 300;
+    QPointer<QWidget> fuocoPrimaCorsa_;
 
 private:
     QVBoxLayout* radice_ = nullptr;

@@ -359,6 +359,7 @@ void FRX::fineCorsa(const QString& testo)
     if (!totali_)
         box_->show();
     statoPulsanti();
+    fuocoDopoCorsa();
     emit corsaTerminata();
 }
 

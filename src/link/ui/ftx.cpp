@@ -302,6 +302,7 @@ void FTX::chiudiTutte()
         }
     }
     statoPulsanti();
+    fuocoDopoCorsa();
     emit lavoroTerminato();
 }
 
@@ -531,6 +532,7 @@ void FTX::fineCorsa(Esito esito, const QString& testo, bool mostraBox)
     emit corsaTerminata();
     dopoCorsa();
     statoPulsanti();
+    fuocoDopoCorsa();
 }
 
 void FTX::dopoCorsa()

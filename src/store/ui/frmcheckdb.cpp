@@ -5,11 +5,15 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
+#include "ask.h"
 #include "attesa.h"
 #include "cprogbar.h"
 #include "db.h"
@@ -73,6 +77,13 @@ FrmCHECKDB::FrmCHECKDB(QWidget* owner)
     mess_->setFont(carattere(QStringLiteral("Courier New"), 18, true));
     coloraRuolo(mess_, QPalette::WindowText, coloreVb(Colori.Colore05));
 
+    // The fields the check would repair, with what they hold now.
+    elenco_ = new QPlainTextEdit(this);
+    elenco_->setObjectName(QStringLiteral("ELENCO"));
+    elenco_->setReadOnly(true);
+    elenco_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    elenco_->hide();
+
     picSfondo_ = new QWidget(this);
     picSfondo_->setObjectName(QStringLiteral("picSfondo"));
     picSfondo_->setFixedHeight(25);
@@ -97,6 +108,7 @@ FrmCHECKDB::FrmCHECKDB(QWidget* owner)
     l->addLayout(testa);
     l->addStretch(1);
     l->addWidget(mess_);
+    l->addWidget(elenco_, 4);
     l->addStretch(1);
     l->addWidget(picSfondo_);
     l->addLayout(bottoni);
@@ -174,13 +186,14 @@ void FrmCHECKDB::verificaPlu(db::Database& db, const QString& tabella)
     Progresso.Contatore = 0;
     barra_.InitProgBar(picSfondo_, picProgBar_, righe + 2);
     c.moveFirst();
+    // Only read here: what would change is listed and asked about first.
     while (!c.eof() && !stop_) {
-        QList<QPair<QString, QVariant>> riparati;
+        const QVariant cod = c.value(QStringLiteral("Cod"));
         for (const char* nome : campiTesto) {
             const QString campo = QString::fromLatin1(nome);
             const QVariant v = c.value(campo);
             if (!v.isNull() && !testoValido(v.toString()))
-                riparati.append({campo, QStringLiteral(" ")});
+                daRiparare_.append({tabella, cod, campo, v, QStringLiteral(" ")});
         }
         for (const Limite& lim : limiti) {
             const QString campo = QString::fromLatin1(lim.campo);
@@ -189,24 +202,73 @@ void FrmCHECKDB::verificaPlu(db::Database& db, const QString& tabella)
                 continue;
             const double n = v.toDouble();
             if (n < lim.minimo || n > lim.massimo)
-                riparati.append({campo, 0});
+                daRiparare_.append({tabella, cod, campo, v, 0});
         }
-        // Only a repaired row is written; change marks stay as they are.
-        if (!riparati.isEmpty()) {
-            c.edit();
-            try {
-                for (const auto& [campo, valore] : riparati)
-                    c.set(campo, valore);
-                c.update();
-            } catch (...) {
-                c.cancelUpdate();
-                throw;
-            }
-            errori_ += static_cast<int32_t>(riparati.size());
-        }
+        errori_ = static_cast<int32_t>(daRiparare_.size());
         c.moveNext();
         passo();
     }
+}
+
+QString FrmCHECKDB::Riparazione::descrizione() const
+{
+    // A control character shows as its code, so each field keeps one line.
+    QString testo;
+    for (const QChar ch : vecchio.toString())
+        testo += ch.unicode() < 32 ? QStringLiteral("[%1]").arg(ch.unicode()) : QString(ch);
+    const QString prima = vecchio.typeId() == QMetaType::QString ? QLatin1Char('"') + testo + QLatin1Char('"')
+                                                                  : QLocale().toString(vecchio.toDouble());
+    const QString dopo = nuovo.typeId() == QMetaType::QString ? QStringLiteral("\" \"") : QStringLiteral("0");
+    return QStringLiteral("%1 PLU %2 %3: %4 -> %5").arg(tabella, cod.toString(), campo, prima, dopo);
+}
+
+bool FrmCHECKDB::chiediRiparazione()
+{
+    QStringList righe;
+    for (const Riparazione& r : daRiparare_)
+        righe << r.descrizione();
+    elenco_->setPlainText(righe.join(QLatin1Char('\n')));
+    elenco_->show();
+    // The question shows the first ones; the window lists them all.
+    constexpr int kMostrati = 12;
+    QStringList testo = righe.mid(0, kMostrati);
+    if (righe.size() > kMostrati)
+        testo << QStringLiteral("... e altri %1 (elencati nella finestra)").arg(righe.size() - kMostrati);
+    const int scelta = domande().chiedi(
+        QStringLiteral("Campi da riparare: %1 (il valore di ora va perso).\n\n").arg(righe.size())
+            + testo.join(QLatin1Char('\n')) + QStringLiteral("\n\nRiparo i campi elencati?"),
+        QStringLiteral("VERIFICA DATABASE"), 4, 2, {QStringLiteral("SI"), QStringLiteral("NO")});
+    return scelta == 1;
+}
+
+void FrmCHECKDB::ripara(db::Database& db)
+{
+    // All or nothing, each row located again by its code; change marks stay
+    // as they are.
+    db::Transaction t(db);
+    QString tabella;
+    std::unique_ptr<db::Cursor> c;
+    for (const Riparazione& r : daRiparare_) {
+        if (!c || r.tabella != tabella) {
+            tabella = r.tabella;
+            c = std::make_unique<db::Cursor>(db, tabella);
+        }
+        if (!c->seek(r.cod))
+            throw db::Error(db::ErrNotFound, QStringLiteral("%1: PLU %2 non trovato.").arg(r.tabella, r.cod.toString()));
+        c->edit();
+        try {
+            c->set(r.campo, r.nuovo);
+            c->update();
+        } catch (...) {
+            c->cancelUpdate();
+            throw;
+        }
+    }
+    c.reset();
+    t.commit();
+    // The old values stay in the operations log.
+    for (const Riparazione& r : daRiparare_)
+        SCRIVI_LOG_OPERAZIONI(QStringLiteral("VERIFICA DATABASE, RIPARATO ") + r.descrizione());
 }
 
 void FrmCHECKDB::scorriRicette(db::Database& db, const QString& tabella)
@@ -228,7 +290,10 @@ void FrmCHECKDB::scorriRicette(db::Database& db, const QString& tabella)
 void FrmCHECKDB::esegui()
 {
     inCorso_ = true;
+    daRiparare_.clear();
+    errori_ = 0;
     QString errore;
+    QString esito;
     try {
         // A connection of its own: the shared Archivio stays as it is.
         if (StatoProgramma.ATTUALEDB.isEmpty())
@@ -241,6 +306,16 @@ void FrmCHECKDB::esegui()
             if (t.contains(QStringLiteral("PLU_"), Qt::CaseSensitive))
                 verificaPlu(*db, t);
         }
+        // A window closed meanwhile changes nothing; else the user sees what
+        // would be lost and decides once.
+        if (!daRiparare_.isEmpty()) {
+            if (!chiudiDopo_ && chiediRiparazione()) {
+                ripara(*db);
+                esito = QStringLiteral("\nCampi riparati = %1").arg(daRiparare_.size());
+            } else {
+                esito = QStringLiteral("\nNessun campo modificato.");
+            }
+        }
         for (const QString& t : tabelle) {
             if (stop_)
                 break;
@@ -252,19 +327,25 @@ void FrmCHECKDB::esegui()
     } catch (const std::exception& e) {
         errore = QString::fromLocal8Bit(e.what());
     }
-    if (!errore.isEmpty())
+    if (!errore.isEmpty()) {
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), errore);
+        if (!daRiparare_.isEmpty() && esito.isEmpty())
+            esito = QStringLiteral("\nNessun campo modificato.");
+    }
 
     barra_.ClosePB(picSfondo_);
     const QString conto = QString::number(errori_);
     if (!errore.isEmpty())
-        mess_->setText(QStringLiteral("ERRORE: ") + errore + QStringLiteral("\nErrori trovati = ") + conto);
+        mess_->setText(QStringLiteral("ERRORE: ") + errore + QStringLiteral("\nErrori trovati = ") + conto + esito);
     else if (stop_)
-        mess_->setText(QStringLiteral("Interrotto! Errori trovati = ") + conto);
+        mess_->setText(QStringLiteral("Interrotto! Errori trovati = ") + conto + esito);
     else
-        mess_->setText(QStringLiteral("Completato! Errori trovati = ") + conto);
+        mess_->setText(QStringLiteral("Completato! Errori trovati = ") + conto + esito);
     inCorso_ = false;
     finito_ = true;
+    // Nothing left to stop: the focus goes to the one command that remains.
+    btStop_->hide();
+    btExit_->setFocus();
     emit verificaTerminata();
     if (chiudiDopo_)
         QDialog::reject();

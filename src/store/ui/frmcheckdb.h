@@ -1,14 +1,19 @@
 #pragma once
 // The database verify window: walks every PLU table of the database file on
-// a connection of its own, repairs out-of-range values row by row and counts
-// the repairs; then walks the recipe tables without changing them. Shown
-// modally; the walk starts 300 ms after the window opens.
+// a connection of its own and counts the out-of-range values; lists each
+// field it would repair with what it holds, asks once, and repairs them all
+// or none (the old values go to the operations log); then walks the recipe
+// tables without changing them. Shown modally; the walk starts 300 ms after
+// the window opens.
 #include <QDialog>
+#include <QList>
+#include <QVariant>
 #include <cstdint>
 
 #include "cprogbar.h"
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
@@ -46,13 +51,25 @@ public slots:
 
 private:
     void esegui();
+    // One field to repair: where, what it holds, what it would become.
+    struct Riparazione {
+        QString tabella;
+        QVariant cod;
+        QString campo;
+        QVariant vecchio;
+        QVariant nuovo;
+        QString descrizione() const;
+    };
     void verificaPlu(db::Database& db, const QString& tabella);
+    bool chiediRiparazione();
+    void ripara(db::Database& db);
     void scorriRicette(db::Database& db, const QString& tabella);
     void passo();
 
     QLabel* label4_ = nullptr;
     QLabel* modbil_ = nullptr;
     QLabel* mess_ = nullptr;
+    QPlainTextEdit* elenco_ = nullptr;
     QWidget* picSfondo_ = nullptr;
     QWidget* picProgBar_ = nullptr;
     QPushButton* btStop_ = nullptr;
@@ -60,6 +77,7 @@ private:
     QTimer* timer1_ = nullptr;
     CProgBar barra_;
 
+    QList<Riparazione> daRiparare_;
     int32_t errori_ = 0;
     bool stop_ = false;
     bool inCorso_ = false;
