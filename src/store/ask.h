@@ -62,6 +62,7 @@ void setDomande(Domande* d);
 enum VbResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
 enum VbButtons { vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5 };
 enum VbDefaultButton { vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512 };
+constexpr int operator|(VbButtons b, VbDefaultButton d) { return int(b) | int(d); }
 int MsgBox(const QString& testo, int pulsanti = vbOKOnly, const QString& titolo = QStringLiteral("QZ"), int icona = 0);
 
 } // namespace qz

@@ -213,8 +213,9 @@ TEST(CaricaFigura, WholePicturesComeBackPixelForPixel)
         EXPECT_TRUE(a.motivo.isEmpty()) << c.nome;
         EXPECT_EQ(a.figura.size(), c.misura) << c.nome;
         EXPECT_TRUE(stessiColori(a.figura, b.figura)) << c.nome;
-        if (!c.attesa.isNull())
+        if (!c.attesa.isNull()) {
             EXPECT_TRUE(stessiColori(a.figura, c.attesa)) << c.nome;
+        }
     }
 }
 
