@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTest>
 #include <functional>
+#include <tuple>
 
 #include "database.h"
 #include "f_attesa.h"
@@ -30,12 +31,14 @@ TEST(BanchiAperti, ADatabaseCommandWaitsForTheCountersEditorToCloseAndGoesOn)
     xwin::Ambiente ambiente;
     ambiente.indirizzaBilancia();
     qz::REGISTRA_FINESTRE();
-    const std::pair<const char*, std::function<void(qz::MENUPRINCIPALE*)>> comandi[] = {
-        {"NUOVO DATABASE", [](qz::MENUPRINCIPALE* m) { xwin::clicMenu(m, "MnDB0"); }},
-        {"APRI DATABASE", [](qz::MENUPRINCIPALE* m) { xwin::clicMenu(m, "MnDB1"); }},
-        {"BINFO(0)", [](qz::MENUPRINCIPALE* m) { xwin::clic(m->info()->BINFO(0)); }},
+    // Cancelling the backup question of a new database keeps the program
+    // as it is; "APRI DATABASE" restarts even when no file was chosen.
+    const std::tuple<const char*, std::function<void(qz::MENUPRINCIPALE*)>, bool> comandi[] = {
+        {"NUOVO DATABASE", [](qz::MENUPRINCIPALE* m) { xwin::clicMenu(m, "MnDB0"); }, false},
+        {"APRI DATABASE", [](qz::MENUPRINCIPALE* m) { xwin::clicMenu(m, "MnDB1"); }, true},
+        {"BINFO(0)", [](qz::MENUPRINCIPALE* m) { xwin::clic(m->info()->BINFO(0)); }, false},
     };
-    for (const auto& [nome, esegui] : comandi) {
+    for (const auto& [nome, esegui, riavvia] : comandi) {
         SCOPED_TRACE(nome);
         if (!qz::Archivio.DB)
             qz::APRE_DB();
@@ -61,12 +64,17 @@ TEST(BanchiAperti, ADatabaseCommandWaitsForTheCountersEditorToCloseAndGoesOn)
         });
         EXPECT_TRUE(chiesto) << "the command was dropped";
         EXPECT_TRUE(editorChiuso) << domanda.toStdString();
-        // The command ends in a restart, whatever the answers.
-        EXPECT_TRUE(qztest::attendiFinche([&] { return !m || !m->isVisible(); }));
-        bool attesa = false;
-        for (QWidget* t : QApplication::topLevelWidgets())
-            attesa = attesa || (qobject_cast<qz::F_ATTESA*>(t) && t->isVisible());
-        EXPECT_TRUE(attesa);
+        if (riavvia) {
+            EXPECT_TRUE(qztest::attendiFinche([&] { return !m || !m->isVisible(); }));
+            bool attesa = false;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                attesa = attesa || (qobject_cast<qz::F_ATTESA*>(t) && t->isVisible());
+            EXPECT_TRUE(attesa);
+        } else {
+            QTest::qWait(300);
+            EXPECT_TRUE(m && m->isVisible());
+            EXPECT_TRUE(qz::Archivio.DB);
+        }
 
         // No login window follows here: the next command starts afresh.
         QList<QPointer<QWidget>> resto;
