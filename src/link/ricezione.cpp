@@ -97,12 +97,13 @@ bool rigaBilancia(uint8_t tipo, uint8_t sub, const QByteArray& t)
     return true;
 }
 
-// A recipe's attribute cells: bit codes 0 to 15, or the filler "0" and blank.
+// A recipe's attribute cells: bit codes 0 to 15, as bytes or as the
+// characters "0" to "?" (48 + code), or blank.
 bool celleAttributi(const QByteArray& t)
 {
     for (const char c : t) {
         const auto b = static_cast<unsigned char>(c);
-        if (b > 15 && c != '0' && c != ' ')
+        if (b > 15 && (b < 48 || b > 63) && c != ' ')
             return false;
     }
     return true;
@@ -301,7 +302,7 @@ ControlloForma FORMA_RISPOSTA(const QByteArray& richiesta)
         else if (tipo == MESS_INTESTAZIONE || tipo == MESS_OPZIONI)
             buona = rigaBilancia(tipo, sub, riga);
         else if (tipo == MESS_RICETTE_TESTO && sub == 'd')
-            buona = static_cast<unsigned char>(riga.at(0)) >= 1 && static_cast<unsigned char>(riga.at(0)) <= 3;
+            buona = riga.size() == 1; // one code, 1 to 3 known
         else if (tipo == MESS_RICETTE_ATTRIBUTI)
             buona = celleAttributi(riga);
         return buona ? FormaRiga::Buona : FormaRiga::Estranea;
@@ -321,7 +322,7 @@ namespace {
 // it exists nowhere else, and a queue row that cannot be written must not
 // take it back. The previous partials go with the first answer, in its
 // transaction. False (the reason in `errore`) when the database refused it.
-bool salvaTotali(int16_t tipo, bool primaRisposta, qint64 idmess, const QByteArray& risposta, QString& errore)
+bool salvaTotali(int16_t tipo, bool primaRisposta, const QByteArray& risposta, QString& errore)
 {
     db::Database& dbase = *Archivio.DB;
     const bool parziali = tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_PARZIALI_OPERATORI;
@@ -341,13 +342,6 @@ bool salvaTotali(int16_t tipo, bool primaRisposta, qint64 idmess, const QByteArr
     } catch (const db::Error& e) {
         errore = e.testo();
         return false;
-    }
-    if (!RISPOSTA_VUOTA(risposta)) {
-        try {
-            MEMORIZZA_RISPOSTA(idmess, risposta);
-        } catch (const db::Error&) {
-            // The record is stored; the queue row is only its copy.
-        }
     }
     return true;
 }
@@ -396,10 +390,13 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
         if (azzera && !sonda.grezza.isEmpty())
             SCRIVI_LOG_TX_BYTES(ETICHETTA_AZZERATO(n), sonda.grezza);
         QString errore;
-        if (sonda.buona() && salvaTotali(tipo, primaRisposta, idmess.first(), sonda.completa(), errore)) {
+        if (sonda.buona() && salvaTotali(tipo, primaRisposta, sonda.completa(), errore)) {
             if (RISPOSTA_VUOTA(sonda.riga))
                 return false;
             ++ricevuti;
+            // The record is stored: a queue row that cannot take its copy
+            // ends the run, and takes nothing back.
+            MEMORIZZA_RISPOSTA(idmess.first(), sonda.completa());
             return true;
         }
         if (!errore.isEmpty()) {
