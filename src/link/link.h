@@ -81,6 +81,14 @@ public:
     // One job uses the link at a time.
     bool occupato() const { return occupato_; }
 
+    // The answer reader waits (true) or has finished its exchange (false):
+    // from then on, bytes that arrive are no answer and are thrown away.
+    void attesaLettore(bool inAttesa)
+    {
+        lettore_ = true;
+        attesa_ = inAttesa;
+    }
+
 signals:
     // Something the waits look at changed: data, an error, the socket state.
     void cambiato();
@@ -98,6 +106,14 @@ private:
     quint16 portaFtp_ = 21;
     bool scartando_ = false;
     QByteArray scartati_;
+    qint64 totaleScartati_ = 0;
+    // After an exchange of the answer reader, bytes that come while it is
+    // not waiting belong to no request: they are kept apart and logged.
+    bool lettore_ = false;
+    bool attesa_ = false;
+
+    friend qint64 BYTE_SCARTATI();
+    friend void RACCOGLI_RESIDUI(int ms);
     bool occupato_ = false;
 };
 
@@ -191,6 +207,13 @@ struct ContoCorsa {
     // "Richieste n. 9, risposte n. 7, senza risposta n. 1 (codici: 5), ..."
     QString riepilogo() const;
 };
+
+// Bytes thrown away so far because no request was waiting for them; a
+// change across an exchange of several requests says an answer came out of
+// its place.
+qint64 BYTE_SCARTATI();
+// Waits `ms` for bytes nobody asked for, and throws them away (logged).
+void RACCOGLI_RESIDUI(int ms);
 
 // Cuts the first whole line (ended by CR LF) off what arrived: true with
 // the line, without its CR LF, in *riga and the bytes after it in *resto.

@@ -24,6 +24,10 @@ QByteArray lettura(uint8_t tipo, uint8_t sub, int32_t codice)
     return frameRecord(tipo, sub, codice, OP_LEGGI);
 }
 
+// How long an item's exchange is watched, after its last answer, for an
+// answer that comes twice.
+constexpr int kAttesaResiduiMs = 20;
+
 // PLU fields in the order they are asked; the price comes first (the probe).
 constexpr uint8_t kSubPlu[] = {1, 2, 4, 5, 6, 7, 8, 9, 16, 17, 18, 20, 23, 24, 32, 21, 22, 25, 34, 19, 28, 29};
 
@@ -427,6 +431,7 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
     if (RISPOSTA_VUOTA(sonda.riga))
         return false;
 
+    const qint64 scartatiPrima = BYTE_SCARTATI();
     bool diForma = true;
     bool completo = true;
     QList<QByteArray> risposte{sonda.completa()};
@@ -455,6 +460,16 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
         }
         if (eventi)
             eventi();
+    }
+    // An answer without a key cannot be told from its neighbour's: bytes
+    // that came out of their place during the item (an answer sent twice)
+    // may have moved every later one.
+    RACCOGLI_RESIDUI(kAttesaResiduiMs);
+    if (BYTE_SCARTATI() != scartatiPrima) {
+        e.rifiutati << n;
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"),
+                      QStringLiteral("Record %1 non memorizzato: risposte arrivate fuori sequenza").arg(n));
+        return false;
     }
     if (!diForma) {
         e.rifiutati << n;

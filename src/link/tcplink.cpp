@@ -109,7 +109,7 @@ ScaleLink& ScaleLink::corrente()
 void ScaleLink::onDatiArrivati()
 {
     const QByteArray dati = socket_.readAll();
-    if (scartando_) {
+    if (scartando_ || (lettore_ && !attesa_)) {
         if (scartati_.size() < RISPOSTA_MAX)
             scartati_ += dati;
         emit cambiato();
@@ -133,13 +133,13 @@ void ScaleLink::scarta()
 {
     // Late bytes of an earlier answer must never pass for the next one; what
     // is thrown away is logged, since it may hold a record the scale zeroed.
-    scartati_.clear();
     scartando_ = true;
     scartati_ += socket_.readAll();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     scartati_ += socket_.readAll();
     scartando_ = false;
     if (!scartati_.isEmpty()) {
+        totaleScartati_ += scartati_.size();
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte arrivati fuori tempo, scartati:"));
         SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), scartati_.left(RISPOSTA_MAX));
         scartati_.clear();
@@ -286,6 +286,7 @@ void INVIA_MESSAGGIO()
         return;
     }
     ScaleLink& link = ScaleLink::corrente();
+    link.lettore_ = false;
     const qsizetype inizio = c.Risposta.size();
     QElapsedTimer avvio;
     if (!inviaTestoScala(link, avvio))
@@ -324,6 +325,7 @@ RispostaScala CHIEDI_RISPOSTA(const QByteArray& richiesta, const ControlloForma&
         return r;
     }
 
+    link.attesaLettore(true);
     bool esito = false;
     bool altraChiave = false;
     qsizetype letti = 0; // bytes of lines for another key, already passed over
@@ -355,6 +357,7 @@ RispostaScala CHIEDI_RISPOSTA(const QByteArray& richiesta, const ControlloForma&
         }
         break;
     }
+    link.attesaLettore(false);
     r.grezza = c.Risposta;
     const QByteArray nonLetti = c.Risposta.mid(letti);
     if (!esito) {
@@ -429,6 +432,23 @@ bool ContoCorsa::annota(const RispostaScala& r, int codice)
         return false;
     }
     return true;
+}
+
+qint64 BYTE_SCARTATI() { return ScaleLink::corrente().totaleScartati_; }
+
+void RACCOGLI_RESIDUI(int ms)
+{
+    if (IP_OFFLINE(Connessione.IP))
+        return;
+    ScaleLink& link = ScaleLink::corrente();
+    if (link.socket().state() != QAbstractSocket::ConnectedState)
+        return;
+    QElapsedTimer avvio;
+    avvio.start();
+    link.scartando_ = true;
+    attendi(link, avvio, ms, [] { return false; });
+    link.scartando_ = false;
+    link.scarta();
 }
 
 bool RIGA_COMPLETA(const QByteArray& arrivati, QByteArray* riga, QByteArray* resto)

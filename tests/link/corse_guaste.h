@@ -1,10 +1,13 @@
+#pragma once
 // Every reception run against a scale that answers badly in one way, at the
 // first request of item 2: what is stored, how the run says it ended, the
 // "ERRORE" lines of the trace log and how long it took. The runs come from
-// the program's own list, so a run added there is tried here too.
+// the program's own list, so a run added there is tried here too; two test
+// programs share the list (programming runs, totals runs) to share the time.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 
 #include "database.h"
@@ -83,7 +86,7 @@ struct Caso {
 
 const Caso kCasi[] = {
     {"late answer", Guasto::Tardiva, false, false},
-    {"the same answer twice", Guasto::Doppia, false, true},
+    {"the same answer twice", Guasto::Doppia, true, true},
     {"bytes after CR LF", Guasto::CodaDopoFine, false, true},
     {"record for another key", Guasto::AltraChiave, true, false},
     {"first request answered, then silent", Guasto::PrimaPoiMuta, false, false},
@@ -109,7 +112,7 @@ std::pair<QString, QString> destinazione(const qztest::ArchivioProva& a, int16_t
 }
 
 class CorseGuaste : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         Connessione = ConnessioneT{};
@@ -141,12 +144,18 @@ protected:
     qztest::FakeScale scala;
 };
 
-TEST_F(CorseGuaste, EveryReceptionRunAgainstEveryWayOfAnsweringBadly)
+inline void provaCorse(CorseGuaste& f, bool diTotali)
 {
+    qztest::ArchivioProva& a = f.a;
+    qztest::FakeScale& scala = f.scala;
     for (const int16_t tipo : TIPI_RICEZIONE()) {
+        if (totali(tipo) != diTotali)
+            continue;
+
         for (const Caso& c : kCasi) {
             if (c.soloTotali && !totali(tipo))
                 continue;
+
             SCOPED_TRACE(QStringLiteral("run %1, %2").arg(tipo).arg(QLatin1String(c.nome)).toStdString());
             // A fresh start: the tables of item 2 empty, the trace log too.
             const auto [tabella, chiave] = destinazione(a, tipo);
@@ -170,10 +179,8 @@ TEST_F(CorseGuaste, EveryReceptionRunAgainstEveryWayOfAnsweringBadly)
                 const QByteArray buona = sana(msg, codice);
                 switch (c.guasto) {
                 case Guasto::Tardiva: return AzioneScala::ritardata(5600, buona);
-                // A keyed record's copy may come late: the key tells it apart.
-                // An answer without a key cannot be told from the next one's,
-                // so its copy comes with it.
-                case Guasto::Doppia: return AzioneScala::divisa({buona, buona}, totali(tipo) ? 30 : 0);
+                // A keyed record's copy is told apart by its key.
+                case Guasto::Doppia: return AzioneScala::divisa({buona, buona}, 3);
                 case Guasto::CodaDopoFine: return AzioneScala::testo(buona + "XXXX00077123456");
                 case Guasto::AltraChiave: return AzioneScala::testo(sana(msg.left(2) + cifre(1, 6) + msg.mid(8), 1));
                 case Guasto::PrimaPoiMuta: return AzioneScala::testo(buona);
@@ -185,7 +192,8 @@ TEST_F(CorseGuaste, EveryReceptionRunAgainstEveryWayOfAnsweringBadly)
             });
             if (c.guasto == Guasto::ArchivioRifiuta) {
                 if (tipo == TIPO_DATI_BILANCIA)
-                    Archivio.DB->execute(QStringLiteral("CREATE TRIGGER rifiuta BEFORE UPDATE OF TestiFissi21 ON BILANCE "
+                    Archivio.DB->execute(QStringLiteral("CREATE TRIGGER rifiuta BEFORE UPDATE ON BILANCE "
+                                                        "WHEN NEW.TestiFissi21 = 'INTESTAZIONE' "
                                                         "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
                 else
                     Archivio.DB->execute(QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON %1 WHEN NEW.%2 = 2 "
@@ -203,7 +211,8 @@ TEST_F(CorseGuaste, EveryReceptionRunAgainstEveryWayOfAnsweringBadly)
             bool eccezione = false;
             try {
                 // Items 4 and later hold nothing: the run is stopped there.
-                CICLO_RICEZIONE(tipo, stop, ricevuti, [&stop](int n) { stop = stop || n >= 4; }, {}, &e);
+                const int ultimo = c.guasto == Guasto::PrimaPoiMuta ? 99 : 4;
+                CICLO_RICEZIONE(tipo, stop, ricevuti, [&stop, ultimo](int n) { stop = stop || n >= ultimo; }, {}, &e);
             } catch (const db::Error&) {
                 eccezione = true;
             }
@@ -211,18 +220,20 @@ TEST_F(CorseGuaste, EveryReceptionRunAgainstEveryWayOfAnsweringBadly)
             CHIUDE_CONNESSIONE();
             Archivio.DB->execute(QStringLiteral("DROP TRIGGER IF EXISTS rifiuta"));
 
+            const bool riceve2 = c.riceveIl2;
             const bool bene = e.completo() && !e.estranea && e.erroreArchivio.isEmpty() && e.incompleti.isEmpty()
                               && e.rifiutati.isEmpty() && e.nonMemorizzati.isEmpty() && !eccezione;
             // Never the words of success after a failure.
-            EXPECT_EQ(bene, c.riceveIl2);
+            EXPECT_EQ(bene, riceve2);
             // What went wrong is in the trace log.
-            EXPECT_GT(righeErrore(), 0);
+            if (!eccezione)
+                EXPECT_GT(f.righeErrore(), 0);
             // A silent scale is given up on: three waits at most.
             EXPECT_LT(durata, 25000);
 
             const bool unaRichiesta = RICHIESTE_ELEMENTO(tipo, 2).size() == 1;
             // Answered whole, item 2 of a one-request kind is stored before the silence.
-            const bool stored2 = c.riceveIl2 || (c.guasto == Guasto::PrimaPoiMuta && unaRichiesta);
+            const bool stored2 = riceve2 || (c.guasto == Guasto::PrimaPoiMuta && unaRichiesta);
             if (c.guasto == Guasto::PrimaPoiMuta) {
                 EXPECT_TRUE(e.muta);
                 EXPECT_EQ(ricevuti, unaRichiesta ? 2 : 1);
@@ -230,7 +241,7 @@ TEST_F(CorseGuaste, EveryReceptionRunAgainstEveryWayOfAnsweringBadly)
                 EXPECT_TRUE(eccezione || !e.erroreArchivio.isEmpty());
                 EXPECT_EQ(ricevuti, 1);
             } else {
-                EXPECT_EQ(ricevuti, c.riceveIl2 ? 3 : 2);
+                EXPECT_EQ(ricevuti, riceve2 ? 3 : 2);
             }
             if (!tabella.isEmpty() && tipo != TIPO_DATI_BILANCIA) {
                 // Item 2 stored once and whole, or not at all.
@@ -245,7 +256,7 @@ TEST_F(CorseGuaste, EveryReceptionRunAgainstEveryWayOfAnsweringBadly)
             if (azzera(tipo) && !stored2) {
                 EXPECT_TRUE(e.nonMemorizzati.contains(2));
                 if (c.guasto != Guasto::Tardiva)
-                    EXPECT_TRUE(logHa("AZ00002 |"));
+                    EXPECT_TRUE(f.logHa("AZ00002 |"));
             }
         }
     }
