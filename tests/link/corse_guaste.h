@@ -155,6 +155,10 @@ inline void provaCorse(CorseGuaste& f, bool diTotali)
         for (const Caso& c : kCasi) {
             if (c.soloTotali && !totali(tipo))
                 continue;
+            // The settings row is written whole by its cursor: no refusal of
+            // item 2 alone can be set up with a trigger.
+            if (c.guasto == Guasto::ArchivioRifiuta && tipo == TIPO_DATI_BILANCIA)
+                continue;
 
             SCOPED_TRACE(QStringLiteral("run %1, %2").arg(tipo).arg(QLatin1String(c.nome)).toStdString());
             // A fresh start: the tables of item 2 empty, the trace log too.

@@ -257,7 +257,7 @@ TEST_F(Ricezione, ScaleSettingsRunHoldsTheWindowUntilItEnds)
     EXPECT_TRUE(w->close());
 }
 
-TEST_F(Ricezione, StopFinishesThePluInProgress)
+TEST_F(Ricezione, StopActsBetweenTwoRequests)
 {
     for (int cod = 1; cod <= 5; ++cod) {
         rispondi(plu(1, cod), "00" + QByteArray::number(cod) + "00");
@@ -289,15 +289,13 @@ TEST_F(Ricezione, StopFinishesThePluInProgress)
     guarda.stop();
     suRichiesta = nullptr;
 
-    EXPECT_EQ(w->MESS()->text(), "Ricezione terminata. Record ricevuti n. 3");
-    // PLU 3 was asked whole and parsed; PLU 4 was never asked.
-    EXPECT_EQ(scala.messaggi().size(), 3 * 22);
+    // "Interrompi" acts between two requests: PLU 3 is not stored in part,
+    // PLU 4 was never asked.
+    EXPECT_EQ(w->MESS()->text(), "Ricezione interrotta. Record ricevuti n. 2");
+    EXPECT_EQ(scala.messaggi().size(), 2 * 22 + 2);
     const QString tabella = db.tabellaBanco("PLU_");
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella), 3);
-    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT Descrizione1 FROM " + tabella + " WHERE Cod = 3").toString(),
-              "ARTICOLO 3");
-    EXPECT_EQ(conta("SELECT GlassaturaTipo FROM " + tabella + " WHERE Cod = 3"), 1);
-    EXPECT_DOUBLE_EQ(qz::Archivio.DB->scalar("SELECT Prezzo FROM " + tabella + " WHERE Cod = 3").toDouble(), 3.0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 3"), 0);
     EXPECT_EQ(w->richiesta().Selezione, qz::SEL_TUTTI);
 }
 
@@ -407,7 +405,10 @@ TEST_F(Ricezione, DatabaseFailureEndsTheRunAndSaysSo)
     w->BT_SCELTA(0)->click();
     ASSERT_TRUE(finito(*w));
     // The count is of records stored: the one read could not be.
-    EXPECT_EQ(w->MESS()->text(), "Ricezione interrotta per errore. Record ricevuti n. 0");
+    // The count is of records stored, and the reason is on screen.
+    EXPECT_TRUE(w->MESS()->text().startsWith("Ricezione interrotta per errore: ")) << w->MESS()->text().toStdString();
+    EXPECT_TRUE(w->MESS()->text().endsWith(". Record ricevuti n. 0"));
+    EXPECT_TRUE(w->MESS()->text().contains("PLU_"));
     EXPECT_TRUE(w->BOX()->isVisible());
     EXPECT_FALSE(w->BT_STOP()->isVisible());
     EXPECT_TRUE(w->BT_EXIT()->isVisible() && w->BT_EXIT()->isEnabled());
@@ -464,12 +465,13 @@ TEST_F(Ricezione, ALateAnswerIsNeverTakenForTheNextItems)
             a.ritardoMs = 6000;
         return a;
     });
-    EXPECT_EQ(corsa(), "Ricezione terminata. Record ricevuti n. 4");
+    // PLU 3 kept its stale row: the run says so and names it.
+    EXPECT_EQ(corsa(), "Ricezione non completata. Record ricevuti n. 4\r\nRecord non completi nel tempo di attesa n. 1: 3");
     EXPECT_EQ(righe(), attese);
     EXPECT_EQ(scala.connessioni() - connessioni, 2);   // opened again once
     bool riaperta = false;
     for (const QByteArray& r : db.righeLogTx())
-        riaperta = riaperta || r.contains("connessione riaperta");
+        riaperta = riaperta || r.contains("Connessione riaperta");
     EXPECT_TRUE(riaperta);
 }
 

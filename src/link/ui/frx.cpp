@@ -339,9 +339,10 @@ void FRX::timer5()
     };
     QString dettaglio;
     const bool totali = tipoCorsa_ >= TIPO_PARZIALI_BANCO && tipoCorsa_ <= TIPO_PARZIALI_OPERATORI;
-    if (!e.incompleti.isEmpty()) {
-        dettaglio += totali ? QStringLiteral("\r\nTotali senza risposta n. %1: ").arg(e.incompleti.size())
-                            : QStringLiteral("\r\nRecord senza risposta completa n. %1: ").arg(e.incompleti.size());
+    // A silent scale is the message itself.
+    if (!e.incompleti.isEmpty() && !e.muta) {
+        dettaglio += totali ? QStringLiteral("\r\nTotali non memorizzati (risposta non completa), codici: ")
+                            : QStringLiteral("\r\nRecord non completi nel tempo di attesa n. %1: ").arg(e.incompleti.size());
         dettaglio += elenco(e.incompleti);
     }
     if (!e.rifiutati.isEmpty() && !e.estranea && e.nonMemorizzati.isEmpty())

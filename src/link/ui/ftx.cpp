@@ -539,8 +539,6 @@ void FTX::passoFine()
     if (esito != Esito::Completo && esito != Esito::Interrotto) {
         // The account names what did not get through.
         REGISTRA_ERRORE(testo, conto_.riepilogo());
-        if (!conto_.rifiutate.isEmpty() || !conto_.senzaRisposta.isEmpty())
-            testo += QStringLiteral("\r\n") + conto_.riepilogo();
     }
     // Only a queue that went through whole marks the PLUs it carried as
     // sent; inside the send-to-all loop that waits for every scale.
