@@ -414,17 +414,18 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
             SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Totali non memorizzati: codice %1").arg(n));
         } else if (sonda.esito == EsitoRisposta::Estranea) {
             e.rifiutati << n;
-        } else if (sonda.esito != EsitoRisposta::Persa && errore.isEmpty()) {
+        } else if (sonda.esito == EsitoRisposta::Tagliata) {
             e.incompleti << n;
         }
         return false;
     }
 
     if (!sonda.buona()) {
-        // An unanswered probe leaves the item as it was: it is named.
+        // An unanswered probe leaves the item as it was: the account names
+        // it (no bytes), or it is named as cut.
         if (sonda.esito == EsitoRisposta::Estranea)
             e.rifiutati << n;
-        else if (sonda.esito != EsitoRisposta::Persa)
+        else if (sonda.esito == EsitoRisposta::Tagliata)
             e.incompleti << n;
         return false;
     }

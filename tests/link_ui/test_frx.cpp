@@ -466,7 +466,7 @@ TEST_F(Ricezione, ALateAnswerIsNeverTakenForTheNextItems)
         return a;
     });
     // PLU 3 kept its stale row: the run says so and names it.
-    EXPECT_EQ(corsa(), "Ricezione non completata. Record ricevuti n. 4\r\nRecord non completi nel tempo di attesa n. 1: 3");
+    EXPECT_EQ(corsa(), "Ricezione non completata. Record ricevuti n. 4\r\nRecord senza risposta n. 1: 3");
     EXPECT_EQ(righe(), attese);
     EXPECT_EQ(scala.connessioni() - connessioni, 2);   // opened again once
     bool riaperta = false;
@@ -715,6 +715,8 @@ TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
         {"cut answers", Comportamento::Tagliata, 0,
          muta + "0\r\nTotali non memorizzati (risposta non completa), codici: 1", 0},
     };
+    // A zeroing request that ends without a stored record is named as such.
+    const QString tagliataAzzerata = muta + "0\r\nTotali non memorizzati, codici: 1";
     for (int bottone : {0, 1}) {
         const QString tabella = bottone == 0 ? "VENDPLUTEMP" : "VENDPLU";
         for (const auto& c : casi) {
@@ -732,7 +734,8 @@ TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
             db.domande.answer(qz::vbYes);
             w->BT_TOT(bottone)->click();
             ASSERT_TRUE(finito(*w));
-            EXPECT_EQ(w->MESS()->text(), c.testo) << w->MESS()->text().toStdString();
+            const QString atteso = bottone == 1 && c.c == Comportamento::Tagliata ? tagliataAzzerata : c.testo;
+            EXPECT_EQ(w->MESS()->text(), atteso) << w->MESS()->text().toStdString();
             const bool risposto = c.c == Comportamento::Normale || c.c == Comportamento::SiFerma;
             EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 2"), c.righe);
             EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLUTEMP WHERE Cod = 7"), bottone == 0 && risposto ? 0 : 1);

@@ -172,7 +172,7 @@ TEST_F(Guasti, AMissingAnswerLeavesATxLineWithoutItsRxLine)
     auto w = apri(qz::TIPO_PLU);
     ASSERT_TRUE(finito(*w));
     QList<QByteArray> log = logTx();
-    log = log.mid(log.indexOf("TX |[5][1]000012W00150[13][10]|"), 9);
+    log = log.mid(log.indexOf("TX |[5][1]000012W00150[13][10]|"), 10);
     // The message after the silence goes out on a new connection.
     const QByteArray connessione = "   |Connessione in corso su IP=" + scala.host().toLatin1() + " Port=" +
                                    QByteArray::number(scala.porta()) + "|";

@@ -339,23 +339,31 @@ void FRX::timer5()
     };
     QString dettaglio;
     const bool totali = tipoCorsa_ >= TIPO_PARZIALI_BANCO && tipoCorsa_ <= TIPO_PARZIALI_OPERATORI;
-    // A silent scale is the message itself.
-    if (!e.incompleti.isEmpty() && !e.muta) {
+    if (!e.incompleti.isEmpty()) {
         dettaglio += totali ? QStringLiteral("\r\nTotali non memorizzati (risposta non completa), codici: ")
                             : QStringLiteral("\r\nRecord non completi nel tempo di attesa n. %1: ").arg(e.incompleti.size());
         dettaglio += elenco(e.incompleti);
     }
+    // Requests left without any answer, when the scale has not simply fallen
+    // silent or gone: those already named above are not named twice.
+    QList<int> senza;
+    for (int c : e.senzaRisposta)
+        if (!e.incompleti.contains(c) && !e.nonMemorizzati.contains(c))
+            senza << c;
+    if (!senza.isEmpty() && !e.muta && !e.persa && !persa_)
+        dettaglio += QStringLiteral("\r\nRecord senza risposta n. %1: ").arg(senza.size()) + elenco(senza);
     if (!e.rifiutati.isEmpty() && !e.estranea && e.nonMemorizzati.isEmpty())
         dettaglio += QStringLiteral("\r\nRecord con risposte non valide n. %1: ").arg(e.rifiutati.size()) + elenco(e.rifiutati);
-    if (!e.nonMemorizzati.isEmpty())
-        dettaglio += QStringLiteral("\r\nTotali non memorizzati n. %1: ").arg(e.nonMemorizzati.size())
-                     + elenco(e.nonMemorizzati);
+    // A device that is no scale has zeroed nothing.
+    const bool azzerati = !e.nonMemorizzati.isEmpty() && !e.estranea;
+    if (azzerati)
+        dettaglio += QStringLiteral("\r\nTotali non memorizzati, codici: ") + elenco(e.nonMemorizzati);
     testo += dettaglio;
     if (!e.completa()) {
         REGISTRA_ERRORE(QString(testo).replace(QStringLiteral("\r\n"), QStringLiteral(" - ")), e.riepilogo());
     }
     fineCorsa(testo);
-    if (!e.nonMemorizzati.isEmpty()) {
+    if (azzerati) {
         // The scale has zeroed these readings: the user must know where they are.
         MsgBox(QStringLiteral("Totali non memorizzati, codici: ") + ELENCO_CODICI(e.nonMemorizzati)
                    + QStringLiteral("\r\nI dati ricevuti sono nel file di log %1, righe %2.")
