@@ -734,7 +734,13 @@ TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
             db.domande.answer(qz::vbYes);
             w->BT_TOT(bottone)->click();
             ASSERT_TRUE(finito(*w));
-            const QString atteso = bottone == 1 && c.c == Comportamento::Tagliata ? tagliataAzzerata : c.testo;
+            QString atteso = c.testo;
+            if (bottone == 1 && c.c == Comportamento::Tagliata)
+                atteso = tagliataAzzerata;
+            else if (bottone == 1 && c.c == Comportamento::Muta)
+                atteso = muta + "0\r\nTotali non memorizzati, codici: 1";
+            else if (bottone == 1 && c.c == Comportamento::SiFerma)
+                atteso = muta + "1\r\nTotali non memorizzati, codici: 3, 4, 5";
             EXPECT_EQ(w->MESS()->text(), atteso) << w->MESS()->text().toStdString();
             const bool risposto = c.c == Comportamento::Normale || c.c == Comportamento::SiFerma;
             EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 2"), c.righe);
@@ -763,13 +769,17 @@ TEST_F(Ricezione, ACutZeroingAnswerIsLoggedAndNamed)
     w->BT_TOT(1)->click();
     ASSERT_TRUE(finito(*w));
     EXPECT_EQ(w->MESS()->text(), "Ricezione non completata. Record ricevuti n. 1\r\n"
-                                 "Totali non memorizzati (risposta non completa), codici: 3");
+                                 "Totali non memorizzati, codici: 3");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLU"), 1);
     EXPECT_EQ(conta("SELECT Cod FROM VENDPLU"), 2);
+    // The bytes that came are in the log under the code, before anything
+    // read them; the code is named under "ERRORE" and in a box.
     const QList<QByteArray> log = db.righeLogTx();
-    const qsizetype riga = log.indexOf("ERRORE |Totali non memorizzati, risposta non completa: codice 3|");
-    ASSERT_GE(riga, 0);
-    EXPECT_EQ(log.value(riga + 1), "ERRORE |" + intero.left(30) + "|");
+    const qsizetype grezzi = log.indexOf("AZ00003 |" + intero.left(30) + "|");
+    ASSERT_GE(grezzi, 0);
+    EXPECT_GT(log.indexOf("ERRORE |Totali non memorizzati: codice 3|"), grezzi);
+    ASSERT_FALSE(db.domande.asked.isEmpty());
+    EXPECT_TRUE(db.domande.asked.last().startsWith("Totali non memorizzati, codici: 3")) << db.domande.asked.last().toStdString();
 }
 
 TEST_F(Ricezione, LogButtons)

@@ -67,7 +67,7 @@ TEST_F(LinkGuasti, ChangedPlusToASilentScaleAreNotMarkedAsSent)
         xwin::clic(xwin::pulsante(m, "Chiudi"));
     }));
     EXPECT_EQ(visto, atteso);
-    EXPECT_EQ(scala.messaggi().size(), 3);
+    EXPECT_EQ(scala.messaggi().size(), 1);
     EXPECT_EQ(qz::Archivio.DB->scalar("SELECT FlgVariato FROM " + plu + " WHERE Cod = 12").toInt(), 1);
     EXPECT_EQ(qz::Archivio.DB->scalar("SELECT CampiModificati FROM " + plu + " WHERE Cod = 12").toString(),
               QString(30, u'1'));
