@@ -521,9 +521,23 @@ void FrmTXLogo::datiArrivati()
         flgTest_ = false;
         return;
     }
-    ultimaRisposta_ = dati;
+    // A line's answer is a whole line, ended by CR LF: bytes without it are
+    // still on their way, bytes after it belong to no line.
+    if (!flgInviato_) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte arrivati fuori tempo, scartati:"));
+        SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), dati);
+        return;
+    }
+    ultimaRisposta_ += dati;
+    QByteArray riga, resto;
+    if (!RIGA_COMPLETA(ultimaRisposta_, &riga, &resto))
+        return;
     timerRisposta_->stop();
-    SCRIVI_LOG_TX_BYTES(QStringLiteral("RX"), dati);
+    SCRIVI_LOG_TX_BYTES(QStringLiteral("RX"), riga + "\r\n");
+    if (!resto.isEmpty()) {
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte dopo la fine della risposta, non usati:"));
+        SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), resto);
+    }
     flgInviato_ = false;
     flgRisposta_ = true;
     if (flgStop_) {

@@ -11,8 +11,10 @@
 // The address "127.0.0.1" means offline for the TCP procedures: no socket is
 // opened and every message is answered "OK" CR LF. FTP treats it like any
 // other address.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QList>
 #include <QTcpSocket>
 #include <cstdint>
 #include <functional>
@@ -79,6 +81,14 @@ public:
     // One job uses the link at a time.
     bool occupato() const { return occupato_; }
 
+    // The answer reader waits (true) or has finished its exchange (false):
+    // from then on, bytes that arrive are no answer and are thrown away.
+    void attesaLettore(bool inAttesa)
+    {
+        lettore_ = true;
+        attesa_ = inAttesa;
+    }
+
 signals:
     // Something the waits look at changed: data, an error, the socket state.
     void cambiato();
@@ -86,6 +96,7 @@ signals:
 private:
     friend class LinkJob;
     friend void INVIA_MESSAGGIO();
+    friend bool inviaTestoScala(ScaleLink& link, QElapsedTimer& avvio);
     void onDatiArrivati();
     void onErrore(QAbstractSocket::SocketError errore);
     void scarta(); // drops whatever the socket holds unread
@@ -94,6 +105,15 @@ private:
     std::unique_ptr<FtpClient> ftp_;
     quint16 portaFtp_ = 21;
     bool scartando_ = false;
+    QByteArray scartati_;
+    qint64 totaleScartati_ = 0;
+    // After an exchange of the answer reader, bytes that come while it is
+    // not waiting belong to no request: they are kept apart and logged.
+    bool lettore_ = false;
+    bool attesa_ = false;
+
+    friend qint64 BYTE_SCARTATI();
+    friend void RACCOGLI_RESIDUI(int ms);
     bool occupato_ = false;
 };
 
@@ -137,6 +157,70 @@ bool IPV4_VALIDO(const QString& testo, QString* normale = nullptr);
 void APRE_CONNESSIONE();
 void INVIA_MESSAGGIO();
 void CHIUDE_CONNESSIONE();
+
+// ---- One answer to one request ---------------------------------------------
+
+// What a request got back, as every run reads it.
+enum class EsitoRisposta {
+    Buona,     // a whole line (CR LF) of the form the request expects
+    Nessuna,   // nothing within the wait
+    Tagliata,  // bytes without their CR LF within the wait
+    Estranea,  // a whole line of another form, or a record for another key
+    Persa      // the connection was gone before an answer came
+};
+
+// How a whole line (without its CR LF) answers the request.
+enum class FormaRiga { Buona, Estranea, AltraChiave };
+using ControlloForma = std::function<FormaRiga(const QByteArray& riga)>;
+
+struct RispostaScala {
+    EsitoRisposta esito = EsitoRisposta::Nessuna;
+    QByteArray riga;    // the answer without its CR LF (Buona only)
+    QByteArray grezza;  // every byte that came for the request, as it came
+    bool coda = false;  // bytes after the CR LF were thrown away
+    bool buona() const { return esito == EsitoRisposta::Buona; }
+    // The answer as the parsers take it: the line and its CR LF.
+    QByteArray completa() const { return riga + "\r\n"; }
+};
+
+// Sends one request and waits (5 s) for its one answer. A record for another
+// key is logged under "ERRORE" and the wait goes on for the right one; bytes
+// after the CR LF are logged under "ERRORE" and never used. After anything
+// but a good answer the connection is opened again, so that a late answer
+// cannot pass for the next request's. Without `forma` every whole line is good.
+RispostaScala CHIEDI_RISPOSTA(const QByteArray& richiesta, const ControlloForma& forma = {});
+
+// The account of one run: requests sent, answered, unanswered and refused,
+// with their codes; it decides when a silent scale stops the run.
+struct ContoCorsa {
+    int inviate = 0;
+    int risposte = 0;
+    int silenzi = 0;            // requests in a row without a whole answer
+    bool muta = false;          // the scale fell silent: the run stopped
+    bool persa = false;         // the connection was lost
+    QList<int> senzaRisposta;   // codes without a whole answer
+    QList<int> rifiutate;       // codes whose answer was not of its form
+    // Notes the answer to the request of `codice`; false when the run must
+    // stop (a silent first request or SILENZI_MASSIMI in a row, a lost link).
+    bool annota(const RispostaScala& r, int codice);
+    bool completo() const { return !muta && !persa && senzaRisposta.isEmpty() && rifiutate.isEmpty(); }
+    // "Richieste n. 9, risposte n. 7, senza risposta n. 1 (codici: 5), ..."
+    QString riepilogo() const;
+};
+
+// Bytes thrown away so far because no request was waiting for them; a
+// change across an exchange of several requests says an answer came out of
+// its place.
+qint64 BYTE_SCARTATI();
+// Waits `ms` for bytes nobody asked for, and throws them away (logged).
+void RACCOGLI_RESIDUI(int ms);
+
+// Cuts the first whole line (ended by CR LF) off what arrived: true with
+// the line, without its CR LF, in *riga and the bytes after it in *resto.
+bool RIGA_COMPLETA(const QByteArray& arrivati, QByteArray* riga, QByteArray* resto = nullptr);
+
+// Codes as the end words list them: "3, 5, 9".
+QString ELENCO_CODICI(const QList<int>& codici);
 // True when offline or the socket is connected: a run that ends with this
 // true sent its queue over a live connection.
 bool CONNESSIONE_ATTIVA();
@@ -168,9 +252,12 @@ extern const QString NOME_LOGO_REMOTO;
 
 // Upload of a scale's own picture: "p" on the link, close it, FTP log-on,
 // put the picture file of that scale as Logo0001.bmp into the log-on folder,
-// log-off, reconnect, "r". The answers are not tested; false when the
-// picture did not go up. `avviso` (optional) receives the window's status text.
-bool INVIA_LOGO_BILANCIA(int16_t idBilancia,
-                         const std::function<void(const QString&)>& avviso = {});
+// log-off, reconnect, "r". The answers of "p" and "r" go into `conto`
+// (optional); false when the picture did not go up. A scale without a stored
+// picture (no file extracted) has nothing to upload: nothing is sent and the
+// result is true. `avviso` (optional) receives the window's status text.
+// `codice` names the two requests in the account.
+bool INVIA_LOGO_BILANCIA(int16_t idBilancia, const std::function<void(const QString&)>& avviso = {},
+                         ContoCorsa* conto = nullptr, int codice = 0);
 
 } // namespace qz

@@ -24,6 +24,10 @@ QByteArray lettura(uint8_t tipo, uint8_t sub, int32_t codice)
     return frameRecord(tipo, sub, codice, OP_LEGGI);
 }
 
+// How long an item's exchange is watched, after its last answer, for an
+// answer that comes twice.
+constexpr int kAttesaResiduiMs = 20;
+
 // PLU fields in the order they are asked; the price comes first (the probe).
 constexpr uint8_t kSubPlu[] = {1, 2, 4, 5, 6, 7, 8, 9, 16, 17, 18, 20, 23, 24, 32, 21, 22, 25, 34, 19, 28, 29};
 
@@ -31,44 +35,6 @@ void accodaTutte(const QList<QByteArray>& richieste)
 {
     for (const QByteArray& r : richieste)
         ACCODA_MESSRX(r, QByteArray());
-}
-
-// One request over the link: the answer as it stands when the wait ends.
-// An answer that did not come whole in time may still be on its way: the
-// connection is closed and opened again, so that no late byte can pass for
-// the answer to a later request. `persa` is set when the link is gone.
-QByteArray chiedi(const QByteArray& testo, bool& persa)
-{
-    Connessione.Testo = testo;
-    Connessione.Risposta.clear();
-    INVIA_MESSAGGIO();
-    const QByteArray risposta = Connessione.Risposta;
-    if (IP_OFFLINE(Connessione.IP) || risposta.contains("\r\n"))
-        return risposta;
-    if (CONNESSIONE_ATTIVA()) {
-        SCRIVI_LOG_TX(QStringLiteral("  "), QStringLiteral("Risposta non completa nel tempo di attesa: connessione riaperta"));
-        CHIUDE_CONNESSIONE();
-        APRE_CONNESSIONE();
-    }
-    if (!CONNESSIONE_ATTIVA())
-        persa = true;
-    return risposta;
-}
-
-void accodaElemento(int16_t tipo, int n)
-{
-    switch (tipo) {
-    case TIPO_LOTTI: ACCODA_RICHIESTE_LOTTI(n); break;
-    case TIPO_NUTRIZIONALI: ACCODA_RICHIESTE_NUTRIZIONALI(n); break;
-    case TIPO_RICETTE: ACCODA_RICHIESTE_RICETTE(n); break;
-    case TIPO_PLU: ACCODA_RICHIESTE_PLU(n); break;
-    case TIPO_DATI_BILANCIA: ACCODA_RICHIESTE_BILANCIA(n); break;
-    case TIPO_PARZIALI_BANCO: ACCODA_RICHIESTA_TOTALI(int16_t(n), 0); break;
-    case TIPO_TOTALI_BANCO: ACCODA_RICHIESTA_TOTALI(int16_t(n), 1); break;
-    case TIPO_TOTALI_OPERATORI: ACCODA_RICHIESTA_TOTALI(int16_t(2000 + n), 1); break;
-    case TIPO_PARZIALI_OPERATORI: ACCODA_RICHIESTA_TOTALI(int16_t(2000 + n), 0); break;
-    default: break;
-    }
 }
 
 // The PLU fields the scale answers with digits.
@@ -83,19 +49,65 @@ bool campoNumerico(const QByteArray& richiesta)
     }
 }
 
-// A totals record: the code in five digits, then (PLU) 16 characters of
-// description, then figures; an operator record is figures only.
-bool recordTotali(uint8_t sub, const QByteArray& testo)
+// Digits with blanks around them, at least one digit.
+bool cifreTraSpazi(const QByteArray& t)
 {
-    const int codice = sub == 1 ? 10 : 5;
-    if (testo.size() < codice)
+    qsizetype da = 0, a = t.size();
+    while (da < a && t.at(da) == ' ')
+        ++da;
+    while (a > da && t.at(a - 1) == ' ')
+        --a;
+    if (da == a)
         return false;
-    for (qsizetype i = 0; i < testo.size(); ++i) {
-        const char c = testo.at(i);
-        const bool descrizione = sub != 1 && i >= 5 && i < 21;
-        if (descrizione)
-            continue;
-        if (i < codice ? (c < '0' || c > '9') : (c != ' ' && (c < '0' || c > '9')))
+    for (qsizetype i = da; i < a; ++i)
+        if (t.at(i) < '0' || t.at(i) > '9')
+            return false;
+    return true;
+}
+
+// Digits or blanks only.
+bool cifreOSpazi(const QByteArray& t)
+{
+    for (const char c : t)
+        if (c != ' ' && (c < '0' || c > '9'))
+            return false;
+    return true;
+}
+
+// A totals record: the key (PLU: 5 characters, then 16 of description;
+// operator: 10), then its figures, whole; the key must be the one asked.
+FormaRiga recordTotali(uint8_t sub, int codice, const QByteArray& testo)
+{
+    const int chiave = sub == 1 ? 10 : 5;
+    const int lunghezza = sub == 1 ? 65 : 62;
+    const int figure = sub == 1 ? 10 : 21;
+    if (testo.size() < lunghezza || !cifreTraSpazi(testo.left(chiave)) || !cifreOSpazi(testo.mid(figure, lunghezza - figure)))
+        return FormaRiga::Estranea;
+    return testo.left(chiave).trimmed().toLongLong() == codice ? FormaRiga::Buona : FormaRiga::AltraChiave;
+}
+
+// The scale settings rows: the positions read as numbers hold digits.
+bool rigaBilancia(uint8_t tipo, uint8_t sub, const QByteArray& t)
+{
+    auto cifra = [&t](int pos) { return t.size() >= pos && t.at(pos - 1) >= '0' && t.at(pos - 1) <= '9'; };
+    if (tipo == MESS_INTESTAZIONE && sub == 3)
+        return cifra(1) && cifra(3);
+    if (tipo == MESS_INTESTAZIONE && sub == 2)
+        return cifra(1) && cifra(2) && cifra(3);
+    if (tipo == MESS_INTESTAZIONE && sub == 4)
+        return cifra(1) && cifra(2);
+    if (tipo == MESS_OPZIONI && sub == 3)
+        return !t.isEmpty() && cifreOSpazi(t.left(16)) && cifra(1);
+    return true;
+}
+
+// A recipe's attribute cells: bit codes 0 to 15, as bytes or as the
+// characters "0" to "?" (48 + code), or blank.
+bool celleAttributi(const QByteArray& t)
+{
+    for (const char c : t) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b > 15 && (b < 48 || b > 63) && c != ' ')
             return false;
     }
     return true;
@@ -168,6 +180,30 @@ QByteArray RICHIESTA_TOTALI(int16_t n, int16_t azzera)
     if (n > 2000)
         return frameRecord(MESS_TOTALI, 1, n - 2000, op);
     return frameRecord(MESS_TOTALI, 2, n, op);
+}
+
+QList<QByteArray> RICHIESTE_ELEMENTO(int16_t tipo, int n)
+{
+    switch (tipo) {
+    case TIPO_LOTTI: return RICHIESTE_LOTTI(n);
+    case TIPO_NUTRIZIONALI: return RICHIESTE_NUTRIZIONALI(n);
+    case TIPO_RICETTE: return RICHIESTE_RICETTE(n);
+    case TIPO_PLU: return RICHIESTE_PLU(n);
+    case TIPO_DATI_BILANCIA: return {RICHIESTA_BILANCIA(n)};
+    case TIPO_PARZIALI_BANCO: return {RICHIESTA_TOTALI(int16_t(n), 0)};
+    case TIPO_TOTALI_BANCO: return {RICHIESTA_TOTALI(int16_t(n), 1)};
+    case TIPO_TOTALI_OPERATORI: return {RICHIESTA_TOTALI(int16_t(2000 + n), 1)};
+    case TIPO_PARZIALI_OPERATORI: return {RICHIESTA_TOTALI(int16_t(2000 + n), 0)};
+    default: return {};
+    }
+}
+
+const QList<int16_t>& TIPI_RICEZIONE()
+{
+    static const QList<int16_t> tipi{TIPO_PLU,           TIPO_RICETTE,        TIPO_LOTTI,
+                                     TIPO_NUTRIZIONALI,  TIPO_DATI_BILANCIA,  TIPO_PARZIALI_BANCO,
+                                     TIPO_TOTALI_BANCO,  TIPO_TOTALI_OPERATORI, TIPO_PARZIALI_OPERATORI};
+    return tipi;
 }
 
 void ACCODA_RICHIESTE_PLU(int32_t codice) { accodaTutte(RICHIESTE_PLU(codice)); }
@@ -255,32 +291,73 @@ void ELABORA_ELEMENTO(const QList<qint64>& idmess, const QList<QByteArray>& risp
     t.commit();
 }
 
+ControlloForma FORMA_RISPOSTA(const QByteArray& richiesta)
+{
+    return [richiesta](const QByteArray& riga) {
+        if (RISPOSTA_VUOTA(riga) || richiesta.size() < 2)
+            return FormaRiga::Buona;
+        const auto tipo = static_cast<uint8_t>(richiesta.at(0));
+        const auto sub = static_cast<uint8_t>(richiesta.at(1));
+        if (tipo == MESS_TOTALI)
+            return recordTotali(sub, richiesta.mid(2, 6).toInt(), riga);
+        bool buona = true;
+        if (campoNumerico(richiesta))
+            buona = cifreTraSpazi(riga);
+        else if (tipo == MESS_INTESTAZIONE || tipo == MESS_OPZIONI)
+            buona = rigaBilancia(tipo, sub, riga);
+        else if (tipo == MESS_RICETTE_TESTO && sub == 'd')
+            buona = riga.size() == 1; // one code, 1 to 3 known
+        else if (tipo == MESS_RICETTE_ATTRIBUTI)
+            buona = celleAttributi(riga);
+        return buona ? FormaRiga::Buona : FormaRiga::Estranea;
+    };
+}
+
 bool RISPOSTA_DI_FORMA(const QByteArray& richiesta, const QByteArray& risposta)
 {
     if (!RISPOSTA_COMPLETA(risposta))
         return false;
-    const QByteArray testo = RISPOSTA_DA_MEMORIZZARE(risposta);
-    if (RISPOSTA_VUOTA(testo))
-        return true;
-    if (richiesta.size() >= 2 && static_cast<uint8_t>(richiesta.at(0)) == MESS_TOTALI)
-        return recordTotali(static_cast<uint8_t>(richiesta.at(1)), testo);
-    if (!campoNumerico(richiesta))
-        return true;
-    qsizetype da = 0, a = testo.size();
-    while (da < a && testo.at(da) == ' ')
-        ++da;
-    while (a > da && testo.at(a - 1) == ' ')
-        --a;
-    if (da == a)
+    return FORMA_RISPOSTA(richiesta)(risposta.left(risposta.indexOf("\r\n"))) == FormaRiga::Buona;
+}
+
+namespace {
+
+// Stores one totals record on its own: read (and maybe zeroed) on the scale,
+// it exists nowhere else, and a queue row that cannot be written must not
+// take it back. The previous partials go with the first answer, in its
+// transaction. False (the reason in `errore`) when the database refused it.
+bool salvaTotali(int16_t tipo, bool primaRisposta, const QByteArray& risposta, QString& errore)
+{
+    db::Database& dbase = *Archivio.DB;
+    const bool parziali = tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_PARZIALI_OPERATORI;
+    try {
+        db::Transaction t(dbase);
+        if (parziali && primaRisposta)
+            dbase.execute(tipo == TIPO_PARZIALI_BANCO ? QStringLiteral("DELETE FROM VENDPLUTEMP")
+                                                      : QStringLiteral("DELETE FROM VENDOPTEMP"));
+        if (!RISPOSTA_VUOTA(risposta)) {
+            const int16_t parziale = parziali ? -1 : 0;
+            if (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_TOTALI_BANCO)
+                SALVA_TOTALI_PLU(parziale, risposta, true);
+            else
+                SALVA_TOTALI_OPERATORE(parziale, risposta, true);
+        }
+        t.commit();
+    } catch (const db::Error& e) {
+        errore = e.testo();
         return false;
-    for (qsizetype i = da; i < a; ++i)
-        if (testo.at(i) < '0' || testo.at(i) > '9')
-            return false;
+    }
     return true;
 }
 
+} // namespace
+
+QString FILE_LOG_TRACCIA() { return QStringLiteral("LOG_TX.TXT"); }
+
+QString ETICHETTA_AZZERATO(int codice) { return QStringLiteral("AZ%1").arg(codice, 5, 10, QLatin1Char('0')); }
+
 bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<void()>& accodato,
-                     const std::function<void()>& eventi, EsitoRicezione* esito)
+                     const std::function<void()>& eventi, EsitoRicezione* esito, const bool* stop)
 {
     if (!Archivio.DB)
         throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
@@ -290,7 +367,9 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
     {
         CodaInTransazione coda;
         SVUOTA_MESSAGGI();
-        accodaElemento(tipo, n);
+        for (const QByteArray& r : RICHIESTE_ELEMENTO(tipo, n))
+            if (!r.isEmpty())
+                ACCODA_MESSRX(r, QByteArray());
     }
     if (accodato)
         accodato();
@@ -304,78 +383,94 @@ bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<voi
     if (richieste.isEmpty())
         return false;
 
-    bool persa = false;
-    const QByteArray sonda = chiedi(richieste.first(), persa);
-    e.silenzi = RISPOSTA_COMPLETA(sonda) ? 0 : e.silenzi + 1;
-    if (!RISPOSTA_COMPLETA(sonda)) {
-        if (!sonda.isEmpty()) {
-            e.incompleti << n;
-            // Zeroed on the scale, the record exists only in these bytes.
-            if (tipo == TIPO_TOTALI_BANCO || tipo == TIPO_TOTALI_OPERATORI) {
-                SCRIVI_LOG_TX(QStringLiteral("ERRORE"),
-                              QStringLiteral("Totali non memorizzati, risposta non completa: codice %1").arg(n));
-                SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), sonda);
-            }
-        }
-        return false;
-    }
-    if (persa)
-        return false;
-    const bool primaRisposta = !e.risposto;
-    e.risposto = true;
+    const RispostaScala sonda = CHIEDI_RISPOSTA(richieste.first(), FORMA_RISPOSTA(richieste.first()));
+    const bool primaRisposta = e.risposte == 0;
+    e.annota(sonda, n);
 
-    if (tipoTotali(tipo) && !RISPOSTA_DI_FORMA(richieste.first(), sonda)) {
-        e.rifiutati << n;
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Totali non memorizzati, risposta non valida: codice %1").arg(n));
-        SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), sonda);
-        return false;
-    }
     if (tipoTotali(tipo)) {
-        const bool parziali = tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_PARZIALI_OPERATORI;
-        const int16_t parziale = parziali ? -1 : 0;
-        // The record goes to the totals first and on its own: read (and maybe
-        // zeroed) on the scale, it exists nowhere else, and a queue row that
-        // cannot be written must not take it back. The previous partials go
-        // with the first answer, in its transaction.
-        db::Transaction t(dbase);
-        if (parziali && primaRisposta)
-            dbase.execute(tipo == TIPO_PARZIALI_BANCO ? QStringLiteral("DELETE FROM VENDPLUTEMP")
-                                                      : QStringLiteral("DELETE FROM VENDOPTEMP"));
-        if (!RISPOSTA_VUOTA(sonda)) {
-            if (tipo == TIPO_PARZIALI_BANCO || tipo == TIPO_TOTALI_BANCO)
-                SALVA_TOTALI_PLU(parziale, sonda);
-            else
-                SALVA_TOTALI_OPERATORE(parziale, sonda);
+        const bool azzera = tipo == TIPO_TOTALI_BANCO || tipo == TIPO_TOTALI_OPERATORI;
+        // Zeroed on the scale, the record exists only in these bytes: they
+        // are in the trace log before anything reads them.
+        if (azzera && !sonda.grezza.isEmpty())
+            SCRIVI_LOG_TX_BYTES(ETICHETTA_AZZERATO(n), sonda.grezza);
+        QString errore;
+        if (sonda.buona() && salvaTotali(tipo, primaRisposta, sonda.completa(), errore)) {
+            if (RISPOSTA_VUOTA(sonda.riga))
+                return false;
+            ++ricevuti;
+            // The record is stored: a queue row that cannot take its copy
+            // ends the run, and takes nothing back.
+            MEMORIZZA_RISPOSTA(idmess.first(), sonda.completa());
+            return true;
         }
-        t.commit();
-        if (RISPOSTA_VUOTA(sonda))
-            return false;
-        ++ricevuti;
-        MEMORIZZA_RISPOSTA(idmess.first(), sonda);
-        return true;
+        if (!errore.isEmpty()) {
+            e.erroreArchivio = errore;
+            SCRIVI_LOG_TX(QStringLiteral("ERRORE"), errore);
+        }
+        if (azzera) {
+            e.nonMemorizzati << n;
+            if (sonda.esito == EsitoRisposta::Estranea)
+                e.rifiutati << n;
+            SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Totali non memorizzati: codice %1").arg(n));
+        } else if (sonda.esito == EsitoRisposta::Estranea) {
+            e.rifiutati << n;
+        } else if (sonda.esito == EsitoRisposta::Tagliata) {
+            e.incompleti << n;
+        }
+        return false;
     }
-    if (RISPOSTA_VUOTA(sonda))
+
+    if (!sonda.buona()) {
+        // An unanswered probe leaves the item as it was: the account names
+        // it (no bytes), or it is named as cut.
+        if (sonda.esito == EsitoRisposta::Estranea)
+            e.rifiutati << n;
+        else if (sonda.esito == EsitoRisposta::Tagliata)
+            e.incompleti << n;
+        return false;
+    }
+    if (RISPOSTA_VUOTA(sonda.riga))
         return false;
 
-    bool diForma = RISPOSTA_DI_FORMA(richieste.first(), sonda);
+    const qint64 scartatiPrima = BYTE_SCARTATI();
+    bool diForma = true;
     bool completo = true;
-    QList<QByteArray> risposte{sonda};
+    QList<QByteArray> risposte{sonda.completa()};
     for (qsizetype i = 1; i < richieste.size(); ++i) {
-        QByteArray r = chiedi(richieste.at(i), persa);
-        e.silenzi = RISPOSTA_COMPLETA(r) ? 0 : e.silenzi + 1;
-        // An item cut short by a lost link is not stored in part.
-        if (persa)
+        // "Interrompi" acts between two requests: the item is not stored in part.
+        if (stop && *stop) {
+            e.interrotta = true;
             return false;
-        if (RISPOSTA_COMPLETA(r)) {
-            diForma = diForma && RISPOSTA_DI_FORMA(richieste.at(i), r);
+        }
+        const RispostaScala r = CHIEDI_RISPOSTA(richieste.at(i), FORMA_RISPOSTA(richieste.at(i)));
+        const bool avanti = e.annota(r, n);
+        // An item cut short by a lost link or a silent scale is not stored in part.
+        if (!avanti) {
+            if (!e.persa)
+                e.incompleti << n;
+            return false;
+        }
+        if (r.esito == EsitoRisposta::Estranea)
+            diForma = false;
+        if (r.buona()) {
+            risposte << r.completa();
         } else {
             // Part of a value is no value: the field keeps what it had.
             completo = false;
-            r.clear();
+            risposte << QByteArray();
         }
-        risposte << r;
         if (eventi)
             eventi();
+    }
+    // An answer without a key cannot be told from its neighbour's: bytes
+    // that came out of their place during the item (an answer sent twice)
+    // may have moved every later one.
+    RACCOGLI_RESIDUI(kAttesaResiduiMs);
+    if (BYTE_SCARTATI() != scartatiPrima) {
+        e.rifiutati << n;
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"),
+                      QStringLiteral("Record %1 non memorizzato: risposte arrivate fuori sequenza").arg(n));
+        return false;
     }
     if (!diForma) {
         e.rifiutati << n;
@@ -461,29 +556,29 @@ bool CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::f
     EsitoRicezione& e = esito ? *esito : locale;
     Lotto lotto(*Archivio.DB);
     bool persa = false;
-    for (int n = 1; n <= elementi && !stop; ++n) {
+    for (int n = 1; n <= elementi; ++n) {
+        if (stop) {
+            e.interrotta = true;
+            break;
+        }
         // A connection that dropped answers nothing more: every later item
         // would be skipped.
         if (!CONNESSIONE_ATTIVA()) {
             persa = true;
             break;
         }
-        lotto.apri();
+        // A totals record is committed on its own, before the next request.
+        if (!tipoTotali(tipo))
+            lotto.apri();
         std::function<void()> accodato;
         if (passo)
             accodato = [&passo, n] { passo(n); };
-        const int prima = ricevuti;
         const int rifiutatiPrima = static_cast<int>(e.rifiutati.size());
-        RICEVI_ELEMENTO(tipo, n, ricevuti, accodato, eventi, &e);
-        // A record read (and maybe zeroed) on the scale is on disk before
-        // the next request leaves.
-        if ((tipoTotali(tipo) && ricevuti > prima) || lotto.maturo())
+        RICEVI_ELEMENTO(tipo, n, ricevuti, accodato, eventi, &e, &stop);
+        if (lotto.maturo())
             lotto.chiudi();
-        // Waiting 5 seconds for each of thousands of items helps no one.
-        if (e.silenzi >= SILENZI_MASSIMI || (e.silenzi > 0 && !e.risposto)) {
-            e.muta = true;
+        if (e.muta || e.persa || e.interrotta || !e.erroreArchivio.isEmpty())
             break;
-        }
         if (ricevuti == 0 && e.rifiutati.size() > rifiutatiPrima) {
             e.estranea = true;
             break;
@@ -491,7 +586,7 @@ bool CICLO_RICEZIONE(int16_t tipo, const bool& stop, int& ricevuti, const std::f
     }
     lotto.chiudi();
     // The last item may have lost the link too.
-    return !persa && CONNESSIONE_ATTIVA();
+    return !persa && !e.persa && CONNESSIONE_ATTIVA();
 }
 
 } // namespace qz

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "link.h"
+
 namespace qz {
 
 // ---- Requests --------------------------------------------------------------
@@ -23,6 +25,12 @@ QByteArray RICHIESTA_BILANCIA(int n);
 // Totals request: n 1-2000 a PLU, 2001-2009 operator n - 2000; azzera
 // not 0 reads and zeroes ("C"), else reads ("R").
 QByteArray RICHIESTA_TOTALI(int16_t n, int16_t azzera);
+
+// The requests of item n of a run of a kind, probe first.
+QList<QByteArray> RICHIESTE_ELEMENTO(int16_t tipo, int n);
+// Every reception run: the programming kinds in the order of the window's
+// buttons, then the four totals runs.
+const QList<int16_t>& TIPI_RICEZIONE();
 
 // The same, appended to MESSRX with an empty answer.
 void ACCODA_RICHIESTE_PLU(int32_t codice);
@@ -85,21 +93,38 @@ QString GIORNO_TOTALI();
 // that does not read ends the call without a trace; a database failure is
 // logged under "ERRORE" together with the answer, so no zeroed figure is
 // lost without a trace.
-void SALVA_TOTALI_PLU(int16_t parziale, const QByteArray& risposta);
-void SALVA_TOTALI_OPERATORE(int16_t parziale, const QByteArray& risposta);
+// With `rilancia` the database failure reaches the caller instead (after
+// the same log lines), so that the record can be named as not stored.
+void SALVA_TOTALI_PLU(int16_t parziale, const QByteArray& risposta, bool rilancia = false);
+void SALVA_TOTALI_OPERATORE(int16_t parziale, const QByteArray& risposta, bool rilancia = false);
 
 // ---- The item loop ---------------------------------------------------------
 
 // How the answers of a run went, beside the items stored.
-struct EsitoRicezione {
-    bool risposto = false;     // the scale gave at least one whole answer
-    int silenzi = 0;           // requests in a row without a whole answer
-    bool muta = false;         // the scale fell silent: the run stopped
+struct EsitoRicezione : ContoCorsa {
     bool estranea = false;     // the first item answered was no scale's: the run stopped
-    QList<int> incompleti;     // items with an answer cut by the wait: not stored
+    bool interrotta = false;   // "Interrompi" stopped the run
+    QString erroreArchivio;    // the database refused a totals record: the run stopped
+    QList<int> incompleti;     // items with a request unanswered: not stored (or not whole)
     QList<int> rifiutati;      // items with an answer not of its field's form: not stored
-    bool completa() const { return !muta && !estranea && incompleti.isEmpty() && rifiutati.isEmpty(); }
+    QList<int> nonMemorizzati; // zeroing requests that ended without a stored record
+    bool completa() const
+    {
+        return completo() && !estranea && !interrotta && erroreArchivio.isEmpty() && incompleti.isEmpty()
+               && rifiutati.isEmpty() && nonMemorizzati.isEmpty();
+    }
 };
+
+// The form a whole answer to the request must have: a numeric field holds
+// its digits and nothing else but blanks around them; a scale setting its
+// digits where they are read as numbers; a recipe's font row a code 1 to 3
+// and its attribute lines cell codes; a totals record its whole length, its
+// figures and the key asked. An answer that says "no data" has every form.
+ControlloForma FORMA_RISPOSTA(const QByteArray& richiesta);
+
+// The trace log file, and the tag its lines of a zeroing answer carry.
+QString FILE_LOG_TRACCIA();
+QString ETICHETTA_AZZERATO(int codice);
 
 // True when the answer to the request may be stored: it came whole (CR LF)
 // and, for a numeric field, holds its digits and nothing else but blanks
@@ -129,7 +154,8 @@ void ELABORA_ELEMENTO(const QList<qint64>& idmess, const QList<QByteArray>& risp
 // the trace log under "ERRORE" with the code. Partial totals replace the
 // previous ones in the transaction of the run's first whole answer.
 bool RICEVI_ELEMENTO(int16_t tipo, int n, int& ricevuti, const std::function<void()>& accodato = {},
-                     const std::function<void()>& eventi = {}, EsitoRicezione* esito = nullptr);
+                     const std::function<void()>& eventi = {}, EsitoRicezione* esito = nullptr,
+                     const bool* stop = nullptr);
 
 // Runs the items of a kind over an open connection (APRE_CONNESSIONE was
 // called): for each item the queues are emptied, its requests queued, the

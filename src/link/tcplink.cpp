@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTimer>
@@ -108,8 +109,14 @@ ScaleLink& ScaleLink::corrente()
 void ScaleLink::onDatiArrivati()
 {
     const QByteArray dati = socket_.readAll();
+    if (scartando_ || (lettore_ && !attesa_)) {
+        if (scartati_.size() < RISPOSTA_MAX)
+            scartati_ += dati;
+        emit cambiato();
+        return;
+    }
     const qsizetype spazio = RISPOSTA_MAX - Connessione.Risposta.size();
-    if (!scartando_ && !dati.isEmpty() && spazio > 0)
+    if (!dati.isEmpty() && spazio > 0)
         Connessione.Risposta.append(dati.left(spazio));
     emit cambiato();
 }
@@ -124,12 +131,19 @@ void ScaleLink::onErrore(QAbstractSocket::SocketError errore)
 
 void ScaleLink::scarta()
 {
-    // Late bytes of an earlier answer must never pass for the next one.
+    // Late bytes of an earlier answer must never pass for the next one; what
+    // is thrown away is logged, since it may hold a record the scale zeroed.
     scartando_ = true;
-    socket_.readAll();
+    scartati_ += socket_.readAll();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    socket_.readAll();
+    scartati_ += socket_.readAll();
     scartando_ = false;
+    if (!scartati_.isEmpty()) {
+        totaleScartati_ += scartati_.size();
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte arrivati fuori tempo, scartati:"));
+        SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), scartati_.left(RISPOSTA_MAX));
+        scartati_.clear();
+    }
 }
 
 LinkJob::LinkJob()
@@ -242,6 +256,26 @@ void APRE_CONNESSIONE()
     }
 }
 
+// Sends Connessione.Testo over a connected socket, late bytes thrown away
+// first; false when the socket is (or goes) not connected.
+bool inviaTestoScala(ScaleLink& link, QElapsedTimer& avvio)
+{
+    ConnessioneT& c = Connessione;
+    QTcpSocket& s = link.socket();
+    if (s.state() != QAbstractSocket::ConnectedState)
+        return false;
+    link.scarta();
+    if (s.state() != QAbstractSocket::ConnectedState)
+        return false;
+    c.DescErrore.clear();
+    c.NumErrore = 0;
+    avvio.start();
+    s.write(c.Testo);
+    s.flush();
+    SCRIVI_LOG_TX_BYTES(QStringLiteral("TX"), c.Testo);
+    return true;
+}
+
 void INVIA_MESSAGGIO()
 {
     ConnessioneT& c = Connessione;
@@ -252,21 +286,11 @@ void INVIA_MESSAGGIO()
         return;
     }
     ScaleLink& link = ScaleLink::corrente();
-    QTcpSocket& s = link.socket();
-    if (s.state() != QAbstractSocket::ConnectedState)
-        return;
-    link.scarta();
-    if (s.state() != QAbstractSocket::ConnectedState)
-        return;
-
-    c.DescErrore.clear();
-    c.NumErrore = 0;
+    link.lettore_ = false;
     const qsizetype inizio = c.Risposta.size();
     QElapsedTimer avvio;
-    avvio.start();
-    s.write(c.Testo);
-    s.flush();
-    SCRIVI_LOG_TX_BYTES(QStringLiteral("TX"), c.Testo);
+    if (!inviaTestoScala(link, avvio))
+        return;
 
     // The answer is complete at CR LF; an error or 5 seconds end the wait too.
     attendi(link, avvio, ATTESA_MS, [&] {
@@ -276,6 +300,185 @@ void INVIA_MESSAGGIO()
         SCRIVI_LOG_TX(QStringLiteral("  "), c.DescErrore);
     else if (c.Risposta.size() > inizio)
         SCRIVI_LOG_TX_BYTES(QStringLiteral("RX"), c.Risposta);
+}
+
+RispostaScala CHIEDI_RISPOSTA(const QByteArray& richiesta, const ControlloForma& forma)
+{
+    ConnessioneT& c = Connessione;
+    RispostaScala r;
+    auto valuta = [&](const QByteArray& riga) { return forma ? forma(riga) : FormaRiga::Buona; };
+    c.Testo = richiesta;
+    c.Risposta.clear();
+    if (IP_OFFLINE(c.IP)) {
+        INVIA_MESSAGGIO();
+        r.grezza = c.Risposta;
+        r.riga = c.Risposta.left(c.Risposta.indexOf("\r\n"));
+        r.esito = valuta(r.riga) == FormaRiga::Buona ? EsitoRisposta::Buona : EsitoRisposta::Estranea;
+        return r;
+    }
+    ScaleLink& link = ScaleLink::corrente();
+    QTcpSocket& s = link.socket();
+    QElapsedTimer avvio;
+    if (!inviaTestoScala(link, avvio)) {
+        r.esito = EsitoRisposta::Persa;
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Connessione persa: richiesta non inviata"));
+        return r;
+    }
+
+    link.attesaLettore(true);
+    bool esito = false;
+    bool altraChiave = false;
+    qsizetype letti = 0; // bytes of lines for another key, already passed over
+    for (;;) {
+        attendi(link, avvio, ATTESA_MS,
+                [&] { return c.NumErrore > 0 || c.Risposta.indexOf("\r\n", letti) >= 0; });
+        const qsizetype fine = c.Risposta.indexOf("\r\n", letti);
+        if (fine < 0)
+            break;
+        const QByteArray riga = c.Risposta.mid(letti, fine - letti);
+        const FormaRiga f = valuta(riga);
+        if (f == FormaRiga::AltraChiave) {
+            // The scale may still send the record asked for.
+            altraChiave = true;
+            SCRIVI_LOG_TX_BYTES(QStringLiteral("RX"), c.Risposta.mid(letti, fine + 2 - letti));
+            SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Risposta per un altro codice, non usata"));
+            letti = fine + 2;
+            continue;
+        }
+        esito = true;
+        r.riga = riga;
+        r.esito = f == FormaRiga::Buona ? EsitoRisposta::Buona : EsitoRisposta::Estranea;
+        SCRIVI_LOG_TX_BYTES(QStringLiteral("RX"), c.Risposta.mid(letti, fine + 2 - letti));
+        const QByteArray resto = c.Risposta.mid(fine + 2);
+        if (!resto.isEmpty()) {
+            r.coda = true;
+            SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte dopo la fine della risposta, non usati:"));
+            SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), resto);
+        }
+        break;
+    }
+    link.attesaLettore(false);
+    r.grezza = c.Risposta;
+    const QByteArray nonLetti = c.Risposta.mid(letti);
+    if (!esito) {
+        if (s.state() != QAbstractSocket::ConnectedState) {
+            r.esito = EsitoRisposta::Persa;
+        } else if (altraChiave && nonLetti.isEmpty()) {
+            r.esito = EsitoRisposta::Estranea;
+        } else {
+            r.esito = nonLetti.isEmpty() ? EsitoRisposta::Nessuna : EsitoRisposta::Tagliata;
+        }
+        if (!nonLetti.isEmpty())
+            SCRIVI_LOG_TX_BYTES(QStringLiteral("RX"), nonLetti);
+    }
+    if (c.NumErrore > 0)
+        SCRIVI_LOG_TX(QStringLiteral("  "), c.DescErrore);
+    switch (r.esito) {
+    case EsitoRisposta::Buona: return r;
+    case EsitoRisposta::Persa:
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Connessione persa")
+                                                    + (c.DescErrore.isEmpty() ? QString() : QStringLiteral(": ") + c.DescErrore));
+        return r;
+    case EsitoRisposta::Nessuna:
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Nessuna risposta nel tempo di attesa"));
+        break;
+    case EsitoRisposta::Tagliata:
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Risposta non completa nel tempo di attesa"));
+        break;
+    case EsitoRisposta::Estranea:
+        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Risposta non valida per la richiesta"));
+        break;
+    }
+    // Whatever the scale still sends for this request must not pass for the
+    // next one's answer.
+    if (s.state() == QAbstractSocket::ConnectedState) {
+        SCRIVI_LOG_TX(QStringLiteral("  "), QStringLiteral("Connessione riaperta"));
+        CHIUDE_CONNESSIONE();
+        APRE_CONNESSIONE();
+    }
+    return r;
+}
+
+bool ContoCorsa::annota(const RispostaScala& r, int codice)
+{
+    ++inviate;
+    auto aggiungi = [codice](QList<int>& l) {
+        if (l.isEmpty() || l.last() != codice)
+            l << codice;
+    };
+    switch (r.esito) {
+    case EsitoRisposta::Buona:
+        ++risposte;
+        silenzi = 0;
+        return true;
+    case EsitoRisposta::Estranea:
+        ++risposte;
+        silenzi = 0;
+        aggiungi(rifiutate);
+        return true;
+    case EsitoRisposta::Persa:
+        aggiungi(senzaRisposta);
+        persa = true;
+        return false;
+    case EsitoRisposta::Nessuna:
+    case EsitoRisposta::Tagliata:
+        break;
+    }
+    aggiungi(senzaRisposta);
+    ++silenzi;
+    // Waiting 5 seconds for each of thousands of requests helps no one.
+    if (risposte == 0 || silenzi >= SILENZI_MASSIMI) {
+        muta = true;
+        return false;
+    }
+    return true;
+}
+
+qint64 BYTE_SCARTATI() { return ScaleLink::corrente().totaleScartati_; }
+
+void RACCOGLI_RESIDUI(int ms)
+{
+    if (IP_OFFLINE(Connessione.IP))
+        return;
+    ScaleLink& link = ScaleLink::corrente();
+    if (link.socket().state() != QAbstractSocket::ConnectedState)
+        return;
+    QElapsedTimer avvio;
+    avvio.start();
+    link.scartando_ = true;
+    attendi(link, avvio, ms, [] { return false; });
+    link.scartando_ = false;
+    link.scarta();
+}
+
+bool RIGA_COMPLETA(const QByteArray& arrivati, QByteArray* riga, QByteArray* resto)
+{
+    const qsizetype fine = arrivati.indexOf("\r\n");
+    if (fine < 0)
+        return false;
+    if (riga)
+        *riga = arrivati.left(fine);
+    if (resto)
+        *resto = arrivati.mid(fine + 2);
+    return true;
+}
+
+QString ELENCO_CODICI(const QList<int>& codici)
+{
+    QStringList t;
+    for (int c : codici)
+        t << QString::number(c);
+    return t.join(QStringLiteral(", "));
+}
+
+QString ContoCorsa::riepilogo() const
+{
+    QString t = QStringLiteral("Richieste n. %1, risposte n. %2").arg(inviate).arg(risposte);
+    if (!senzaRisposta.isEmpty())
+        t += QStringLiteral(", senza risposta n. %1 (codici: %2)").arg(senzaRisposta.size()).arg(ELENCO_CODICI(senzaRisposta));
+    if (!rifiutate.isEmpty())
+        t += QStringLiteral(", rifiutate n. %1 (codici: %2)").arg(rifiutate.size()).arg(ELENCO_CODICI(rifiutate));
+    return t;
 }
 
 void CHIUDE_CONNESSIONE()
@@ -302,12 +505,19 @@ QString FILE_LOGO_BILANCIA(int16_t idBilancia)
     return inProgramFolder(QStringLiteral("%1TXBIL.BMP").arg(idBilancia, 5, 10, QLatin1Char('0')));
 }
 
-bool INVIA_LOGO_BILANCIA(int16_t idBilancia, const std::function<void(const QString&)>& avviso)
+bool INVIA_LOGO_BILANCIA(int16_t idBilancia, const std::function<void(const QString&)>& avviso, ContoCorsa* conto,
+                         int codice)
 {
     ConnessioneT& c = Connessione;
-    c.Testo = protocollo::comandoBreve(COMANDO_P);
-    c.Risposta.clear();
-    INVIA_MESSAGGIO();
+    // A scale without a stored picture has none to upload: nothing failed.
+    if (!QFileInfo(FILE_LOGO_BILANCIA(idBilancia)).isFile()) {
+        SCRIVI_LOG_TX(QStringLiteral("  "), QStringLiteral("Nessuna immagine memorizzata per la bilancia %1: "
+                                                           "immagine non inviata").arg(idBilancia));
+        return true;
+    }
+    ContoCorsa locale;
+    ContoCorsa& conto_ = conto ? *conto : locale;
+    conto_.annota(CHIEDI_RISPOSTA(protocollo::comandoBreve(COMANDO_P)), codice);
     CHIUDE_CONNESSIONE();
     APRE_FTP(c.IP);
     if (avviso)
@@ -317,9 +527,7 @@ bool INVIA_LOGO_BILANCIA(int16_t idBilancia, const std::function<void(const QStr
     attendi(500);
     CHIUDE_FTP();
     APRE_CONNESSIONE();
-    c.Testo = protocollo::comandoBreve(COMANDO_R);
-    c.Risposta.clear();
-    INVIA_MESSAGGIO();
+    conto_.annota(CHIEDI_RISPOSTA(protocollo::comandoBreve(COMANDO_R)), codice);
     return inviato;
 }
 

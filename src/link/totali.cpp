@@ -97,7 +97,7 @@ bool LEGGI_TOTALI_OPERATORE(const QByteArray& risposta, RecordTotaliOperatore& r
     return true;
 }
 
-void SALVA_TOTALI_PLU(int16_t parziale, const QByteArray& risposta)
+void SALVA_TOTALI_PLU(int16_t parziale, const QByteArray& risposta, bool rilancia)
 {
     RecordTotaliPlu r;
     try {
@@ -137,10 +137,12 @@ void SALVA_TOTALI_PLU(int16_t parziale, const QByteArray& risposta)
         t.commit();
     } catch (const db::Error& e) {
         registraErrore(e, risposta);
+        if (rilancia)
+            throw;
     }
 }
 
-void SALVA_TOTALI_OPERATORE(int16_t parziale, const QByteArray& risposta)
+void SALVA_TOTALI_OPERATORE(int16_t parziale, const QByteArray& risposta, bool rilancia)
 {
     RecordTotaliOperatore r;
     try {
@@ -183,6 +185,8 @@ void SALVA_TOTALI_OPERATORE(int16_t parziale, const QByteArray& risposta)
         t.commit();
     } catch (const db::Error& e) {
         registraErrore(e, risposta);
+        if (rilancia)
+            throw;
     }
 }
 

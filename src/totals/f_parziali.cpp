@@ -15,6 +15,7 @@
 #include "database.h"
 #include "db.h"
 #include "errore.h"
+#include "ini.h"
 #include "link.h"
 #include "log.h"
 #include "parziali.h"
@@ -47,6 +48,14 @@ const QString kOrdinePluRicarica = QStringLiteral("TotOP DESC");
 const QString kOrdineOperatori = QStringLiteral("IdOp");
 const char* const kOrdiniColonna[2][4] = {{"Cod", "Descrizione1", "Qta DESC", "NumOP DESC"},
                                           {"IdOp", "NomeOP", "NumOP DESC", "TotOP DESC"}};
+
+} // namespace
+
+namespace {
+
+// The settings key naming the database whose stored partials are incomplete.
+const QString kChiaveIncompleti = QStringLiteral("PARZIALI_INCOMPLETI");
+const QString kIncompleti = QStringLiteral("Totali parziali INCOMPLETI: l'ultimo aggiornamento non e' stato completato!");
 
 } // namespace
 
@@ -146,6 +155,9 @@ F_PARZIALI::F_PARZIALI(QWidget* parent) : QWidget(parent)
     status_->setObjectName(QStringLiteral("StatusBar1"));
     status_->setSizeGripEnabled(false);
     status_->setGeometry(0, height() - 24, width(), 24);
+    if (!StatoProgramma.ATTUALEDB.isEmpty()
+        && LEGGI_INI(kChiaveIncompleti).compare(StatoProgramma.ATTUALEDB, Qt::CaseInsensitive) == 0)
+        status_->showMessage(kIncompleti);
 
     for (size_t i = 0; i < timer_.size(); ++i) {
         auto* t = new QTimer(this);
@@ -464,30 +476,6 @@ void F_PARZIALI::timer2()
     timer_[2]->start(pausaMs_);
 }
 
-namespace {
-
-// True when the answer would be stored as a totals record.
-bool portaCifre(const QByteArray& risposta)
-{
-    try {
-        switch (tipoRispostaParziale(risposta)) {
-        case TipoRispostaParziale::Plu: {
-            RecordTotaliPlu r;
-            return LEGGI_TOTALI_PLU(risposta, r);
-        }
-        case TipoRispostaParziale::Operatore: {
-            RecordTotaliOperatore r;
-            return LEGGI_TOTALI_OPERATORE(risposta, r);
-        }
-        default: return false;
-        }
-    } catch (const db::Error&) {
-        return false;
-    }
-}
-
-} // namespace
-
 void F_PARZIALI::timer3()
 {
     timer_[2]->stop();
@@ -512,12 +500,17 @@ void F_PARZIALI::timer3()
     // groups, each all-or-nothing, so that a scale answering every request
     // does not wait on the disk 2009 times; no transaction stays open while
     // the window yields.
-    int risposte = 0;
-    int senzaRisposta = 0;
+    ContoCorsa conto;
+    int buone = 0; // answers stored or saying "no data"
     bool svuotate = false;
-    QList<QPair<qint64, QByteArray>> accettate;
+    struct Accettata {
+        qint64 idmess;
+        QByteArray risposta;
+        bool operatore;
+    };
+    QList<Accettata> accettate;
     auto scrivi = [&] {
-        if (accettate.isEmpty() && (svuotate || risposte == 0))
+        if (accettate.isEmpty() && (svuotate || buone == 0))
             return;
         // The database can be closed from the menus while the window yields.
         if (!Archivio.DB)
@@ -527,88 +520,50 @@ void F_PARZIALI::timer3()
             Archivio.DB->execute(QStringLiteral("DELETE FROM VENDPLUTEMP"));
             Archivio.DB->execute(QStringLiteral("DELETE FROM VENDOPTEMP"));
         }
-        for (const auto& [idmess, risposta] : accettate) {
-            MEMORIZZA_RISPOSTA(idmess, risposta);
-            if (tipoRispostaParziale(risposta) == TipoRispostaParziale::Operatore)
-                REGISTRA_PARZIALE_OPERATORE(risposta);
+        for (const Accettata& a : accettate) {
+            MEMORIZZA_RISPOSTA(a.idmess, a.risposta);
+            if (a.operatore)
+                REGISTRA_PARZIALE_OPERATORE(a.risposta);
             else
-                REGISTRA_PARZIALE_PLU(risposta);
+                REGISTRA_PARZIALE_PLU(a.risposta);
         }
         t.commit();
         svuotate = true;
         accettate.clear();
     };
-    bool persa = false;
     try {
+        int n = 0;
         for (const QVariantList& r : coda) {
+            ++n;
             if (chiudiDopo_)
                 break;
-            Connessione.Testo = queueBytes(r.value(1).toString());
-            Connessione.Risposta.clear();
-            INVIA_MESSAGGIO();
+            const QByteArray richiesta = queueBytes(r.value(1).toString());
+            const RispostaScala risposta = CHIEDI_RISPOSTA(richiesta, FORMA_RISPOSTA(richiesta));
             if (!io) {
                 scrivi(); // the window went away: what came in stays
                 return;
             }
-            const QByteArray risposta = Connessione.Risposta;
-            const bool connessa = CONNESSIONE_ATTIVA();
-            // An answer cut by the wait is no answer: its figures are not whole.
-            if (!RISPOSTA_COMPLETA(risposta)) {
-                if (risposte == 0) {
-                    // Silent or gone from the start: nothing is replaced.
-                    esito(connessa ? QStringLiteral("La bilancia non risponde: i totali parziali non sono stati "
-                                                    "aggiornati!")
-                                   : QStringLiteral("Connessione con la bilancia persa: i totali parziali non sono "
-                                                    "stati aggiornati!"),
-                          true);
-                    CHIUDE_CONNESSIONE();
-                    fine();
-                    return;
-                }
-                ++senzaRisposta;
-            } else if (!RISPOSTA_DI_FORMA(Connessione.Testo, risposta) && (risposte == 0 || portaCifre(risposta))) {
-                SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Totali parziali, risposta non valida"));
-                SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), risposta);
-                if (risposte == 0) {
-                    // A first answer that is no scale's record or error ("OK"
-                    // to everything, other text): the device is no scale, so
-                    // nothing is replaced.
-                    esito(QStringLiteral("Il dispositivo non risponde come una bilancia: i totali parziali non "
-                                         "sono stati aggiornati!"),
-                          true);
-                    CHIUDE_CONNESSIONE();
-                    fine();
-                    return;
-                }
-                // A later record whose figures are not all digits would be
-                // stored as other figures: the request counts as unanswered.
-                ++senzaRisposta;
-            } else {
-                ++risposte;
-                if (tipoRispostaParziale(risposta) != TipoRispostaParziale::Nessuna)
-                    accettate.append({r.value(0).toLongLong(), risposta});
+            const bool avanti = conto.annota(risposta, n);
+            if (risposta.buona()) {
+                ++buone;
+                // The request says what the record is, never its size.
+                if (!RISPOSTA_VUOTA(risposta.riga))
+                    accettate.append({r.value(0).toLongLong(), risposta.completa(),
+                                      richiesta.size() > 1 && static_cast<uint8_t>(richiesta.at(1)) == 1});
                 if (!svuotate)
                     scrivi();
-            }
-            if (!connessa) {
-                persa = true;
-                break;
-            }
-            if (!risposta.contains("\r\n")) {
-                // The wait ran out: an answer arriving late must not pass
-                // for the next item's, so the next request goes out on a
-                // new connection.
+            } else if (risposta.esito == EsitoRisposta::Estranea && buone == 0) {
+                // A first answer that is no scale's record or error ("OK" to
+                // everything, other text): nothing is replaced.
+                esito(QStringLiteral("Il dispositivo non risponde come una bilancia: i totali parziali non "
+                                     "sono stati aggiornati!"),
+                      true);
                 CHIUDE_CONNESSIONE();
-                APRE_CONNESSIONE();
-                if (!io) {
-                    scrivi();
-                    return;
-                }
-                if (Connessione.NumErrore < 0) {
-                    persa = true;
-                    break;
-                }
+                fine();
+                return;
             }
+            if (!avanti)
+                break;
             if (accettate.size() >= 100)
                 scrivi();
             if (!cediVivo(io)) {
@@ -628,17 +583,40 @@ void F_PARZIALI::timer3()
     if (fermato())
         return;
     const QString totale = QString::number(RICHIESTE_PARZIALI);
-    if (persa)
-        esito(QStringLiteral("Connessione con la bilancia persa: totali parziali INCOMPLETI (risposte ricevute ") +
-                  QString::number(risposte) + QStringLiteral(" su ") + totale + QStringLiteral(")!"),
+    const QString ricevute = QStringLiteral(" (risposte ricevute ") + QString::number(buone) + QStringLiteral(" su ") +
+                             totale + QStringLiteral(")!");
+    if (buone == 0 && (conto.persa || conto.muta)) {
+        // Silent or gone from the start: nothing is replaced.
+        esito(conto.persa ? QStringLiteral("Connessione con la bilancia persa: i totali parziali non sono stati "
+                                           "aggiornati!")
+                          : QStringLiteral("La bilancia non risponde: i totali parziali non sono stati aggiornati!"),
               true);
-    else if (senzaRisposta > 0)
+        CHIUDE_CONNESSIONE();
+        fine();
+        return;
+    }
+    if (conto.persa)
+        esito(QStringLiteral("Connessione con la bilancia persa: totali parziali INCOMPLETI") + ricevute, true);
+    else if (conto.muta)
+        esito(QStringLiteral("La bilancia non risponde: totali parziali INCOMPLETI") + ricevute, true);
+    else if (!conto.completo())
         esito(QStringLiteral("Totali parziali INCOMPLETI: richieste senza risposta ") +
-                  QString::number(senzaRisposta) + QStringLiteral(" su ") + totale + QStringLiteral("!"),
+                  QString::number(conto.senzaRisposta.size() + conto.rifiutate.size()) + QStringLiteral(" su ") +
+                  totale + QStringLiteral("!"),
               true);
     else
         esito(QStringLiteral("Totali parziali aggiornati."), false);
+    if (!conto.completo())
+        REGISTRA_ERRORE(esito_, conto.riepilogo());
+    segnaIncompleti(!conto.completo());
     timer_[3]->start(pausaMs_);
+}
+
+void F_PARZIALI::segnaIncompleti(bool incompleti)
+{
+    const bool segnato = LEGGI_INI(kChiaveIncompleti).compare(StatoProgramma.ATTUALEDB, Qt::CaseInsensitive) == 0;
+    if (incompleti != segnato)
+        SCRIVI_INI(kChiaveIncompleti, incompleti ? StatoProgramma.ATTUALEDB : QString());
 }
 
 void F_PARZIALI::timer5()

@@ -91,6 +91,9 @@ private:
     // `avviso` (the totals were not replaced, or only in part).
     void esito(const QString& testo, bool avviso);
     void fine();
+    // Remembers whether the stored partials of this database came from a
+    // refresh that did not complete, so that a later opening says so.
+    void segnaIncompleti(bool incompleti);
 
     QTabWidget* tab_ = nullptr;
     std::array<QTreeWidget*, 2> lista_{};

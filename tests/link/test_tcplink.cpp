@@ -152,7 +152,11 @@ TEST_F(TcpLink, AnswersThatComeLateSplitOrAsErrors)
     EXPECT_EQ(conta(log, "RX |"), 3);
     EXPECT_EQ(log.count("RX |E2[13][10]|"), 1);
     EXPECT_EQ(log.count("RX |OK4[13][10]|"), 1);
-    EXPECT_TRUE((conta(log, "LATE") == 0));
+    // The late answer is thrown away before the next request, and logged
+    // as such: never as an answer.
+    EXPECT_EQ(conta(log, "LATE"), 1);
+    EXPECT_EQ(conta(log, "RX |LATE"), 0);
+    EXPECT_EQ(conta(log, "ERRORE |LATE"), 1);
 }
 
 TEST_F(TcpLink, AnAnswerWithoutEndIsHeldWithinBounds)

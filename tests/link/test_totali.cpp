@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <algorithm>
 #include <QMap>
 #include <QMutex>
 
@@ -161,8 +162,8 @@ TEST_F(Totali, ReadAndZeroOnePluRecord)
 
 TEST_F(Totali, RecordsWithoutSalesAreNotStored)
 {
-    const QByteArray casi[] = {"00012", recordPlu(0, "ZERO", 5, 100), recordPlu(4, "SOLO STORNI", 0, 0, 3, 300),
-                               recordPlu(99999, "TROPPO", 1, 100)};
+    // Whole records of the code asked, without sale operations.
+    const QByteArray casi[] = {recordPlu(1, "NIENTE", 0, 0), recordPlu(2, "SOLO STORNI", 0, 0, 3, 300)};
     int cod = 1;
     for (const QByteArray& c : casi)
         rispondi(totPlu(cod++, 'C'), c);
@@ -170,10 +171,64 @@ TEST_F(Totali, RecordsWithoutSalesAreNotStored)
     int ricevuti = 0;
     for (int n = 1; n < cod; ++n)
         EXPECT_TRUE(RICEVI_ELEMENTO(TIPO_TOTALI_BANCO, n, ricevuti)) << n;
-    EXPECT_EQ(ricevuti, 4);
+    EXPECT_EQ(ricevuti, 2);
     EXPECT_EQ(righe("SELECT * FROM VENDPLU").size(), 0);
     for (const QByteArray& riga : a.righeLogTx().mid(righeLog))
         EXPECT_FALSE(riga.startsWith("ERRORE |")) << riga.constData();
+}
+
+TEST_F(Totali, ARecordThatIsNotTheOneAskedIsRefusedAndNamed)
+{
+    // Short, for another key (0, 99999, another code), figures that are no
+    // digits: none is stored, each is named and its bytes are in the log.
+    const struct { const char* nome; QByteArray risposta; } casi[] = {
+        {"code only", "00001"},
+        {"short record", recordPlu(2, "CORTO", 1, 100).left(38)},
+        {"key 0", recordPlu(0, "ZERO", 5, 100)},
+        {"key 99999", recordPlu(99999, "TROPPO", 1, 100)},
+        {"another code", recordPlu(1, "ALTRO", 1, 100)},
+        {"letters in the figures", recordPlu(6, "LETTERE", 1, 100).replace(30, 2, "AB")},
+    };
+    int cod = 1;
+    for (const auto& c : casi)
+        rispondi(totPlu(cod++, 'C'), c.risposta);
+    EsitoRicezione e;
+    int ricevuti = 0;
+    for (int n = 1; n < cod; ++n)
+        EXPECT_FALSE(RICEVI_ELEMENTO(TIPO_TOTALI_BANCO, n, ricevuti, {}, {}, &e)) << casi[n - 1].nome;
+    EXPECT_EQ(ricevuti, 0);
+    EXPECT_EQ(righe("SELECT * FROM VENDPLU").size(), 0);
+    EXPECT_EQ(e.nonMemorizzati, (QList<int>{1, 2, 3, 4, 5, 6}));
+    const QList<QByteArray> log = a.righeLogTx();
+    for (int n = 1; n < cod; ++n) {
+        const QByteArray az = "AZ" + cifre(n, 5) + " |";
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QByteArray& r) { return r.startsWith(az); }))
+            << casi[n - 1].nome;
+    }
+}
+
+TEST_F(Totali, BlanksAroundTheKeyAndBytesAfterTheEnd)
+{
+    // A key padded with blanks is the key; bytes after CR LF are never read.
+    QByteArray padded = recordPlu(5, "MELE", 2, 300);
+    padded.replace(0, 5, "    5");
+    rispondi(totPlu(5, 'C'), padded);
+    {
+        QMutexLocker l(&mutex);
+        risposte.insert(totPlu(6, 'C'), recordPlu(6, "PERE", 1, 100) + "\r\nXXXX00077123456");
+    }
+    int ricevuti = 0;
+    EXPECT_TRUE(RICEVI_ELEMENTO(TIPO_TOTALI_BANCO, 5, ricevuti));
+    EXPECT_TRUE(RICEVI_ELEMENTO(TIPO_TOTALI_BANCO, 6, ricevuti));
+    EXPECT_EQ(ricevuti, 2);
+    const QList<QVariantList> r = righe("SELECT Cod, NumOP, TotOP, NumST, TotST FROM VENDPLU ORDER BY Cod");
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0], (QVariantList{5, 2.0, 3.0, 0.0, 0.0}));
+    EXPECT_EQ(r[1], (QVariantList{6, 1.0, 1.0, 0.0, 0.0}));
+    int errori = 0;
+    for (const QByteArray& riga : a.righeLogTx())
+        errori += riga.startsWith("ERRORE |XXXX00077123456") ? 1 : 0;
+    EXPECT_EQ(errori, 1);
 }
 
 TEST_F(Totali, SecondReadingOfTheDayAddsItsFigures)
@@ -233,9 +288,9 @@ TEST_F(Totali, OperatorRunsReadAndZeroOrPartial)
 {
     rispondi(totOp(3, 'C'), recordOp(3, 10, 250000, 1, 150, 2, 300, 3, 45, 249505, 8));
     rispondi(totOp(9, 'C'), recordOp(9, 1, 500, 0, 0, 0, 0, 0, 0, 500, 1));
-    rispondi(totOp(5, 'C'), recordOp(40000, 1, 100));   // no 16-bit operator: dropped
+    rispondi(totOp(5, 'C'), recordOp(40000, 1, 100));   // not the operator asked: refused
     rispondi(totOp(6, 'C'), recordOp(6, 0, 0, 2, 200));  // no sales
-    EXPECT_EQ(ciclo(TIPO_TOTALI_OPERATORI), 4);
+    EXPECT_EQ(ciclo(TIPO_TOTALI_OPERATORI), 3);
     QList<QByteArray> attesi;
     for (int n = 1; n <= 9; ++n)
         attesi << QByteArray("\x18\x01") + cifre(n, 6) + "C\r\n";
@@ -290,15 +345,22 @@ TEST_F(Totali, RefusedWriteKeepsTheZeroedRecordInTheTraceLog)
     Archivio.DB->execute("DROP TABLE VENDPLU");
     const qsizetype righeLog = a.righeLogTx().size();
     int ricevuti = 0;
-    EXPECT_TRUE(RICEVI_ELEMENTO(TIPO_TOTALI_BANCO, 17, ricevuti));
+    EsitoRicezione e;
+    // Not stored: the record is named, its bytes are in the log under its code.
+    EXPECT_FALSE(RICEVI_ELEMENTO(TIPO_TOTALI_BANCO, 17, ricevuti, {}, {}, &e));
+    EXPECT_EQ(ricevuti, 0);
+    EXPECT_EQ(e.nonMemorizzati, QList<int>{17});
+    EXPECT_TRUE(e.erroreArchivio.contains("VENDPLU"));
     const QList<QByteArray> nuove = a.righeLogTx().mid(righeLog);
+    EXPECT_TRUE(nuove.contains("AZ00017 |" + record + "[13][10]|"));
     QList<QByteArray> errori;
     for (const QByteArray& r : nuove)
         if (r.startsWith("ERRORE |"))
             errori << r;
-    ASSERT_EQ(errori.size(), 2);
+    ASSERT_GE(errori.size(), 3);
     EXPECT_TRUE(errori[0].contains("VENDPLU"));
     EXPECT_EQ(errori[1], "ERRORE |" + record + "[13][10]|");
+    EXPECT_EQ(errori.last(), "ERRORE |Totali non memorizzati: codice 17|");
 }
 
 TEST_F(Totali, QueueRowThatCannotBeWrittenKeepsTheZeroedRecord)

@@ -257,7 +257,7 @@ TEST_F(Ricezione, ScaleSettingsRunHoldsTheWindowUntilItEnds)
     EXPECT_TRUE(w->close());
 }
 
-TEST_F(Ricezione, StopFinishesThePluInProgress)
+TEST_F(Ricezione, StopActsBetweenTwoRequests)
 {
     for (int cod = 1; cod <= 5; ++cod) {
         rispondi(plu(1, cod), "00" + QByteArray::number(cod) + "00");
@@ -289,15 +289,13 @@ TEST_F(Ricezione, StopFinishesThePluInProgress)
     guarda.stop();
     suRichiesta = nullptr;
 
-    EXPECT_EQ(w->MESS()->text(), "Ricezione terminata. Record ricevuti n. 3");
-    // PLU 3 was asked whole and parsed; PLU 4 was never asked.
-    EXPECT_EQ(scala.messaggi().size(), 3 * 22);
+    // "Interrompi" acts between two requests: PLU 3 is not stored in part,
+    // PLU 4 was never asked.
+    EXPECT_EQ(w->MESS()->text(), "Ricezione interrotta. Record ricevuti n. 2");
+    EXPECT_EQ(scala.messaggi().size(), 2 * 22 + 2);
     const QString tabella = db.tabellaBanco("PLU_");
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella), 3);
-    EXPECT_EQ(qz::Archivio.DB->scalar("SELECT Descrizione1 FROM " + tabella + " WHERE Cod = 3").toString(),
-              "ARTICOLO 3");
-    EXPECT_EQ(conta("SELECT GlassaturaTipo FROM " + tabella + " WHERE Cod = 3"), 1);
-    EXPECT_DOUBLE_EQ(qz::Archivio.DB->scalar("SELECT Prezzo FROM " + tabella + " WHERE Cod = 3").toDouble(), 3.0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 3"), 0);
     EXPECT_EQ(w->richiesta().Selezione, qz::SEL_TUTTI);
 }
 
@@ -407,7 +405,10 @@ TEST_F(Ricezione, DatabaseFailureEndsTheRunAndSaysSo)
     w->BT_SCELTA(0)->click();
     ASSERT_TRUE(finito(*w));
     // The count is of records stored: the one read could not be.
-    EXPECT_EQ(w->MESS()->text(), "Ricezione interrotta per errore. Record ricevuti n. 0");
+    // The count is of records stored, and the reason is on screen.
+    EXPECT_TRUE(w->MESS()->text().startsWith("Ricezione interrotta per errore: ")) << w->MESS()->text().toStdString();
+    EXPECT_TRUE(w->MESS()->text().endsWith(". Record ricevuti n. 0"));
+    EXPECT_TRUE(w->MESS()->text().contains("PLU_"));
     EXPECT_TRUE(w->BOX()->isVisible());
     EXPECT_FALSE(w->BT_STOP()->isVisible());
     EXPECT_TRUE(w->BT_EXIT()->isVisible() && w->BT_EXIT()->isEnabled());
@@ -464,12 +465,13 @@ TEST_F(Ricezione, ALateAnswerIsNeverTakenForTheNextItems)
             a.ritardoMs = 6000;
         return a;
     });
-    EXPECT_EQ(corsa(), "Ricezione terminata. Record ricevuti n. 4");
+    // PLU 3 kept its stale row: the run says so and names it.
+    EXPECT_EQ(corsa(), "Ricezione non completata. Record ricevuti n. 4\r\nRecord senza risposta n. 1: 3");
     EXPECT_EQ(righe(), attese);
     EXPECT_EQ(scala.connessioni() - connessioni, 2);   // opened again once
     bool riaperta = false;
     for (const QByteArray& r : db.righeLogTx())
-        riaperta = riaperta || r.contains("connessione riaperta");
+        riaperta = riaperta || r.contains("Connessione riaperta");
     EXPECT_TRUE(riaperta);
 }
 
@@ -713,6 +715,8 @@ TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
         {"cut answers", Comportamento::Tagliata, 0,
          muta + "0\r\nTotali non memorizzati (risposta non completa), codici: 1", 0},
     };
+    // A zeroing request that ends without a stored record is named as such.
+    const QString tagliataAzzerata = muta + "0\r\nTotali non memorizzati, codici: 1";
     for (int bottone : {0, 1}) {
         const QString tabella = bottone == 0 ? "VENDPLUTEMP" : "VENDPLU";
         for (const auto& c : casi) {
@@ -730,7 +734,14 @@ TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
             db.domande.answer(qz::vbYes);
             w->BT_TOT(bottone)->click();
             ASSERT_TRUE(finito(*w));
-            EXPECT_EQ(w->MESS()->text(), c.testo) << w->MESS()->text().toStdString();
+            QString atteso = c.testo;
+            if (bottone == 1 && c.c == Comportamento::Tagliata)
+                atteso = tagliataAzzerata;
+            else if (bottone == 1 && c.c == Comportamento::Muta)
+                atteso = muta + "0\r\nTotali non memorizzati, codici: 1";
+            else if (bottone == 1 && c.c == Comportamento::SiFerma)
+                atteso = muta + "1\r\nTotali non memorizzati, codici: 3, 4, 5";
+            EXPECT_EQ(w->MESS()->text(), atteso) << w->MESS()->text().toStdString();
             const bool risposto = c.c == Comportamento::Normale || c.c == Comportamento::SiFerma;
             EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 2"), c.righe);
             EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLUTEMP WHERE Cod = 7"), bottone == 0 && risposto ? 0 : 1);
@@ -758,13 +769,17 @@ TEST_F(Ricezione, ACutZeroingAnswerIsLoggedAndNamed)
     w->BT_TOT(1)->click();
     ASSERT_TRUE(finito(*w));
     EXPECT_EQ(w->MESS()->text(), "Ricezione non completata. Record ricevuti n. 1\r\n"
-                                 "Totali non memorizzati (risposta non completa), codici: 3");
+                                 "Totali non memorizzati, codici: 3");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLU"), 1);
     EXPECT_EQ(conta("SELECT Cod FROM VENDPLU"), 2);
+    // The bytes that came are in the log under the code, before anything
+    // read them; the code is named under "ERRORE" and in a box.
     const QList<QByteArray> log = db.righeLogTx();
-    const qsizetype riga = log.indexOf("ERRORE |Totali non memorizzati, risposta non completa: codice 3|");
-    ASSERT_GE(riga, 0);
-    EXPECT_EQ(log.value(riga + 1), "ERRORE |" + intero.left(30) + "|");
+    const qsizetype grezzi = log.indexOf("AZ00003 |" + intero.left(30) + "|");
+    ASSERT_GE(grezzi, 0);
+    EXPECT_GT(log.indexOf("ERRORE |Totali non memorizzati: codice 3|"), grezzi);
+    ASSERT_FALSE(db.domande.asked.isEmpty());
+    EXPECT_TRUE(db.domande.asked.last().startsWith("Totali non memorizzati, codici: 3")) << db.domande.asked.last().toStdString();
 }
 
 TEST_F(Ricezione, LogButtons)

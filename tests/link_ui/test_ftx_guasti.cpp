@@ -80,6 +80,7 @@ TEST_F(Guasti, OnlyAnsweredMessagesCountAsDelivered)
     using qztest::Comportamento;
     const QString tabRicette = db.tabellaBanco("RICETTE_");
     const QString muta = "La bilancia non risponde: invio non completato. Messaggi senza risposta n. 3";
+    const QString mutaSubito = "La bilancia non risponde: invio non completato. Messaggi senza risposta n. 1";
     const struct {
         const char* nome;
         Comportamento c;
@@ -91,9 +92,10 @@ TEST_F(Guasti, OnlyAnsweredMessagesCountAsDelivered)
         {"healthy", Comportamento::Normale, 0, FTX::Esito::Completo, "Invio terminato", 24, 109},
         {"OK to everything", Comportamento::SempreOk, 0, FTX::Esito::Completo, "Invio terminato", 24, 109},
         {"junk with CR LF", Comportamento::Spazzatura, 0, FTX::Esito::Completo, "Invio terminato", 24, 109},
-        {"never answers", Comportamento::Muta, 0, FTX::Esito::BilanciaMuta, muta, 3, 3},
+        // A first message without an answer is a silent scale already.
+        {"never answers", Comportamento::Muta, 0, FTX::Esito::BilanciaMuta, mutaSubito, 1, 1},
         {"stops after 5", Comportamento::SiFerma, 5, FTX::Esito::BilanciaMuta, muta, 8, 8},
-        {"cut answers", Comportamento::Tagliata, 0, FTX::Esito::BilanciaMuta, muta, 3, 3},
+        {"cut answers", Comportamento::Tagliata, 0, FTX::Esito::BilanciaMuta, mutaSubito, 1, 1},
     };
     inserisciPlu(12);
     db.inserisci(tabRicette, {{"IdRicetta", 1}, {"TipoFNT", 0}, {"FlgDurva", 0}, {"RigoV1", "UNO"}});
@@ -156,7 +158,7 @@ TEST_F(Guasti, SendToAllNamesTheSilentScale)
     w->BT_SOLOVAR(5)->click();
     ASSERT_TRUE(finito(*w));
     EXPECT_EQ(w->MESS()->text(), "Bilancia 2: La bilancia non risponde: invio non completato. Messaggi senza risposta "
-                                 "n. 3\r\nNon inviato alle bilance: 3");
+                                 "n. 1\r\nNon inviato alle bilance: 3");
     EXPECT_EQ(terza.messaggi().size(), 0);
     EXPECT_EQ(maschera(12), QString(30, u'1'));
     EXPECT_EQ(variato(12), 1);
@@ -170,12 +172,12 @@ TEST_F(Guasti, AMissingAnswerLeavesATxLineWithoutItsRxLine)
     auto w = apri(qz::TIPO_PLU);
     ASSERT_TRUE(finito(*w));
     QList<QByteArray> log = logTx();
-    log = log.mid(log.indexOf("TX |[5][1]000012W00150[13][10]|"), 9);
+    log = log.mid(log.indexOf("TX |[5][1]000012W00150[13][10]|"), 10);
     // The message after the silence goes out on a new connection.
     const QByteArray connessione = "   |Connessione in corso su IP=" + scala.host().toLatin1() + " Port=" +
                                    QByteArray::number(scala.porta()) + "|";
     EXPECT_EQ(log, QList<QByteArray>({"TX |[5][1]000012W00150[13][10]|", "RX |OK[13][10]|", "TX |[5][2]000012W1[13][10]|",
-                                       "   |Risposta non completa nel tempo di attesa: connessione riaperta|",
+                                       "ERRORE |Nessuna risposta nel tempo di attesa|", "   |Connessione riaperta|",
                                        connessione, "   |Connesso!|",
                                        "TX |[5][3]000012W00025[13][10]|", "RX |E2[13][10]|",
                                        "TX |[5][4]000012WMORTADELLA BOLOGNA IGP EXT[13][10]|"}));

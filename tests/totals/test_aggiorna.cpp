@@ -102,11 +102,11 @@ TEST_F(Aggiorna, ReadsEveryPluAndOperatorAndReplacesThePartialTotals)
 {
     rispondi(richiesta(2, 3), recordPlu(3, "ARANCE", 2, 400, 0, 0, 0, 0, 1500) + "\r\n");
     rispondi(richiesta(2, 17), recordPlu(17, "MELE GOLDEN", 4, 1000, 1, 50, 1, 50, 1500) + "\r\n");
-    rispondi(richiesta(2, 4), "E5\r\n");                                        // kept, adds nothing
+    rispondi(richiesta(2, 4), "E4\r\n");                                        // kept, adds nothing
     rispondi(richiesta(2, 5), "E1" + recordPlu(5, "X", 1, 100) + "\r\n");       // skipped
     rispondi(richiesta(2, 6), QByteArray("\0\0", 2) + "junk\r\n");              // skipped
     rispondi(richiesta(2, 7), recordPlu(7, "SENZA VENDITE", 0, 100) + "\r\n");  // kept, not stored
-    rispondi(richiesta(2, 2000), recordPlu(1999, "ALTRO CODICE", 1, 250) + "\r\n");
+    rispondi(richiesta(2, 2000), recordPlu(2000, "ALTRO CODICE", 1, 250) + "\r\n");
     rispondi(richiesta(1, 3), recordOperatore(3, 5, 4000, 0, 0, 1, 200, 1, 100, 3700, 5) + "\r\n");
     rispondi(richiesta(1, 9), recordOperatore(9, 2, 600, 1, 100) + "\r\n");
 
@@ -139,7 +139,7 @@ TEST_F(Aggiorna, ReadsEveryPluAndOperatorAndReplacesThePartialTotals)
     // The old totals are gone; the stored code is the record's own.
     EXPECT_EQ(tabella("SELECT Cod, Descrizione1, Qta, NumOP, TotOP, NumST, TotST, NumSC, TotSC FROM VENDPLUTEMP ORDER BY Id"),
               QStringList({"3|ARANCE          |1.5|2|4|0|0|0|0", "17|MELE GOLDEN     |1.5|4|10|1|0.5|1|0.5",
-                           "1999|ALTRO CODICE    |0|1|2.5|0|0|0|0"}));
+                           "2000|ALTRO CODICE    |0|1|2.5|0|0|0|0"}));
     EXPECT_EQ(tabella("SELECT IdOp, NomeOP, NumOP, TotOP, TotGEN, Scontrini FROM VENDOPTEMP ORDER BY Id"),
               QStringList({"3|MARIA               |5|40|37|5", "9|SINGLE TICKET       |2|6|0|0"}));
 
@@ -150,13 +150,13 @@ TEST_F(Aggiorna, ReadsEveryPluAndOperatorAndReplacesThePartialTotals)
              "SELECT Testo, Risposta FROM MESSRX WHERE Risposta IS NOT NULL AND Risposta <> '' ORDER BY Idmess"))
         conRisposta << QString::fromLatin1(qz::queueBytes(r.at(0).toString()).mid(2, 6)) + "=" +
                            QString::fromLatin1(qz::queueBytes(r.at(1).toString()).left(7));
-    EXPECT_EQ(conRisposta, QStringList({"000003=00003AR", "000004=E5\r\n", "000007=00007SE", "000017=00017ME",
-                                        "002000=01999AL", "000003=0000000", "000009=0000000"}));
+    EXPECT_EQ(conRisposta, QStringList({"000003=00003AR", "000007=00007SE", "000017=00017ME",
+                                        "002000=02000AL", "000003=0000000", "000009=0000000"}));
 
     EXPECT_EQ(db.domande.asked, QStringList());
     EXPECT_EQ(w->StatusBar1()->currentMessage(), "Totali parziali aggiornati.");
     // After a refresh the PLU list is in amount order.
-    EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList({"0017", "0003", "1999"}));
+    EXPECT_EQ(colonna(w->LISTA(0), 0), QStringList({"0017", "0003", "2000"}));
     EXPECT_EQ(w->LBL_TOTG(0)->text(), "15,50");
     EXPECT_EQ(colonna(w->LISTA(1), 1), QStringList({"MARIA          ", "SINGLE TICKET  "}));
     EXPECT_TRUE(linkLibero());
@@ -320,8 +320,48 @@ TEST_F(Aggiorna, ALaterAnswerNotOfARecordsFormStoresNothing)
     const QString atteso = "Totali parziali INCOMPLETI: richieste senza risposta 1 su 2009!";
     EXPECT_EQ(db.domande.asked, QStringList{atteso});
     EXPECT_EQ(w->StatusBar1()->currentMessage(), atteso);
-    EXPECT_EQ(scala.connessioni(), 1);
+    // After the refused answer the next request went on a new connection.
+    EXPECT_EQ(scala.connessioni(), 2);
     EXPECT_TRUE(linkLibero());
+}
+
+TEST_F(Aggiorna, TrailingBytesForeignKeysAndASilenceAreNamedAndMarkedIncomplete)
+{
+    // PLU 3 with bytes after its CR LF is a PLU record all the same; PLU 5
+    // answered with PLU 4's record is refused; from the tenth request on
+    // the scale is silent: three in a row stop the refresh.
+    rispondi(richiesta(2, 3), recordPlu(3, "ARANCE", 2, 400) + "\r\nXXXX00077123456");
+    rispondi(richiesta(2, 5), recordPlu(4, "ALTRO", 1, 100) + "\r\n");
+    scala.setScript([this](int n, const QByteArray& m) {
+        QMutexLocker l(&mutex);
+        if (n >= 9)
+            return AzioneScala::nessuna();
+        return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+    });
+    auto w = apri();
+    db.domande.asked.clear();
+    ASSERT_TRUE(aggiorna(*w));
+    EXPECT_EQ(scala.messaggi().size(), 12);
+    EXPECT_EQ(tabella("SELECT Cod, NumOP, TotOP FROM VENDPLUTEMP"), QStringList{"3|2|4"});
+    const QString fine = w->StatusBar1()->currentMessage();
+    EXPECT_TRUE(fine.startsWith("La bilancia non risponde: totali parziali INCOMPLETI")) << fine.toStdString();
+    EXPECT_EQ(db.domande.asked.size(), 1);
+    w.reset();
+
+    // Opened again, the window says the stored partials are incomplete.
+    auto w2 = apri();
+    EXPECT_TRUE(w2->StatusBar1()->currentMessage().contains("INCOMPLETI"));
+    // A whole refresh clears the mark.
+    scala.setScript([this](int, const QByteArray& m) {
+        QMutexLocker l(&mutex);
+        return AzioneScala::testo(risposte.value(m, QByteArrayLiteral("E2\r\n")));
+    });
+    rispondi(richiesta(2, 5), "E2\r\n");
+    ASSERT_TRUE(aggiorna(*w2));
+    EXPECT_EQ(w2->StatusBar1()->currentMessage(), "Totali parziali aggiornati.");
+    w2.reset();
+    auto w3 = apri();
+    EXPECT_FALSE(w3->StatusBar1()->currentMessage().contains("INCOMPLETI"));
 }
 
 TEST_F(Aggiorna, ABusyLinkStartsNothing)

@@ -56,7 +56,7 @@ TEST_F(LinkGuasti, ChangedPlusToASilentScaleAreNotMarkedAsSent)
     qz::Archivio.DB->execute("DELETE FROM " + plu + " WHERE Cod = 12");
     qz::Archivio.DB->execute("INSERT INTO " + plu + " (Cod, Prezzo, Descrizione1, FlgVariato, CampiModificati) "
                              "VALUES (12, 1.5, 'PANE', 1, ?)", {QString(30, u'1')});
-    const QString atteso = "La bilancia non risponde: invio non completato. Messaggi senza risposta n. 3";
+    const QString atteso = "La bilancia non risponde: invio non completato. Messaggi senza risposta n. 1";
     QString visto;
     EXPECT_TRUE(xwin::conModale([] { xwin::clicMenu(principale, "MnTX0"); }, [&](QWidget* m) {
         xwin::clic(xwin::pulsante(m, "Invia PLU variati"));
@@ -67,7 +67,7 @@ TEST_F(LinkGuasti, ChangedPlusToASilentScaleAreNotMarkedAsSent)
         xwin::clic(xwin::pulsante(m, "Chiudi"));
     }));
     EXPECT_EQ(visto, atteso);
-    EXPECT_EQ(scala.messaggi().size(), 3);
+    EXPECT_EQ(scala.messaggi().size(), 1);
     EXPECT_EQ(qz::Archivio.DB->scalar("SELECT FlgVariato FROM " + plu + " WHERE Cod = 12").toInt(), 1);
     EXPECT_EQ(qz::Archivio.DB->scalar("SELECT CampiModificati FROM " + plu + " WHERE Cod = 12").toString(),
               QString(30, u'1'));

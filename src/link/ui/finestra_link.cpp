@@ -114,6 +114,9 @@ void FinestraLink::completa(Qt::TimerType tipoTimer)
     mess_ = new QLabel(this);
     mess_->setObjectName(QStringLiteral("MESS"));
     mess_->setAlignment(Qt::AlignCenter);
+    // End words longer than the window wrap instead of losing both edges.
+    mess_->setWordWrap(true);
+    mess_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont f = mess_->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.3);

@@ -32,6 +32,9 @@ const QString kPersa = QStringLiteral("Connessione persa: ricezione non completa
 const QString kNonCompletata = QStringLiteral("Ricezione non completata. Record ricevuti n. ");
 const QString kMuta = QStringLiteral("La bilancia non risponde: ricezione non completata. Record ricevuti n. ");
 const QString kEstranea = QStringLiteral("Il dispositivo non risponde come una bilancia: nessun dato memorizzato");
+const QString kInterrotta = QStringLiteral("Ricezione interrotta. Record ricevuti n. ");
+// Codes named in the window; a longer list goes whole into a box.
+constexpr int kCodiciInFinestra = 10;
 const QString kOfflineStato = QStringLiteral("Nessuna ricezione: la bilancia non e' in linea");
 const QString kOffline = QStringLiteral("La bilancia ha l'indirizzo 127.0.0.1 (non in linea):"
                                         "\r\nnon c'e' nulla da ricevere!");
@@ -198,10 +201,9 @@ void FRX::clickScelta(int k)
         job_.reset();
         return;
     }
-    static const int16_t tipi[5] = {TIPO_PLU, TIPO_RICETTE, TIPO_LOTTI, TIPO_NUTRIZIONALI, TIPO_DATI_BILANCIA};
     static const char* didascalie[5] = {"RICEVO : PLU", "RICEVO : RICETTE", "RICEVO : LOTTI",
                                         "RICEVO : NUTRIZIONALI", "RICEVO : DATI BILANCIA"};
-    richiesta_.Tipo = tipi[k];
+    richiesta_.Tipo = TIPI_RICEZIONE().at(k);
     if (k <= 3)
         richiesta_.Selezione = SEL_TUTTI;
     box_->hide();
@@ -220,7 +222,7 @@ void FRX::clickTotali(int k)
     static const char* didascalie[4] = {"RICEVO : PARZIALI BANCO", "RICEVO : TOTALI BANCO",
                                         "RICEVO : TOTALI OPERATORI", "RICEVO : PARZIALI OPERATORI"};
     richiesta_.IdBilDest = static_cast<int16_t>(numero_->text().toInt());
-    richiesta_.Tipo = static_cast<int16_t>(TIPO_PARZIALI_BANCO + k);
+    richiesta_.Tipo = TIPI_RICEZIONE().at(5 + k);
     avviaCorsa(QLatin1String(didascalie[k]));
 }
 
@@ -315,41 +317,76 @@ void FRX::timer5()
     const EsitoRicezione& e = esitoCorsa_;
     const QString ricevuti = QString::number(ricevuti_);
     QString testo;
-    if (persa_)
+    if (persa_ || e.persa)
         testo = kPersa + ricevuti;
     else if (e.estranea)
         testo = kEstranea;
     else if (e.muta)
         testo = kMuta + ricevuti;
+    else if (!e.erroreArchivio.isEmpty())
+        testo = QStringLiteral("Ricezione interrotta per errore: %1. Record ricevuti n. %2").arg(e.erroreArchivio, ricevuti);
+    else if (e.interrotta)
+        testo = kInterrotta + ricevuti;
     else
         testo = (e.completa() ? kTerminata : kNonCompletata) + ricevuti;
-    auto elenco = [](const QList<int>& codici) {
-        QStringList t;
-        for (int c : codici)
-            t << QString::number(c);
-        return t.join(QStringLiteral(", "));
+    // A long list of codes goes whole into a box; the window shows its start.
+    bool lunga = false;
+    auto elenco = [&lunga](const QList<int>& codici) {
+        if (codici.size() <= kCodiciInFinestra)
+            return ELENCO_CODICI(codici);
+        lunga = true;
+        return ELENCO_CODICI(codici.mid(0, kCodiciInFinestra)) + QStringLiteral(", ...");
     };
+    QString dettaglio;
     const bool totali = tipoCorsa_ >= TIPO_PARZIALI_BANCO && tipoCorsa_ <= TIPO_PARZIALI_OPERATORI;
     if (!e.incompleti.isEmpty()) {
-        testo += totali ? QStringLiteral("\r\nTotali non memorizzati (risposta non completa), codici: ")
-                              + elenco(e.incompleti)
-                        : QStringLiteral("\r\nRecord non completi nel tempo di attesa n. %1: ")
-                                  .arg(e.incompleti.size())
-                              + elenco(e.incompleti);
+        dettaglio += totali ? QStringLiteral("\r\nTotali non memorizzati (risposta non completa), codici: ")
+                            : QStringLiteral("\r\nRecord non completi nel tempo di attesa n. %1: ").arg(e.incompleti.size());
+        dettaglio += elenco(e.incompleti);
     }
-    if (!e.rifiutati.isEmpty() && !e.estranea)
-        testo += QStringLiteral("\r\nRecord con risposte non valide n. %1: ").arg(e.rifiutati.size())
-                 + elenco(e.rifiutati);
-    if (!e.completa())
-        REGISTRA_ERRORE(QString(testo).replace(QStringLiteral("\r\n"), QStringLiteral(" - ")));
+    // Requests left without any answer, when the scale has not simply fallen
+    // silent or gone: those already named above are not named twice.
+    QList<int> senza;
+    for (int c : e.senzaRisposta)
+        if (!e.incompleti.contains(c) && !e.nonMemorizzati.contains(c))
+            senza << c;
+    if (!senza.isEmpty() && !e.muta && !e.persa && !persa_)
+        dettaglio += QStringLiteral("\r\nRecord senza risposta n. %1: ").arg(senza.size()) + elenco(senza);
+    if (!e.rifiutati.isEmpty() && !e.estranea && e.nonMemorizzati.isEmpty())
+        dettaglio += QStringLiteral("\r\nRecord con risposte non valide n. %1: ").arg(e.rifiutati.size()) + elenco(e.rifiutati);
+    // A device that is no scale has zeroed nothing.
+    const bool azzerati = !e.nonMemorizzati.isEmpty() && !e.estranea;
+    if (azzerati)
+        dettaglio += QStringLiteral("\r\nTotali non memorizzati, codici: ") + elenco(e.nonMemorizzati);
+    testo += dettaglio;
+    if (!e.completa()) {
+        REGISTRA_ERRORE(QString(testo).replace(QStringLiteral("\r\n"), QStringLiteral(" - ")), e.riepilogo());
+    }
     fineCorsa(testo);
+    if (azzerati) {
+        // The scale has zeroed these readings: the user must know where they are.
+        MsgBox(QStringLiteral("Totali non memorizzati, codici: ") + ELENCO_CODICI(e.nonMemorizzati)
+                   + QStringLiteral("\r\nI dati ricevuti sono nel file di log %1, righe %2.")
+                         .arg(FILE_LOG_TRACCIA(), ETICHETTA_AZZERATO(e.nonMemorizzati.first()).left(2) + QStringLiteral("nnnnn")),
+               vbOKOnly, QStringLiteral("ERRORE"), 1);
+    } else if (lunga) {
+        QString box;
+        if (!e.incompleti.isEmpty())
+            box += QStringLiteral("Senza risposta, codici: ") + ELENCO_CODICI(e.incompleti);
+        if (!e.rifiutati.isEmpty())
+            box += QStringLiteral("%1Risposte non valide, codici: ").arg(box.isEmpty() ? QString() : QStringLiteral("\r\n"))
+                   + ELENCO_CODICI(e.rifiutati);
+        MsgBox(box,
+               vbOKOnly, QStringLiteral("AVVISO"), 1);
+    }
 }
 
 void FRX::errorePasso(const QString& descrizione)
 {
     // What was stored before the failure stays; the window goes back to idle.
     tracciaErrore(descrizione);
-    fineCorsa(QStringLiteral("Ricezione interrotta per errore. Record ricevuti n. ") + QString::number(ricevuti_));
+    fineCorsa(QStringLiteral("Ricezione interrotta per errore: %1. Record ricevuti n. %2")
+                  .arg(descrizione, QString::number(ricevuti_)));
 }
 
 void FRX::fineCorsa(const QString& testo)

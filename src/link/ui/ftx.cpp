@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -91,6 +92,55 @@ void AZZERA_CAMPI_RICETTE()
     db::Transaction tx(*Archivio.DB);
     Archivio.DB->execute(QStringLiteral("UPDATE %1 SET CampiModificati = ?").arg(Archivio.RICETTE->table()),
                          {QString(30, u'0')});
+    tx.commit();
+}
+
+Inviati RIGHE_IN_CODA(bool ricette)
+{
+    db::Cursor* cur = ricette ? Archivio.RICETTE.get() : Archivio.PLU.get();
+    if (!Archivio.DB || !cur)
+        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
+    Inviati out;
+    out.tabella = cur->table();
+    out.chiave = ricette ? QStringLiteral("IdRicetta") : QStringLiteral("Cod");
+    QSet<qint64> codici;
+    for (const QVariantList& r : Archivio.DB->select(QStringLiteral("SELECT Testo FROM MESSTX ORDER BY Idmess"))) {
+        const QByteArray m = queueBytes(r.value(0).toString());
+        if (m.size() < 8)
+            continue;
+        const auto tipo = static_cast<uint8_t>(m.at(0));
+        const bool suo = ricette ? tipo == MESS_RICETTE_TESTO || tipo == MESS_RICETTE_ATTRIBUTI : tipo == MESS_PLU;
+        bool ok = false;
+        const qint64 codice = m.mid(2, 6).toLongLong(&ok);
+        if (suo && ok)
+            codici.insert(codice);
+    }
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(out.tabella, out.chiave);
+    for (qint64 c : codici) {
+        const QList<QVariantList> righe = Archivio.DB->select(sql, {c});
+        if (!righe.isEmpty())
+            out.righe.insert(c, righe.first());
+    }
+    return out;
+}
+
+void AZZERA_INVIATI(const Inviati& inviati)
+{
+    if (inviati.righe.isEmpty())
+        return;
+    if (!Archivio.DB)
+        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
+    const bool plu = inviati.chiave == QLatin1String("Cod");
+    const QString leggi = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(inviati.tabella, inviati.chiave);
+    const QString scrivi = QStringLiteral("UPDATE %1 SET CampiModificati = ?%3 WHERE %2 = ?")
+                               .arg(inviati.tabella, inviati.chiave, plu ? QStringLiteral(", FlgVariato = 0") : QString());
+    db::Transaction tx(*Archivio.DB);
+    for (auto it = inviati.righe.cbegin(); it != inviati.righe.cend(); ++it) {
+        const QList<QVariantList> ora = Archivio.DB->select(leggi, {it.key()});
+        if (ora.isEmpty() || ora.first() != it.value())
+            continue;
+        Archivio.DB->execute(scrivi, {QString(30, u'0'), it.key()});
+    }
     tx.commit();
 }
 
@@ -293,10 +343,8 @@ void FTX::chiudiTutte()
     // every scale of the loop got its whole queue.
     if (fatto.corse > 0 && fatto.tuttiCompleti) {
         try {
-            if (fatto.k == 0 || fatto.k == 5)
-                AZZERA_CAMPI_PLU(0, true);
-            else if (fatto.k == 6)
-                AZZERA_CAMPI_RICETTE();
+            if (fatto.k == 0 || fatto.k == 5 || fatto.k == 6)
+                AZZERA_INVIATI(fatto.inviati);
         } catch (const db::Error& e) {
             SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
         }
@@ -313,8 +361,8 @@ void FTX::avviaCorsa(bool daPulsante)
     bilanciaCorsa_ = richiesta_.IdBilDest > 0 ? richiesta_.IdBilDest : BilanciaCorrente.ID;
     corsaInTutte_ = tutte_.attivo;
     persa_ = false;
-    senzaRisposta_ = 0;
-    silenzi_ = 0;
+    conto_ = ContoCorsa{};
+    inviati_ = Inviati{};
     logoInviato_ = false;
     logoFallito_ = false;
     coda_.clear();
@@ -360,6 +408,17 @@ void FTX::passoPreparazione()
         fineCorsa(Esito::NullaDaInviare, kNullaDaInviare, false);
         return;
     }
+    // What the queue carries, as it is now: only that is marked sent at the end.
+    if (tipoCorsa_ == TIPO_PLU || tipoCorsa_ == TIPO_RICETTE) {
+        try {
+            inviati_ = RIGHE_IN_CODA(tipoCorsa_ == TIPO_RICETTE);
+        } catch (const db::Error& e) {
+            errorePasso(e.testo());
+            return;
+        }
+        if (tutte_.attivo && tutte_.corse == 1)
+            tutte_.inviati = inviati_;
+    }
     setMess(kConnessione);
     timer_[1]->start(passoMs_);
 }
@@ -382,7 +441,7 @@ void FTX::passoConnessione()
 
     if (tipoCorsa_ == TIPO_LOGO_BILANCIA) {
         if (!flgInterrompi_) {
-            logoFallito_ = !INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); });
+            logoFallito_ = !INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); }, &conto_, 1);
             logoInviato_ = true;
             persa_ = !CONNESSIONE_ATTIVA();
         }
@@ -428,43 +487,23 @@ void FTX::passoInvio()
         Progresso.Contatore += 3;
         barra_->setValue(Progresso.Contatore);
         barra_->Aggiorna(picSfondo_, picProgBar_);
-        if (!INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); }))
+        if (!INVIA_LOGO_BILANCIA(bilanciaCorsa_, [this](const QString& t) { setMess(t); }, &conto_, posizione_ + 1))
             logoFallito_ = true;
         risposta.start();
         posizione_ += 3;
-        if (!CONNESSIONE_ATTIVA())
-            persa_ = true;
     } else {
         Progresso.Contatore += 1;
         barra_->setValue(Progresso.Contatore);
         barra_->Aggiorna(picSfondo_, picProgBar_);
-        Connessione.Testo = riga;
-        Connessione.Risposta.clear();
-        INVIA_MESSAGGIO();
-        risposta.start();
         ++posizione_;
-        // An error with no answer at all: the scale may not have the message.
-        if (Connessione.NumErrore > 0 && Connessione.Risposta.isEmpty())
-            persa_ = true;
         // Any whole answer says the scale took the message; without one it
         // may not have it.
-        if (RISPOSTA_COMPLETA(Connessione.Risposta)) {
-            silenzi_ = 0;
-        } else if (!persa_) {
-            ++senzaRisposta_;
-            ++silenzi_;
-            // The rest of a late answer must not pass for the next one's.
-            if (silenzi_ < SILENZI_MASSIMI && CONNESSIONE_ATTIVA() && !IP_OFFLINE(Connessione.IP)) {
-                SCRIVI_LOG_TX(QStringLiteral("  "),
-                              QStringLiteral("Risposta non completa nel tempo di attesa: connessione riaperta"));
-                CHIUDE_CONNESSIONE();
-                APRE_CONNESSIONE();
-                if (Connessione.NumErrore < 0)
-                    persa_ = true;
-            }
-        }
+        conto_.annota(CHIEDI_RISPOSTA(riga), posizione_);
+        risposta.start();
     }
-    if (persa_ || silenzi_ >= SILENZI_MASSIMI) {
+    if (conto_.persa || !CONNESSIONE_ATTIVA())
+        persa_ = true;
+    if (persa_ || conto_.muta) {
         timer_[3]->start(passoMs_);
         return;
     }
@@ -484,27 +523,29 @@ void FTX::passoFine()
     if (persa_) {
         esito = Esito::ConnessionePersa;
         testo = kPersa;
-    } else if (silenzi_ >= SILENZI_MASSIMI) {
+    } else if (conto_.muta) {
         esito = Esito::BilanciaMuta;
-        testo = kMuta.arg(senzaRisposta_);
-        REGISTRA_ERRORE(testo);
+        testo = kMuta.arg(conto_.senzaRisposta.size());
     } else if (tipoCorsa_ == TIPO_LOGO_BILANCIA ? !logoInviato_ : posizione_ < coda_.size()) {
         esito = Esito::Interrotto;
         testo = kInterrotto;
-    } else if (senzaRisposta_ > 0) {
+    } else if (!conto_.senzaRisposta.isEmpty()) {
         esito = Esito::SenzaRisposta;
-        testo = kSenzaRisposta.arg(senzaRisposta_);
-        REGISTRA_ERRORE(testo);
+        testo = kSenzaRisposta.arg(conto_.senzaRisposta.size());
     } else if (logoFallito_) {
         esito = Esito::ImmagineNonInviata;
         testo = kImmagineNonInviata;
     }
 
-    // Only a queue that went through whole marks the PLUs as sent; inside
-    // the send-to-all loop that waits for every scale.
+    if (esito != Esito::Completo && esito != Esito::Interrotto) {
+        // The account names what did not get through.
+        REGISTRA_ERRORE(testo, conto_.riepilogo());
+    }
+    // Only a queue that went through whole marks the PLUs it carried as
+    // sent; inside the send-to-all loop that waits for every scale.
     if (esito == Esito::Completo && tipoCorsa_ == TIPO_PLU && !corsaInTutte_) {
         try {
-            AZZERA_CAMPI_PLU(selezioneCorsa_ > 0 ? selezioneCorsa_ : 0, true);
+            AZZERA_INVIATI(inviati_);
         } catch (const db::Error& e) {
             errorePasso(e.testo());
             return;
@@ -557,7 +598,7 @@ void FTX::dopoCorsa()
         // The PLU masks went with the run's end step.
         if (k == 6 && esito_ == Esito::Completo) {
             try {
-                AZZERA_CAMPI_RICETTE();
+                AZZERA_INVIATI(inviati_);
             } catch (const db::Error& e) {
                 SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
             }

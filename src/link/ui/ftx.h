@@ -11,14 +11,23 @@
 // scale buttons are disabled and the window refuses to close.
 #include <QByteArray>
 #include <QList>
+#include <QMap>
+#include <QVariant>
 #include <array>
 #include <cstdint>
 
 #include "finestra_link.h"
+#include "link.h"
 
 class QCheckBox;
 
 namespace qz {
+// The PLU or recipe rows a queue carries, as they stood when it was built.
+struct Inviati {
+    QString tabella;
+    QString chiave;
+    QMap<qint64, QVariantList> righe;
+};
 
 class FTX : public FinestraLink {
     Q_OBJECT
@@ -94,8 +103,8 @@ private:
     QList<QByteArray> coda_;
     int posizione_ = 0;
     bool persa_ = false;
-    int senzaRisposta_ = 0;  // messages without a whole answer in this run
-    int silenzi_ = 0;        // of them, the latest ones in a row
+    ContoCorsa conto_;       // the answers of this run (codes: queue positions)
+    Inviati inviati_;        // the rows this run's queue carries, as they were
     bool logoInviato_ = false;
     bool logoFallito_ = false;  // an upload of the scale's picture failed
     Esito esito_ = Esito::Nessuno;
@@ -108,6 +117,7 @@ private:
         int16_t salvata = 0;
         int corse = 0;
         bool tuttiCompleti = true;
+        Inviati inviati;        // the rows the loop's first queue carried
         int16_t fallita = 0;    // the scale whose run stopped the loop
         QString esitoFallita;   // and how that run ended
     } tutte_;
@@ -121,5 +131,13 @@ private:
 void AZZERA_CAMPI_PLU(int32_t codice = 0, bool flag = false);
 // Sets every recipe's change mask of the current counter to thirty "0".
 void AZZERA_CAMPI_RICETTE();
+
+// The rows of the current counter's PLUs (MESS_PLU) or recipes that the
+// MESSTX queue carries now.
+Inviati RIGHE_IN_CODA(bool ricette);
+// Clears the change mask (and the changed flag of a PLU) of the rows sent,
+// each only when it is still as it was when the queue was built: a change
+// saved meanwhile keeps its marks. All rows or none.
+void AZZERA_INVIATI(const Inviati& inviati);
 
 } // namespace qz
