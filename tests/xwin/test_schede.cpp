@@ -269,6 +269,12 @@ TEST_F(Schede, SaveWhileTheCodeWaitsForEnterStoresNothing)
 
 // A paste into a row stops at the row's width as typing does: 10 characters,
 // 40 in the nutrition sheet's wide mode; what is saved is what is shown.
+// The box has the focus and the clipboard holds the text to paste.
+bool pronto(QWidget* box, const QString& testo)
+{
+    return qztest::attendiFinche([&] { return box->hasFocus() && QGuiApplication::clipboard()->text() == testo; });
+}
+
 TEST_F(Schede, PasteIntoARowStopsAtItsWidth)
 {
     const QString incollato = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz0123456789");
@@ -282,18 +288,22 @@ TEST_F(Schede, PasteIntoARowStopsAtItsWidth)
         ASSERT_TRUE(mostrata(w));
         QGuiApplication::clipboard()->setText(incollato);
         xwin::clic(s->TXT(41));
+        // On a loaded machine the click's focus and the clipboard may lag.
+        ASSERT_TRUE(pronto(s->TXT(41), incollato));
         QTest::keyClick(w->window()->windowHandle(), Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(s->TXT(41)->text(), incollato.left(10));
         // Into a row partly typed: only what is left of the width.
         xwin::clic(s->TXT(42));
         tasti(w, QStringLiteral("1234567"));
         QGuiApplication::clipboard()->setText(QStringLiteral("xyzxyz"));
+        ASSERT_TRUE(pronto(s->TXT(42), QStringLiteral("xyzxyz")));
         QTest::keyClick(w->window()->windowHandle(), Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(s->TXT(42)->text(), QStringLiteral("1234567xyz"));
         if (s->nutrizione()) {
             xwin::clic(s->OPZ(1));
             QGuiApplication::clipboard()->setText(incollato);
             xwin::clic(s->TXT(43));
+            ASSERT_TRUE(pronto(s->TXT(43), incollato));
             QTest::keyClick(w->window()->windowHandle(), Qt::Key_V, Qt::ControlModifier);
             EXPECT_EQ(s->TXT(43)->text(), incollato.left(40));
         }
