@@ -141,6 +141,9 @@ void F_LOGIN::conferma()
         if (QScreen* s = QGuiApplication::primaryScreen())
             m->setGeometry(s->availableGeometry());
         m->showMaximized();
+        // The keys go to the main window at once, also where no window
+        // manager hands it the focus.
+        m->activateWindow();
         return;
     }
     if (!guasto.isEmpty())
