@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "db.h"
 #include "link.h"
 #include "menuprincipale.h"
 #include "registra_link.h"
@@ -302,6 +303,44 @@ TEST_F(Finestra, ChangedPlusGoToEveryScaleAndTheMarksAreClearedOnce)
     }
     EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
     EXPECT_EQ(qz::DatiBanco.FLGTUTTE, 1);
+}
+
+// Changes saved on the same database file by another connection while a
+// run is sending keep their marks: the run clears only the rows it queued,
+// as they were when queued.
+TEST_F(Finestra, ChangesSavedDuringATransmitRunKeepTheirMarks)
+{
+    QString m(30, u'0');
+    m[0] = u'1';
+    inserisciPlu(5, m);
+    inserisciPlu(6, m);
+    inserisciPlu(7, QString(30, u'0'), 0);
+    const QString file = qz::StatoProgramma.ATTUALEDB;
+    const QString tabella = db.tabellaBanco("PLU_");
+    QString altra(30, u'0');
+    altra[2] = u'1';
+    // At the first message, another program saves PLU 6 again and marks 7.
+    scala.suMessaggio([=](int n, const QByteArray&) {
+        if (n != 0)
+            return;
+        auto d = qz::db::Database::open(file);
+        d->execute(QStringLiteral("UPDATE %1 SET Prezzo = 9.5, FlgVariato = 1, CampiModificati = ? WHERE Cod = 6").arg(tabella),
+                   {QString(m).replace(2, 1, u'1')});
+        d->execute(QStringLiteral("UPDATE %1 SET FlgVariato = 1, CampiModificati = ? WHERE Cod = 7").arg(tabella), {altra});
+    });
+
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    w->impostaPause(20, 2);
+    w->BT_SOLOVAR(5)->click();
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Invio terminato");
+    // PLU 5 went out as queued; 6 changed after it was queued, 7 was not queued.
+    EXPECT_EQ(maschera(5), QString(30, u'0'));
+    EXPECT_EQ(variato(5), 0);
+    EXPECT_EQ(maschera(6), QString(m).replace(2, 1, u'1'));
+    EXPECT_EQ(variato(6), 1);
+    EXPECT_EQ(maschera(7), altra);
+    EXPECT_EQ(variato(7), 1);
 }
 
 TEST_F(Finestra, AStopBeforeTheQueueIsBuiltEndsTheSendToAllLoopWithNothingSent)
