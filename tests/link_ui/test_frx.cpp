@@ -662,10 +662,12 @@ TEST_F(Ricezione, SettingsAndRecipesFromADeviceThatIsNoScaleStoreNothing)
     db.aggiorna(QStringLiteral("BILANCE"), QStringLiteral("ID"), 1, {{"TestiFissi21", "NEGOZIO"}});
     const QString ricette = db.tabellaBanco("RICETTE_");
     auto riga = [] {
-        QVariantList r = qz::Archivio.DB->select("SELECT * FROM BILANCE WHERE ID = 1").value(0);
-        return r;
+        QStringList valori;
+        for (const QVariant& v : qz::Archivio.DB->select("SELECT * FROM BILANCE WHERE ID = 1").value(0))
+            valori << v.toString();
+        return valori.join(u'|').toStdString();
     };
-    const QVariantList prima = riga();
+    const std::string prima = riga();
     ASSERT_FALSE(prima.isEmpty());
     const struct {
         const char* nome;
