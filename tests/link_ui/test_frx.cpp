@@ -668,7 +668,7 @@ TEST_F(Ricezione, SettingsAndRecipesFromADeviceThatIsNoScaleStoreNothing)
         return valori.join(u'|').toStdString();
     };
     const std::string prima = riga();
-    ASSERT_FALSE(prima.isEmpty());
+    ASSERT_FALSE(prima.empty());
     const struct {
         const char* nome;
         int bottone;
