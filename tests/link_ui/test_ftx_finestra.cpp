@@ -331,12 +331,7 @@ TEST_F(Finestra, ChangesSavedDuringATransmitRunKeepTheirMarks)
                    {dopo});
         d->execute(QStringLiteral("UPDATE %1 SET FlgVariato = 1, CampiModificati = ? WHERE Cod = 7").arg(tabella), {altra});
     });
-    const struct {
-        const char* nome;
-        int tutte;
-        const char* testo;
-    } casi[] = {{"one scale", 0, "Invio terminato"}, {"all scales", 1, "Invio terminato a tutte le bilance"}};
-    for (const auto& c : casi) {
+    for (const Destinatari& c : kUnaOTutte) {
         SCOPED_TRACE(c.nome);
         qz::Archivio.DB->execute("DELETE FROM " + tabella);
         inserisciPlu(5, m);

@@ -193,12 +193,7 @@ TEST_F(Logo, AScaleWithoutAPictureIsSentItsSettingsAndTheSendToAllGoesOn)
     qztest::FakeScale seconda;
     ASSERT_TRUE(seconda.avvia());
     aggiungiBilancia(2, seconda.host(), seconda.porta());
-    const struct {
-        const char* nome;
-        int tutte;
-        const char* testo;
-    } casi[] = {{"one scale", 0, "Invio terminato"}, {"all scales", 1, "Invio terminato a tutte le bilance"}};
-    for (const auto& c : casi) {
+    for (const Destinatari& c : kUnaOTutte) {
         SCOPED_TRACE(c.nome);
         banco({{"IDBIL02", 2}, {"FLGTUTTE", c.tutte}});
         scala.azzera();
