@@ -323,6 +323,8 @@ TEST_F(Logo, ASendWithoutAnswerEndsNotCompleted)
         {"silent after the header", false, qztest::AzioneScala::nessuna(), "La bilancia non risponde", 1},
         {"drops after the header", false, qztest::AzioneScala::chiudi(), "", 1},
         {"nobody listening", true, qztest::AzioneScala::ok(), "", 0},
+        // A byte without CR LF is no answer: the line stays unconfirmed.
+        {"one '?' per line", false, qztest::AzioneScala::testo("?"), "La bilancia non risponde", 1},
     };
     FrmTXLogo w;
     scegli(w, tinta(16, 5, Qt::black));
@@ -347,6 +349,26 @@ TEST_F(Logo, ASendWithoutAnswerEndsNotCompleted)
         EXPECT_EQ(righeLog("ERRORE"), errori + 1);
         EXPECT_LE(scala.messaggi().size(), 2);
     }
+}
+
+// An answer dripped one byte at a time confirms its line once, when its
+// CR LF is in: the next line waits for it and the send ends after the last.
+TEST_F(Logo, ADrippedAnswerConfirmsItsLineOnlyWhenWhole)
+{
+    FrmTXLogo w;
+    scegli(w, tinta(16, 3, Qt::black));
+    scala.setScript([](int, const QByteArray&) { return qztest::AzioneScala::divisa({"O", "K", "\r", "\n"}, 100); });
+    const int errori = righeLog("ERRORE");
+    w.CmdTX()->click();
+    ASSERT_TRUE(qztest::attendiFinche([&] { return !w.invioInCorso(); }));
+    EXPECT_TRUE(w.LASTERR()->text().isEmpty()) << w.LASTERR()->text().toStdString();
+    EXPECT_EQ(scala.messaggi().size(), 4);
+    EXPECT_EQ(righeLog("RX |"), 4);
+    EXPECT_EQ(righeLog("ERRORE"), errori);
+    // Nothing of the last answer was still on its way when the send ended.
+    for (const QByteArray& r : db.righeLogTx())
+        if (r.startsWith("RX |"))
+            EXPECT_TRUE(r.contains("OK")) << r.constData();
 }
 
 TEST_F(Logo, TheConnectionTestSendsBlanksUntilTheScaleAnswers)

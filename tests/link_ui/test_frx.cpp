@@ -654,6 +654,43 @@ TEST_F(Ricezione, APluReceptionStoresOnlyAScalesAnswers)
     }
 }
 
+// Scale settings and recipes from a device that answers "OK" to everything:
+// its first item is refused as no scale's, so scale 1's settings row stays
+// as it was and no recipe is made.
+TEST_F(Ricezione, SettingsAndRecipesFromADeviceThatIsNoScaleStoreNothing)
+{
+    db.aggiorna(QStringLiteral("BILANCE"), QStringLiteral("ID"), 1, {{"TestiFissi21", "NEGOZIO"}});
+    const QString ricette = db.tabellaBanco("RICETTE_");
+    auto riga = [] {
+        QStringList valori;
+        for (const QVariant& v : qz::Archivio.DB->select("SELECT * FROM BILANCE WHERE ID = 1").value(0))
+            valori << v.toString();
+        return valori.join(u'|').toStdString();
+    };
+    const std::string prima = riga();
+    ASSERT_FALSE(prima.empty());
+    const struct {
+        const char* nome;
+        int bottone;
+    } casi[] = {{"recipes", 1}, {"scale settings", 4}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(db.cartella.file("LOG_TX.TXT"));
+        scala.azzera();
+        scala.setScript(qztest::comportamento(qztest::Comportamento::SempreOk));
+        auto w = apri(qz::TIPO_INTERATTIVO);
+        w->impostaPausa(20);
+        w->BT_SCELTA(c.bottone)->click();
+        ASSERT_TRUE(finito(*w));
+        EXPECT_EQ(w->MESS()->text(), "Il dispositivo non risponde come una bilancia: nessun dato memorizzato")
+            << w->MESS()->text().toStdString();
+        EXPECT_EQ(riga(), prima);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM " + ricette), 0);
+        const QList<QByteArray> log = db.righeLogTx();
+        EXPECT_TRUE(!log.isEmpty() && log.last().startsWith("ERRORE |")) << log.value(log.size() - 1).constData();
+    }
+}
+
 // Partial totals of a silent scale: the previous ones stay, and the run
 // stops at the first request.
 TEST_F(Ricezione, PartialTotalsOfASilentScaleKeepThePreviousOnes)

@@ -45,6 +45,16 @@ inline QByteArray zeri(int n) { return QByteArray(n, '\0'); }
 inline QByteArray spazi(const QByteArray& t, int n) { return t.left(n).leftJustified(n, ' '); }
 
 // One field message of a PLU and the 1-based mask position that gates it.
+// A send to the current scale alone and to every scale of the counter
+// ("FLGTUTTE"), with the words each ends with when all went through.
+struct Destinatari {
+    const char* nome;
+    int tutte;
+    const char* testo;
+};
+inline constexpr Destinatari kUnaOTutte[] = {{"one scale", 0, "Invio terminato"},
+                                              {"all scales", 1, "Invio terminato a tutte le bilance"}};
+
 struct CampoPlu {
     int posizione;
     QByteArray frame;

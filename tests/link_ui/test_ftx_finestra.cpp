@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <atomic>
 
+#include "db.h"
 #include "link.h"
 #include "menuprincipale.h"
 #include "registra_link.h"
@@ -302,6 +304,58 @@ TEST_F(Finestra, ChangedPlusGoToEveryScaleAndTheMarksAreClearedOnce)
     }
     EXPECT_EQ(qz::StatoProgramma.ATTUALEBIL, 1);
     EXPECT_EQ(qz::DatiBanco.FLGTUTTE, 1);
+}
+
+// Changes saved on the same database file by another connection while a
+// run is sending keep their marks: the run clears only the rows it queued,
+// as they were when queued; alone or in a send to all scales.
+TEST_F(Finestra, ChangesSavedDuringATransmitRunKeepTheirMarks)
+{
+    qztest::FakeScale seconda;
+    ASSERT_TRUE(seconda.avvia());
+    aggiungiBilancia(2, seconda.host(), seconda.porta());
+    QString m(30, u'0');
+    m[0] = u'1';
+    const QString file = qz::StatoProgramma.ATTUALEDB;
+    const QString tabella = db.tabellaBanco("PLU_");
+    QString altra(30, u'0');
+    altra[2] = u'1';
+    const QString dopo = QString(m).replace(2, 1, u'1');
+    auto salvata = std::make_shared<std::atomic<bool>>(false);
+    // At the first message, another program saves PLU 6 again and marks 7.
+    scala.suMessaggio([=](int, const QByteArray&) {
+        if (salvata->exchange(true))
+            return;
+        auto d = qz::db::Database::open(file);
+        d->execute(QStringLiteral("UPDATE %1 SET Prezzo = 9.5, FlgVariato = 1, CampiModificati = ? WHERE Cod = 6").arg(tabella),
+                   {dopo});
+        d->execute(QStringLiteral("UPDATE %1 SET FlgVariato = 1, CampiModificati = ? WHERE Cod = 7").arg(tabella), {altra});
+    });
+    for (const Destinatari& c : kUnaOTutte) {
+        SCOPED_TRACE(c.nome);
+        qz::Archivio.DB->execute("DELETE FROM " + tabella);
+        inserisciPlu(5, m);
+        inserisciPlu(6, m);
+        inserisciPlu(7, QString(30, u'0'), 0);
+        banco({{"IDBIL02", 2}, {"FLGTUTTE", c.tutte}});
+        *salvata = false;
+        seconda.azzera();
+
+        auto w = apri(qz::TIPO_INTERATTIVO);
+        w->impostaPause(20, 2);
+        w->BT_SOLOVAR(5)->click();
+        ASSERT_TRUE(finito(*w));
+        EXPECT_EQ(w->MESS()->text(), c.testo);
+        EXPECT_TRUE(salvata->load());
+        EXPECT_EQ(seconda.messaggi().isEmpty(), c.tutte == 0);
+        // PLU 5 went out as queued; 6 changed after it was queued, 7 was not queued.
+        EXPECT_EQ(maschera(5), QString(30, u'0'));
+        EXPECT_EQ(variato(5), 0);
+        EXPECT_EQ(maschera(6), dopo);
+        EXPECT_EQ(variato(6), 1);
+        EXPECT_EQ(maschera(7), altra);
+        EXPECT_EQ(variato(7), 1);
+    }
 }
 
 TEST_F(Finestra, AStopBeforeTheQueueIsBuiltEndsTheSendToAllLoopWithNothingSent)

@@ -4,6 +4,7 @@
 #include "test_ftx_comune.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMutex>
@@ -136,6 +137,76 @@ TEST_F(Logo, ARefusedFtpLogOnEndsSayingThePictureWasNotSent)
     EXPECT_EQ(w->MESS()->text(), nonInviata);
     EXPECT_EQ(ricevuti().size(), 48);
     EXPECT_FALSE(ftp.esiste("Logo0001.bmp"));
+}
+
+// The answers to "p" and "r" are read like any other: a scale silent at
+// either is reported, and an "r" answered late is not taken for the answer
+// of the message after it.
+TEST_F(Logo, TheAnswersToPAndRAreReadAndALateOneIsNotTakenForTheNext)
+{
+    const struct {
+        const char* nome;
+        QByteArray comando;
+        qztest::AzioneScala azione;
+    } casi[] = {
+        {"silent at p", "p", qztest::AzioneScala::nessuna()},
+        {"silent at r", "r", qztest::AzioneScala::nessuna()},
+        {"late at r", "r", qztest::AzioneScala::ritardata(5600, "OK-R\r\n")},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        scala.azzera();
+        QFile::remove(db.cartella.file("LOG_TX.TXT"));
+        const QByteArray comando = c.comando;
+        const qztest::AzioneScala azione = c.azione;
+        scala.setScript([comando, azione](int, const QByteArray& m) {
+            return m == comando ? azione : qztest::AzioneScala::ok();
+        });
+        auto w = apri(qz::TIPO_INTERATTIVO);
+        w->impostaPause(20, 2);
+        w->BT_SCELTA(4)->click();
+        ASSERT_TRUE(finito(*w));
+        EXPECT_EQ(w->MESS()->text(), "Invio non completato: messaggi senza risposta n. 1")
+            << w->MESS()->text().toStdString();
+        EXPECT_EQ(w->esito(), FTX::Esito::SenzaRisposta);
+        // The rest of the settings went out, each answered.
+        EXPECT_EQ(ricevuti().size(), 48);
+        // The late "r" answer is thrown away as such, never read as the
+        // next message's: no "RX" line carries it.
+        const QList<QByteArray> log = logTx();
+        int errori = 0;
+        for (const QByteArray& riga : log) {
+            errori += riga.startsWith("ERRORE |") ? 1 : 0;
+            if (riga.startsWith("RX |"))
+                EXPECT_FALSE(riga.contains("OK-R")) << riga.constData();
+        }
+        EXPECT_GT(errori, 0);
+    }
+}
+
+// A scale with no stored picture (every scale of a new database) has no
+// picture to upload: its settings send ends done, and a send to all goes on
+// to the next scale.
+TEST_F(Logo, AScaleWithoutAPictureIsSentItsSettingsAndTheSendToAllGoesOn)
+{
+    qz::Archivio.DB->execute("DELETE FROM IMGBIL WHERE Cod = 1");
+    qztest::FakeScale seconda;
+    ASSERT_TRUE(seconda.avvia());
+    aggiungiBilancia(2, seconda.host(), seconda.porta());
+    for (const Destinatari& c : kUnaOTutte) {
+        SCOPED_TRACE(c.nome);
+        banco({{"IDBIL02", 2}, {"FLGTUTTE", c.tutte}});
+        scala.azzera();
+        seconda.azzera();
+        auto w = apri(qz::TIPO_INTERATTIVO);
+        w->impostaPause(20, 2);
+        w->BT_SCELTA(4)->click();
+        ASSERT_TRUE(finito(*w));
+        EXPECT_EQ(w->MESS()->text(), c.testo) << w->MESS()->text().toStdString();
+        EXPECT_FALSE(scala.messaggi().isEmpty());
+        EXPECT_EQ(seconda.messaggi().isEmpty(), c.tutte == 0);
+        EXPECT_FALSE(ftp.esiste("Logo0001.bmp"));
+    }
 }
 
 TEST_F(Logo, OfflineThePictureStillGoesByFtpToTheLocalAddress)
