@@ -230,8 +230,9 @@ inline void provaCorse(CorseGuaste& f, bool diTotali)
             // Never the words of success after a failure.
             EXPECT_EQ(bene, riceve2);
             // What went wrong is in the trace log.
-            if (!eccezione)
+            if (!eccezione) {
                 EXPECT_GT(f.righeErrore(), 0);
+            }
             // A silent scale is given up on: three waits at most.
             EXPECT_LT(durata, 25000);
 
@@ -259,8 +260,9 @@ inline void provaCorse(CorseGuaste& f, bool diTotali)
             // A zeroed reading is stored or named, its bytes in the log first.
             if (azzera(tipo) && !stored2) {
                 EXPECT_TRUE(e.nonMemorizzati.contains(2));
-                if (c.guasto != Guasto::Tardiva)
+                if (c.guasto != Guasto::Tardiva) {
                     EXPECT_TRUE(f.logHa("AZ00002 |"));
+                }
             }
         }
     }
