@@ -366,9 +366,11 @@ TEST_F(Logo, ADrippedAnswerConfirmsItsLineOnlyWhenWhole)
     EXPECT_EQ(righeLog("RX |"), 4);
     EXPECT_EQ(righeLog("ERRORE"), errori);
     // Nothing of the last answer was still on its way when the send ended.
-    for (const QByteArray& r : db.righeLogTx())
-        if (r.startsWith("RX |"))
+    for (const QByteArray& r : db.righeLogTx()) {
+        if (r.startsWith("RX |")) {
             EXPECT_TRUE(r.contains("OK")) << r.constData();
+        }
+    }
 }
 
 TEST_F(Logo, TheConnectionTestSendsBlanksUntilTheScaleAnswers)

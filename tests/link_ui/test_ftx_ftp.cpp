@@ -177,8 +177,9 @@ TEST_F(Logo, TheAnswersToPAndRAreReadAndALateOneIsNotTakenForTheNext)
         int errori = 0;
         for (const QByteArray& riga : log) {
             errori += riga.startsWith("ERRORE |") ? 1 : 0;
-            if (riga.startsWith("RX |"))
+            if (riga.startsWith("RX |")) {
                 EXPECT_FALSE(riga.contains("OK-R")) << riga.constData();
+            }
         }
         EXPECT_GT(errori, 0);
     }
