@@ -35,6 +35,22 @@ void inserisciPlu(qztest::ArchivioProva& db, int n)
     tx.commit();
 }
 
+// One run of the transmit window started at its opening, as the editors
+// start it; the seconds from the opening to the end of its work.
+double corsa(qz::FTX::Esito& esito, const qz::RichiestaT& richiesta)
+{
+    QElapsedTimer t;
+    t.start();
+    qz::FTX w(richiesta);
+    w.show();
+    QEventLoop loop;
+    QObject::connect(&w, &qz::FTX::lavoroTerminato, &loop, &QEventLoop::quit);
+    if (w.inCorso())
+        loop.exec();
+    esito = w.esito();
+    return t.elapsed() / 1000.0;
+}
+
 void BM_CodaDuemilaPlu(benchmark::State& state)
 {
     qztest::ArchivioProva db;
@@ -72,19 +88,12 @@ void BM_CorsaMilleMessaggi(benchmark::State& state)
         scala.azzera();
         qz::RichiestaT richiesta;
         richiesta.Tipo = qz::TIPO_LOTTI;
-        QElapsedTimer t;
-        t.start();
-        qz::FTX w(richiesta);
-        w.show();
-        QEventLoop loop;
-        QObject::connect(&w, &qz::FTX::lavoroTerminato, &loop, &QEventLoop::quit);
-        if (w.inCorso())
-            loop.exec();
-        secondi = t.elapsed() / 1000.0;
+        qz::FTX::Esito esito{};
+        secondi = corsa(esito, richiesta);
         state.SetIterationTime(secondi);
         if (scala.messaggi().size() != 1000)
             state.SkipWithError("the scale did not receive 1,000 messages");
-        else if (w.esito() != qz::FTX::Esito::Completo)
+        else if (esito != qz::FTX::Esito::Completo)
             state.SkipWithError("the run did not end as complete");
     }
     state.counters["su_pause"] = secondi / 50.0;
@@ -132,20 +141,13 @@ void BM_CorsaPluVariati(benchmark::State& state)
         qz::RichiestaT richiesta;
         richiesta.Tipo = qz::TIPO_PLU;
         richiesta.Selezione = qz::SEL_PLU_VARIATI;
-        QElapsedTimer t;
-        t.start();
-        qz::FTX w(richiesta);
-        w.show();
-        QEventLoop loop;
-        QObject::connect(&w, &qz::FTX::lavoroTerminato, &loop, &QEventLoop::quit);
-        if (w.inCorso())
-            loop.exec();
-        secondi = t.elapsed() / 1000.0;
+        qz::FTX::Esito esito{};
+        secondi = corsa(esito, richiesta);
         state.SetIterationTime(secondi);
         messaggi = scala.messaggi().size();
         if (messaggi != attesi)
             state.SkipWithError("the scale did not receive two messages per PLU");
-        else if (w.esito() != qz::FTX::Esito::Completo)
+        else if (esito != qz::FTX::Esito::Completo)
             state.SkipWithError("the run did not end as complete");
         else if (qz::Archivio.DB->scalar("SELECT COUNT(*) FROM " + db.tabellaBanco("PLU_") + " WHERE FlgVariato <> 0")
                      .toInt() != 0)
