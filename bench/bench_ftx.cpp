@@ -7,6 +7,7 @@
 // run without the count gave 1.050 and with it 1.053, one after the other;
 // the goal wants a quiet machine. "su_tutte_le_pause" divides by every
 // pause the run must hold, the stage steps included (51.2 s).
+// BM_CorsaPluVariati holds changed PLUs to the same goal.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -32,6 +33,22 @@ void inserisciPlu(qztest::ArchivioProva& db, int n)
                      {{"Cod", cod}, {"Prezzo", 1.5 + cod}, {"Descrizione1", QStringLiteral("ARTICOLO %1").arg(cod)},
                       {"FormatoBCR", "2CCCCC0"}, {"Lotto", "L1"}, {"CampiModificati", QString(30, u'1')}});
     tx.commit();
+}
+
+// One run of the transmit window started at its opening, as the editors
+// start it; the seconds from the opening to the end of its work.
+double corsa(qz::FTX::Esito& esito, const qz::RichiestaT& richiesta)
+{
+    QElapsedTimer t;
+    t.start();
+    qz::FTX w(richiesta);
+    w.show();
+    QEventLoop loop;
+    QObject::connect(&w, &qz::FTX::lavoroTerminato, &loop, &QEventLoop::quit);
+    if (w.inCorso())
+        loop.exec();
+    esito = w.esito();
+    return t.elapsed() / 1000.0;
 }
 
 void BM_CodaDuemilaPlu(benchmark::State& state)
@@ -71,19 +88,12 @@ void BM_CorsaMilleMessaggi(benchmark::State& state)
         scala.azzera();
         qz::RichiestaT richiesta;
         richiesta.Tipo = qz::TIPO_LOTTI;
-        QElapsedTimer t;
-        t.start();
-        qz::FTX w(richiesta);
-        w.show();
-        QEventLoop loop;
-        QObject::connect(&w, &qz::FTX::lavoroTerminato, &loop, &QEventLoop::quit);
-        if (w.inCorso())
-            loop.exec();
-        secondi = t.elapsed() / 1000.0;
+        qz::FTX::Esito esito{};
+        secondi = corsa(esito, richiesta);
         state.SetIterationTime(secondi);
         if (scala.messaggi().size() != 1000)
             state.SkipWithError("the scale did not receive 1,000 messages");
-        else if (w.esito() != qz::FTX::Esito::Completo)
+        else if (esito != qz::FTX::Esito::Completo)
             state.SkipWithError("the run did not end as complete");
     }
     state.counters["su_pause"] = secondi / 50.0;
@@ -93,6 +103,66 @@ void BM_CorsaMilleMessaggi(benchmark::State& state)
     state.counters["entro_goal"] = secondi / 50.0 <= 1.02 ? 1 : 0;
 }
 BENCHMARK(BM_CorsaMilleMessaggi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// A send of the changed PLUs, as the PLU editor starts it on closing, to a
+// healthy scale that answers at once: each PLU had its price and its first
+// description changed, two messages apiece (1,150 PLUs: 2,300 messages).
+// "corsa_s" is the run from the window's opening to its end, marks cleared
+// included; "pause_s" the 50 ms the run must wait after each answer;
+// "su_pause" their ratio (goal: at most 1.02). "su_tutte_le_pause" adds the
+// four 300 ms stage steps. Measured: 117.4 s, 1.021 (1.011 with the steps)
+// at load 2 of 15 cores; 1.034 at load 4.
+void BM_CorsaPluVariati(benchmark::State& state)
+{
+    const int plu = static_cast<int>(state.range(0));
+    qztest::ArchivioProva db;
+    {
+        // Price (position 5) and first description (position 1) changed.
+        QString maschera(30, u'0');
+        maschera[0] = u'1';
+        maschera[4] = u'1';
+        qz::db::Transaction tx(*qz::Archivio.DB);
+        for (int cod = 1; cod <= plu; ++cod)
+            db.inserisci(db.tabellaBanco("PLU_"),
+                         {{"Cod", cod}, {"Prezzo", 1.5 + cod}, {"Descrizione1", QStringLiteral("ARTICOLO %1").arg(cod)},
+                          {"CampiModificati", maschera}, {"FlgVariato", 1}});
+        tx.commit();
+    }
+    qztest::FakeScale scala;
+    if (!scala.avvia()) {
+        state.SkipWithError("the test scale cannot listen on 127.0.0.2");
+        return;
+    }
+    db.aggiorna("BILANCE", "ID", 1, {{"IP", scala.host()}, {"Porta", scala.porta()}});
+    const qsizetype attesi = 2 * static_cast<qsizetype>(plu);
+    double secondi = 0;
+    qsizetype messaggi = 0;
+    for (auto _ : state) {
+        scala.azzera();
+        qz::RichiestaT richiesta;
+        richiesta.Tipo = qz::TIPO_PLU;
+        richiesta.Selezione = qz::SEL_PLU_VARIATI;
+        qz::FTX::Esito esito{};
+        secondi = corsa(esito, richiesta);
+        state.SetIterationTime(secondi);
+        messaggi = scala.messaggi().size();
+        if (messaggi != attesi)
+            state.SkipWithError("the scale did not receive two messages per PLU");
+        else if (esito != qz::FTX::Esito::Completo)
+            state.SkipWithError("the run did not end as complete");
+        else if (qz::Archivio.DB->scalar("SELECT COUNT(*) FROM " + db.tabellaBanco("PLU_") + " WHERE FlgVariato <> 0")
+                     .toInt() != 0)
+            state.SkipWithError("the run left PLUs marked changed");
+    }
+    const double pause = 0.050 * static_cast<double>(messaggi);
+    state.counters["messaggi"] = static_cast<double>(messaggi);
+    state.counters["corsa_s"] = secondi;
+    state.counters["pause_s"] = pause;
+    state.counters["su_pause"] = pause > 0 ? secondi / pause : 0;
+    state.counters["su_tutte_le_pause"] = pause > 0 ? secondi / (pause + 4 * 0.300) : 0;
+    state.counters["entro_goal"] = pause > 0 && secondi / pause <= 1.02 ? 1 : 0;
+}
+BENCHMARK(BM_CorsaPluVariati)->Arg(1150)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

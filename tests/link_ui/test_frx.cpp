@@ -594,6 +594,43 @@ TEST_F(Ricezione, APluWithANumberThatIsNoNumberIsNotStoredAndNamed)
     EXPECT_EQ(campo(3, "Descrizione1").toString(), "ARTICOLO 3");
 }
 
+// End words longer than the window: the label wraps them and shows every
+// line whole, and a list of codes too long for the window (it shows the
+// first ten) goes whole into a box.
+TEST_F(Ricezione, LongEndWordsWrapAndALongListOfCodesGoesWholeIntoABox)
+{
+    rispondi(plu(1, 1), "00100");
+    rispondi(plu(4, 1), "ARTICOLO 1");
+    QStringList tutti;
+    for (int cod = 1942; cod <= 2000; ++cod) {
+        rispondi(plu(1, cod), "00A25");
+        tutti << QString::number(cod);
+    }
+    auto w = apri(qz::TIPO_INTERATTIVO);
+    w->impostaPausa(20);
+    w->BT_SCELTA(0)->click();
+    ASSERT_TRUE(finito(*w));
+    QApplication::processEvents();
+
+    const QString testo = w->MESS()->text();
+    EXPECT_EQ(testo, "Ricezione non completata. Record ricevuti n. 1\r\n"
+                     "Record con risposte non valide n. 59: 1942, 1943, 1944, 1945, 1946, 1947, 1948, 1949, "
+                     "1950, 1951, ...")
+        << testo.toStdString();
+    QLabel* l = w->MESS();
+    // The second line is longer than the window is wide.
+    ASSERT_GT(l->fontMetrics().horizontalAdvance(testo.section("\r\n", 1)), l->width());
+    const QRect dentro = l->contentsRect();
+    // The rectangle the label draws its text in, as it draws it.
+    const int comeDisegna = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect occupa = l->fontMetrics().boundingRect(dentro, comeDisegna, testo);
+    EXPECT_TRUE(dentro.contains(occupa)) << "text " << occupa.width() << "x" << occupa.height() << " in label "
+                                         << dentro.width() << "x" << dentro.height();
+    EXPECT_TRUE(w->rect().contains(l->geometry()));
+    ASSERT_FALSE(db.domande.asked.isEmpty());
+    EXPECT_EQ(db.domande.asked.last().toStdString(), ("Record con risposte non valide n. 59: " + tutti.join(", ")).toStdString());
+}
+
 // PLU reception from devices that are no healthy scale: nothing they say
 // is stored over the PLUs, and the end says what happened.
 TEST_F(Ricezione, APluReceptionStoresOnlyAScalesAnswers)

@@ -329,21 +329,27 @@ void FRX::timer5()
         testo = kInterrotta + ricevuti;
     else
         testo = (e.completa() ? kTerminata : kNonCompletata) + ricevuti;
-    // A long list of codes goes whole into a box; the window shows its start.
-    bool lunga = false;
-    auto elenco = [&lunga](const QList<int>& codici) {
-        if (codici.size() <= kCodiciInFinestra)
-            return ELENCO_CODICI(codici);
-        lunga = true;
-        return ELENCO_CODICI(codici.mid(0, kCodiciInFinestra)) + QStringLiteral(", ...");
-    };
+    // A long list of codes goes whole into a box, in the window's words; the
+    // window shows its start.
     QString dettaglio;
+    QString box;
+    bool lunga = false;
+    // The zeroed readings have a box of their own (below).
+    auto elenca = [&](const QString& parole, const QList<int>& codici, bool nelBox = true) {
+        const bool troppi = codici.size() > kCodiciInFinestra;
+        dettaglio += QStringLiteral("\r\n") + parole
+                     + (troppi ? ELENCO_CODICI(codici.mid(0, kCodiciInFinestra)) + QStringLiteral(", ...")
+                               : ELENCO_CODICI(codici));
+        if (!nelBox)
+            return;
+        lunga = lunga || troppi;
+        box += (box.isEmpty() ? QString() : QStringLiteral("\r\n")) + parole + ELENCO_CODICI(codici);
+    };
     const bool totali = tipoCorsa_ >= TIPO_PARZIALI_BANCO && tipoCorsa_ <= TIPO_PARZIALI_OPERATORI;
-    if (!e.incompleti.isEmpty()) {
-        dettaglio += totali ? QStringLiteral("\r\nTotali non memorizzati (risposta non completa), codici: ")
-                            : QStringLiteral("\r\nRecord non completi nel tempo di attesa n. %1: ").arg(e.incompleti.size());
-        dettaglio += elenco(e.incompleti);
-    }
+    if (!e.incompleti.isEmpty())
+        elenca(totali ? QStringLiteral("Totali non memorizzati (risposta non completa), codici: ")
+                      : QStringLiteral("Record non completi nel tempo di attesa n. %1: ").arg(e.incompleti.size()),
+               e.incompleti);
     // Requests left without any answer, when the scale has not simply fallen
     // silent or gone: those already named above are not named twice.
     QList<int> senza;
@@ -351,13 +357,13 @@ void FRX::timer5()
         if (!e.incompleti.contains(c) && !e.nonMemorizzati.contains(c))
             senza << c;
     if (!senza.isEmpty() && !e.muta && !e.persa && !persa_)
-        dettaglio += QStringLiteral("\r\nRecord senza risposta n. %1: ").arg(senza.size()) + elenco(senza);
+        elenca(QStringLiteral("Record senza risposta n. %1: ").arg(senza.size()), senza);
     if (!e.rifiutati.isEmpty() && !e.estranea && e.nonMemorizzati.isEmpty())
-        dettaglio += QStringLiteral("\r\nRecord con risposte non valide n. %1: ").arg(e.rifiutati.size()) + elenco(e.rifiutati);
+        elenca(QStringLiteral("Record con risposte non valide n. %1: ").arg(e.rifiutati.size()), e.rifiutati);
     // A device that is no scale has zeroed nothing.
     const bool azzerati = !e.nonMemorizzati.isEmpty() && !e.estranea;
     if (azzerati)
-        dettaglio += QStringLiteral("\r\nTotali non memorizzati, codici: ") + elenco(e.nonMemorizzati);
+        elenca(QStringLiteral("Totali non memorizzati, codici: "), e.nonMemorizzati, false);
     testo += dettaglio;
     if (!e.completa()) {
         REGISTRA_ERRORE(QString(testo).replace(QStringLiteral("\r\n"), QStringLiteral(" - ")), e.riepilogo());
@@ -367,17 +373,11 @@ void FRX::timer5()
         // The scale has zeroed these readings: the user must know where they are.
         MsgBox(QStringLiteral("Totali non memorizzati, codici: ") + ELENCO_CODICI(e.nonMemorizzati)
                    + QStringLiteral("\r\nI dati ricevuti sono nel file di log %1, righe %2.")
-                         .arg(FILE_LOG_TRACCIA(), ETICHETTA_AZZERATO(e.nonMemorizzati.first()).left(2) + QStringLiteral("nnnnn")),
+                         .arg(FILE_LOG_TRACCIA(), ETICHETTA_AZZERATO(e.nonMemorizzati.first()).left(2) + QStringLiteral("nnnnn"))
+                   + (lunga ? QStringLiteral("\r\n") + box : QString()),
                vbOKOnly, QStringLiteral("ERRORE"), 1);
     } else if (lunga) {
-        QString box;
-        if (!e.incompleti.isEmpty())
-            box += QStringLiteral("Senza risposta, codici: ") + ELENCO_CODICI(e.incompleti);
-        if (!e.rifiutati.isEmpty())
-            box += QStringLiteral("%1Risposte non valide, codici: ").arg(box.isEmpty() ? QString() : QStringLiteral("\r\n"))
-                   + ELENCO_CODICI(e.rifiutati);
-        MsgBox(box,
-               vbOKOnly, QStringLiteral("AVVISO"), 1);
+        MsgBox(box, vbOKOnly, QStringLiteral("AVVISO"), 1);
     }
 }
 
