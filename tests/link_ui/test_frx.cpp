@@ -815,6 +815,8 @@ TEST_F(Ricezione, TotalsRunsStoreOnlyAScalesRecords)
                 atteso = muta + "0\r\nTotali non memorizzati, codici: 1";
             else if (bottone == 1 && c.c == Comportamento::SiFerma)
                 atteso = muta + "1\r\nTotali non memorizzati, codici: 3, 4, 5";
+            else if (bottone == 1 && atteso == estranea)
+                atteso = estranea + "\r\nTotali non memorizzati, codici: 1";
             EXPECT_EQ(w->MESS()->text(), atteso) << w->MESS()->text().toStdString();
             const bool risposto = c.c == Comportamento::Normale || c.c == Comportamento::SiFerma;
             EXPECT_EQ(conta("SELECT COUNT(*) FROM " + tabella + " WHERE Cod = 2"), c.righe);
@@ -854,6 +856,27 @@ TEST_F(Ricezione, ACutZeroingAnswerIsLoggedAndNamed)
     EXPECT_GT(log.indexOf("ERRORE |Totali non memorizzati: codice 3|"), grezzi);
     ASSERT_FALSE(db.domande.asked.isEmpty());
     EXPECT_TRUE(db.domande.asked.last().startsWith("Totali non memorizzati, codici: 3")) << db.domande.asked.last().toStdString();
+}
+
+// The first zeroing request answered with another code's record: the run
+// stops as with a device that is no scale, but the code asked may have been
+// zeroed, so it is named on screen and in a box.
+TEST_F(Ricezione, AFirstZeroingAnswerForAnotherKeyIsNamed)
+{
+    const QByteArray altro = "00009" + QByteArray("SALAME").leftJustified(16, ' ') + "00001" + "000700" +
+                             QByteArray(30, '0');
+    rispondi(QByteArray("\x18\x02" "000001C\r\n"), altro);
+    auto w = apri(qz::TIPO_TOTALI);
+    db.domande.answer(qz::vbYes);
+    db.domande.answer(qz::vbYes);
+    w->BT_TOT(1)->click();
+    ASSERT_TRUE(finito(*w));
+    EXPECT_EQ(w->MESS()->text(), "Il dispositivo non risponde come una bilancia: nessun dato memorizzato\r\n"
+                                 "Totali non memorizzati, codici: 1");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM VENDPLU"), 0);
+    EXPECT_GE(db.righeLogTx().indexOf("AZ00001 |" + altro + "[13][10]|"), 0);
+    ASSERT_FALSE(db.domande.asked.isEmpty());
+    EXPECT_TRUE(db.domande.asked.last().startsWith("Totali non memorizzati, codici: 1")) << db.domande.asked.last().toStdString();
 }
 
 TEST_F(Ricezione, LogButtons)

@@ -360,8 +360,9 @@ void FRX::timer5()
         elenca(QStringLiteral("Record senza risposta n. %1: ").arg(senza.size()), senza);
     if (!e.rifiutati.isEmpty() && !e.estranea && e.nonMemorizzati.isEmpty())
         elenca(QStringLiteral("Record con risposte non valide n. %1: ").arg(e.rifiutati.size()), e.rifiutati);
-    // A device that is no scale has zeroed nothing.
-    const bool azzerati = !e.nonMemorizzati.isEmpty() && !e.estranea;
+    // Named even when the first answer made the device look like no scale:
+    // a scale answering for another key may have zeroed the code asked.
+    const bool azzerati = !e.nonMemorizzati.isEmpty();
     if (azzerati)
         elenca(QStringLiteral("Totali non memorizzati, codici: "), e.nonMemorizzati, false);
     testo += dettaglio;
