@@ -199,11 +199,27 @@ void MENUPRINCIPALE::fuocoSenzaFiglie()
     for (QMdiSubWindow* s : area_->subWindowList())
         if (s->isVisible())
             return;
-    // Only a focus Qt handed to a button of the bar is taken back: with the
-    // window inactive (a message box up) nothing is moved.
+    // Only a focus Qt handed to a button of the bar is taken back.
     QWidget* f = QApplication::focusWidget();
-    if (f && f->window() == this && (info_->isAncestorOf(f) || toolbar_->isAncestorOf(f)))
+    if (!isActiveWindow()) {
+        // Qt hands the focus on when this window is active again: the bar's
+        // button it picked is taken back then.
+        fuocoInSospeso_ = true;
+        return;
+    }
+    // No focus at all (the child that held it has gone): Qt would pick the
+    // bar's first button when asked for one.
+    if (!f || (f->window() == this && (info_->isAncestorOf(f) || toolbar_->isAncestorOf(f))))
         area_->setFocus();
+}
+
+void MENUPRINCIPALE::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && fuocoInSospeso_) {
+        fuocoInSospeso_ = false;
+        QTimer::singleShot(0, this, &MENUPRINCIPALE::fuocoSenzaFiglie);
+    }
 }
 
 MENUPRINCIPALE::~MENUPRINCIPALE() { rimuoviOspite(this); }
@@ -451,6 +467,9 @@ bool MENUPRINCIPALE::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
+    // The last child window gone, also while a message box is up.
+    if (e->type() == QEvent::Hide && qobject_cast<QMdiSubWindow*>(o))
+        QTimer::singleShot(0, this, &MENUPRINCIPALE::fuocoSenzaFiglie);
     // An Esc that no control of a child window took closes the window as its
     // close box does: the window's own close rules still apply.
     if (e->type() == QEvent::KeyPress) {

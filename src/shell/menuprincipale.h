@@ -74,6 +74,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void creaMenu();
@@ -107,6 +108,7 @@ private:
     QMenu* menuDatabase_ = nullptr;
     bool master_ = false;                 // the operator who logged in
     bool riavvio_ = false;
+    bool fuocoInSospeso_ = false;         // the last child closed while inactive
 };
 
 } // namespace qz

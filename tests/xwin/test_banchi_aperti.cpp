@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QToolBar>
 #include <functional>
 #include <tuple>
 
@@ -74,6 +75,13 @@ TEST(BanchiAperti, ADatabaseCommandWaitsForTheCountersEditorToCloseAndGoesOn)
             QTest::qWait(300);
             EXPECT_TRUE(m && m->isVisible());
             EXPECT_TRUE(qz::Archivio.DB);
+            // The editor closed under the question: once the main window is
+            // active again, no command button of the bars holds the focus.
+            xwin::attiva(m);
+            QTest::qWait(100);
+            QWidget* fuoco = QApplication::focusWidget();
+            EXPECT_TRUE(fuoco && !m->info()->isAncestorOf(fuoco) && !m->findChild<QToolBar*>()->isAncestorOf(fuoco))
+                << (fuoco ? fuoco->metaObject()->className() : "no focus");
         }
 
         // No login window follows here: the next command starts afresh.
