@@ -41,9 +41,6 @@ QTableWidget* creaGriglia(QWidget* w, const QRect& r)
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setTabKeyNavigation(false);
-    // The grid and the status line have fonts of their own, smaller than
-    // the window's.
-    t->setFont(carattere(QStringLiteral("Arial"), 11));
     t->installEventFilter(w);
     return t;
 }
@@ -137,7 +134,6 @@ void FinestraPluBase::creaBarraStato(const QRect& r)
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("StatusBar1"));
     statusBar_->setSizeGripEnabled(false);
-    statusBar_->setFont(carattere(QStringLiteral("Arial"), 11));
     pannello_ = new QLabel(statusBar_);
     statusBar_->addWidget(pannello_, 1);
     statusBar_->setGeometry(r);

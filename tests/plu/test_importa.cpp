@@ -1124,7 +1124,8 @@ TEST_F(Importa, AChosenPathThatIsNoFileToReadSaysWhy)
 }
 
 // The category editor, the quick price change and both imports draw in
-// Arial 15; their grids and buttons keep their own smaller fonts.
+// Arial 15, their grids and status lines too; the buttons keep their own
+// smaller bold font.
 TEST_F(Importa, TheWindowsDrawInArial15)
 {
     const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> finestre[] = {
@@ -1143,9 +1144,10 @@ TEST_F(Importa, TheWindowsDrawInArial15)
             if (b->objectName().startsWith("BT")) {
                 EXPECT_EQ(b->font().pointSizeF(), 11.0) << b->text().toStdString();
             }
-        auto* griglia = w->findChild<QTableWidget*>("LISTA");
-        if (griglia) {
-            EXPECT_EQ(griglia->font().pointSizeF(), 11.0);
-        }
+        for (const char* nomeControllo : {"LISTA", "StatusBar1"})
+            if (auto* c = w->findChild<QWidget*>(nomeControllo)) {
+                EXPECT_EQ(c->font().family(), "Arial") << nomeControllo;
+                EXPECT_EQ(c->font().pointSizeF(), 15.0) << nomeControllo;
+            }
     }
 }
