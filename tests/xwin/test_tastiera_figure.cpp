@@ -125,6 +125,10 @@ TEST_F(FigureTastiera, TheScalePictureIsChosenFromItsPage)
     ASSERT_TRUE(tasti::tabFino(f, pagina));
     xwin::tasto(f, Qt::Key_Return);
     ASSERT_TRUE(f->IMMAGINE()->isVisible());
+    // In reading order: the picture stands left of "Cancella Immagine".
+    ASSERT_TRUE(tasti::tabFino(f, pagina));
+    xwin::tasto(f, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f->IMMAGINE()) << "the first Tab from the page button misses the picture";
     ASSERT_TRUE(tasti::tabFino(f, f->IMMAGINE())) << "Tab never reaches the picture";
     xwin::attendiDisegno(f);
     xwin::cattura(f).save(qEnvironmentVariable("QZ_SCREENSHOT_DIR") + "/FBIL_immagine_fuoco.png");

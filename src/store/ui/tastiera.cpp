@@ -187,9 +187,11 @@ void ordinaTab(QWidget* finestra)
         if (!b.controlli.isEmpty())
             blocchi.append(b);
     }
+    // Rows by their top edge: a tall control (a picture) reads with the
+    // short ones that start beside it.
     std::stable_sort(blocchi.begin(), blocchi.end(), [](const Blocco& a, const Blocco& b) {
-        const int ra = a.dove.center().y() / 15;
-        const int rb = b.dove.center().y() / 15;
+        const int ra = a.dove.top() / 15;
+        const int rb = b.dove.top() / 15;
         return ra != rb ? ra < rb : a.dove.x() < b.dove.x();
     });
     QWidget* prima = nullptr;
