@@ -142,8 +142,8 @@ TEST_F(AspettoPlu, TheResultListShowsTheKeyColumnWholeBesideItsScrollBar)
     QTreeWidget* l = w->LISTA();
     ASSERT_TRUE(l);
     ASSERT_TRUE(qztest::attendiFinche([&] { return l->isVisible(); }));
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(l->verticalScrollBar()->isVisible());
+    // The scroll bars come with the view's delayed layout.
+    ASSERT_TRUE(qztest::attendiFinche([&] { return l->verticalScrollBar()->isVisible(); }));
     EXPECT_FALSE(l->horizontalScrollBar()->isVisible());
     QHeaderView* h = l->header();
     EXPECT_LE(h->sectionViewportPosition(5) + h->sectionSize(5), l->viewport()->width());
