@@ -524,8 +524,7 @@ void FrmTXLogo::datiArrivati()
     // A line's answer is a whole line, ended by CR LF: bytes without it are
     // still on their way, bytes after it belong to no line.
     if (!flgInviato_) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte arrivati fuori tempo, scartati:"));
-        SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), dati);
+        REGISTRA_SCARTATI(dati);
         return;
     }
     ultimaRisposta_ += dati;
@@ -534,10 +533,8 @@ void FrmTXLogo::datiArrivati()
         return;
     timerRisposta_->stop();
     SCRIVI_LOG_TX_BYTES(QStringLiteral("RX"), riga + "\r\n");
-    if (!resto.isEmpty()) {
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte dopo la fine della risposta, non usati:"));
-        SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), resto);
-    }
+    if (!resto.isEmpty())
+        REGISTRA_CODA(resto);
     flgInviato_ = false;
     flgRisposta_ = true;
     if (flgStop_) {

@@ -219,6 +219,11 @@ void RACCOGLI_RESIDUI(int ms);
 // the line, without its CR LF, in *riga and the bytes after it in *resto.
 bool RIGA_COMPLETA(const QByteArray& arrivati, QByteArray* riga, QByteArray* resto = nullptr);
 
+// Trace log lines under "ERRORE" for bytes no request was waiting for, and
+// for bytes after an answer's CR LF; neither is ever used.
+void REGISTRA_SCARTATI(const QByteArray& byte);
+void REGISTRA_CODA(const QByteArray& byte);
+
 // Codes as the end words list them: "3, 5, 9".
 QString ELENCO_CODICI(const QList<int>& codici);
 // True when offline or the socket is connected: a run that ends with this

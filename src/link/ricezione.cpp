@@ -313,13 +313,6 @@ ControlloForma FORMA_RISPOSTA(const QByteArray& richiesta)
     };
 }
 
-bool RISPOSTA_DI_FORMA(const QByteArray& richiesta, const QByteArray& risposta)
-{
-    if (!RISPOSTA_COMPLETA(risposta))
-        return false;
-    return FORMA_RISPOSTA(richiesta)(risposta.left(risposta.indexOf("\r\n"))) == FormaRiga::Buona;
-}
-
 namespace {
 
 // Stores one totals record on its own: read (and maybe zeroed) on the scale,
@@ -351,8 +344,6 @@ bool salvaTotali(int16_t tipo, bool primaRisposta, const QByteArray& risposta, Q
 }
 
 } // namespace
-
-QString FILE_LOG_TRACCIA() { return QStringLiteral("LOG_TX.TXT"); }
 
 QString ETICHETTA_AZZERATO(int codice) { return QStringLiteral("AZ%1").arg(codice, 5, 10, QLatin1Char('0')); }
 

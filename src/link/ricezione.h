@@ -122,14 +122,8 @@ struct EsitoRicezione : ContoCorsa {
 // figures and the key asked. An answer that says "no data" has every form.
 ControlloForma FORMA_RISPOSTA(const QByteArray& richiesta);
 
-// The trace log file, and the tag its lines of a zeroing answer carry.
-QString FILE_LOG_TRACCIA();
+// The tag the trace log's lines of a zeroing answer carry.
 QString ETICHETTA_AZZERATO(int codice);
-
-// True when the answer to the request may be stored: it came whole (CR LF)
-// and, for a numeric field, holds its digits and nothing else but blanks
-// around them. An answer that says "no data" has every field's form.
-bool RISPOSTA_DI_FORMA(const QByteArray& richiesta, const QByteArray& risposta);
 
 // Items of a run of a kind, and the progress bar's maximum (0: no bar).
 int NUMERO_ELEMENTI(int16_t tipo);

@@ -140,8 +140,7 @@ void ScaleLink::scarta()
     scartando_ = false;
     if (!scartati_.isEmpty()) {
         totaleScartati_ += scartati_.size();
-        SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte arrivati fuori tempo, scartati:"));
-        SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), scartati_.left(RISPOSTA_MAX));
+        REGISTRA_SCARTATI(scartati_.left(RISPOSTA_MAX));
         scartati_.clear();
     }
 }
@@ -352,8 +351,7 @@ RispostaScala CHIEDI_RISPOSTA(const QByteArray& richiesta, const ControlloForma&
         const QByteArray resto = c.Risposta.mid(fine + 2);
         if (!resto.isEmpty()) {
             r.coda = true;
-            SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte dopo la fine della risposta, non usati:"));
-            SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), resto);
+            REGISTRA_CODA(resto);
         }
         break;
     }
@@ -449,6 +447,18 @@ void RACCOGLI_RESIDUI(int ms)
     attendi(link, avvio, ms, [] { return false; });
     link.scartando_ = false;
     link.scarta();
+}
+
+void REGISTRA_SCARTATI(const QByteArray& byte)
+{
+    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte arrivati fuori tempo, scartati:"));
+    SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), byte);
+}
+
+void REGISTRA_CODA(const QByteArray& byte)
+{
+    SCRIVI_LOG_TX(QStringLiteral("ERRORE"), QStringLiteral("Byte dopo la fine della risposta, non usati:"));
+    SCRIVI_LOG_TX_BYTES(QStringLiteral("ERRORE"), byte);
 }
 
 bool RIGA_COMPLETA(const QByteArray& arrivati, QByteArray* riga, QByteArray* resto)

@@ -30,10 +30,12 @@ bool appendLogLine(const QString& path, const QByteArray& line, QString* motivo)
     return aggiungiAlFile(path, line + "\r\n", motivo);
 }
 
+QString NOME_LOG_TX() { return QStringLiteral("LOG_TX.TXT"); }
+
 namespace {
 void traceLine(const QString& tag, const QByteArray& escaped)
 {
-    appendLogLine(inProgramFolder(QStringLiteral("LOG_TX.TXT")),
+    appendLogLine(inProgramFolder(NOME_LOG_TX()),
                   toCp1252(tag) + " |" + escaped + "|");
 }
 } // namespace

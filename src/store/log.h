@@ -4,6 +4,8 @@
 
 namespace qz {
 
+// The trace log's file name, in the program folder.
+QString NOME_LOG_TX();
 // Trace log LOG_TX.TXT: "tag |escaped text|" CR LF. An empty text writes nothing.
 void SCRIVI_LOG_TX(const QString& tag, const QString& testo);
 // The same for a protocol message kept as bytes (each byte its own code).

@@ -32,8 +32,6 @@ namespace qz {
 
 namespace {
 
-const QString kLogTx = QStringLiteral("LOG_TX.TXT");
-
 QString modelloBilancia(qint64 modello)
 {
     switch (modello) {
@@ -334,7 +332,7 @@ void FinestraLink::tracciaErrore(const QString& descrizione)
 
 void FinestraLink::apriLog(const ApriFile& apri)
 {
-    const QString percorso = inProgramFolder(kLogTx);
+    const QString percorso = inProgramFolder(NOME_LOG_TX());
     if (!QFileInfo::exists(percorso)) {
         // Nothing traced yet: say so rather than seem to ignore the click.
         MsgBox(QStringLiteral("Il file di log non esiste ancora:\n") + QDir::toNativeSeparators(percorso), vbOKOnly,
@@ -351,7 +349,7 @@ void FinestraLink::cancellaLog()
 {
     if (MsgBox(QStringLiteral("Confermi?"), vbYesNo, QStringLiteral("QZ"), 3) != vbYes)
         return;
-    QFile file(inProgramFolder(kLogTx));
+    QFile file(inProgramFolder(NOME_LOG_TX()));
     if (!file.exists()) {
         MOSTRA_ERRORE(QStringLiteral("File non trovato"));
         return;

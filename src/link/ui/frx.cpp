@@ -374,7 +374,7 @@ void FRX::timer5()
         // The scale has zeroed these readings: the user must know where they are.
         MsgBox(QStringLiteral("Totali non memorizzati, codici: ") + ELENCO_CODICI(e.nonMemorizzati)
                    + QStringLiteral("\r\nI dati ricevuti sono nel file di log %1, righe %2.")
-                         .arg(FILE_LOG_TRACCIA(), ETICHETTA_AZZERATO(e.nonMemorizzati.first()).left(2) + QStringLiteral("nnnnn"))
+                         .arg(NOME_LOG_TX(), ETICHETTA_AZZERATO(e.nonMemorizzati.first()).left(2) + QStringLiteral("nnnnn"))
                    + (lunga ? QStringLiteral("\r\n") + box : QString()),
                vbOKOnly, QStringLiteral("ERRORE"), 1);
     } else if (lunga) {

@@ -68,33 +68,6 @@ QString didascalia(int16_t tipo)
 
 } // namespace
 
-void AZZERA_CAMPI_PLU(int32_t codice, bool flag)
-{
-    if (!Archivio.DB || !Archivio.PLU)
-        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
-    QString sql = QStringLiteral("UPDATE %1 SET CampiModificati = ?").arg(Archivio.PLU->table());
-    if (flag)
-        sql += QStringLiteral(", FlgVariato = 0");
-    QVariantList parametri{QString(30, u'0')};
-    if (codice > 0) {
-        sql += QStringLiteral(" WHERE Cod = ?");
-        parametri << codice;
-    }
-    db::Transaction tx(*Archivio.DB);
-    Archivio.DB->execute(sql, parametri);
-    tx.commit();
-}
-
-void AZZERA_CAMPI_RICETTE()
-{
-    if (!Archivio.DB || !Archivio.RICETTE)
-        throw db::Error(db::ErrGeneric, QStringLiteral("Archivio non aperto"));
-    db::Transaction tx(*Archivio.DB);
-    Archivio.DB->execute(QStringLiteral("UPDATE %1 SET CampiModificati = ?").arg(Archivio.RICETTE->table()),
-                         {QString(30, u'0')});
-    tx.commit();
-}
-
 Inviati RIGHE_IN_CODA(bool ricette)
 {
     db::Cursor* cur = ricette ? Archivio.RICETTE.get() : Archivio.PLU.get();

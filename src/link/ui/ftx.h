@@ -126,11 +126,6 @@ private:
     int messaggioMs_ = 50;
 };
 
-// Clears the change masks of the current counter's PLUs (all of them, or
-// the one code) and, with `flag`, their changed flag; all rows or none.
-void AZZERA_CAMPI_PLU(int32_t codice = 0, bool flag = false);
-// Sets every recipe's change mask of the current counter to thirty "0".
-void AZZERA_CAMPI_RICETTE();
 
 // The rows of the current counter's PLUs (MESS_PLU) or recipes that the
 // MESSTX queue carries now.
