@@ -1,6 +1,5 @@
 #include "conversione_vestra.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -230,9 +229,8 @@ bool SCRIVI_IMMAGINE_BIN(const QString& destinazione, int32_t larghezza, int32_t
 
 bool SCRIVI_BMP(const QImage& figura, const QString& file, QString* motivo)
 {
-    QByteArray dati;
-    QBuffer memoria(&dati);
-    if (!figura.save(&memoria, "BMP"))
+    const QByteArray dati = datiBmp(figura);
+    if (dati.isEmpty())
         return fallisce(motivo, QStringLiteral("Immagine non convertibile in BMP"));
     return scriviFileIntero(file, dati, motivo);
 }

@@ -30,6 +30,7 @@
 #include "log.h"
 #include "paths.h"
 #include "state.h"
+#include "tastiera.h"
 
 namespace qz {
 
@@ -265,8 +266,7 @@ bool FrmTXLogo::eventFilter(QObject* o, QEvent* e)
     }
     if (o == cornice_ && e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
-        const bool scelta = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space;
-        if (scelta && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (tastoScelta(k)) {
             if (!k->isAutoRepeat())
                 scegliImmagine();
             return true;

@@ -1,6 +1,5 @@
 #include "f_merceologici.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -8,11 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 
 #include "ask.h"
 #include "db.h"
 #include "errore.h"
+#include "fuoco.h"
 #include "lista_sopra.h"
 #include "log.h"
 #include "rilascio.h"
@@ -95,11 +94,7 @@ F_MERCEOLIGICI::F_MERCEOLIGICI(QWidget* parent) : FinestraPluBase(parent), fuoco
     mostraModo(false);
     contaCategorie();
     banco_ = StatoProgramma.BANCO;
-    // The first focus, unless the user already put it on a control here.
-    QTimer::singleShot(100, this, [this] {
-        if (!isAncestorOf(QApplication::focusWidget()))
-            txt0_->setFocus();
-    });
+    primoFuoco(this, txt0_);
 }
 
 F_MERCEOLIGICI::~F_MERCEOLIGICI() = default;

@@ -1,6 +1,5 @@
 #include "rastel.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -338,9 +337,8 @@ Esito esegui(const QString& cartellaProgramma, const QString& riga, QString* avv
                 return;
             }
         }
-        QByteArray bmp;
-        QBuffer memoria(&bmp);
-        QString perche = superficie.save(&memoria, "BMP") ? QString() : QStringLiteral("immagine non convertibile");
+        const QByteArray bmp = qz::datiBmp(superficie);
+        QString perche = bmp.isEmpty() ? QStringLiteral("immagine non convertibile") : QString();
         if (perche.isEmpty())
             qz::scriviFileIntero(tempBmp, bmp, &perche);
         if (!perche.isEmpty()) {

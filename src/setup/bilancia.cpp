@@ -168,9 +168,7 @@ void CARICA_BILANCIA(SchedaBilancia& s, int16_t codice, int16_t banco)
     b.NumeroMaxOP = corto(c.number(QStringLiteral("NumeroMaxOP")));
     s.Porta = QString::number(c.number(QStringLiteral("Porta")));
 
-    s.Immagine.clear();
-    LEGGI_IMMAGINE_DB(b.ID, true, &s.Immagine);
-    s.FlgImmagine = ESTRAI_IMMAGINE_DB(b.ID, FILE_IMMAGINE_BILANCIA(b.ID), true);
+    s.FlgImmagine = ESTRAI_IMMAGINE_DB(b.ID, FILE_IMMAGINE_BILANCIA(b.ID), true, &s.Immagine);
 }
 
 bool SALVA_BILANCIA(const SchedaBilancia& s)

@@ -1,7 +1,6 @@
 // The operators editor's window.
 #include "f_operatori.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -10,7 +9,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 
 #include "ask.h"
 #include "clsdigit2txt.h"
@@ -137,11 +135,7 @@ F_OPERATORI::F_OPERATORI(QWidget* parent) : QWidget(parent)
         SCRIVI_LOG_TX(QStringLiteral("ERRORE"), e.testo());
     }
     // 5.
-    // The first focus, unless the user already put it on a control here.
-    QTimer::singleShot(100, this, [this] {
-        if (!isAncestorOf(QApplication::focusWidget()))
-            txt_[0]->setFocus();
-    });
+    primoFuoco(this, txt_[0]);
 }
 
 F_OPERATORI::~F_OPERATORI() = default;

@@ -2,7 +2,6 @@
 // confirmed or asked for, the closing, and the page's picture.
 #include "fbil.h"
 
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -405,13 +404,12 @@ void FBIL::scegliImmagine()
         } else {
             const QImage scalata = letta.scaled(600, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                        .convertToFormat(QImage::Format_RGB888);
-            QByteArray dati;
-            QBuffer buffer(&dati); // opened by the save
+            const QByteArray dati = datiBmp(scalata);
             // The picture is taken only with its working file written whole:
             // what "Salva" stores is what the box shows.
             const QString lavoro = FILE_IMMAGINE_BILANCIA(idConfermato_);
             QString perche;
-            if (!scalata.save(&buffer, "BMP")) {
+            if (dati.isEmpty()) {
                 MOSTRA_ERRORE(QStringLiteral("Immagine non caricata: ") + QFileInfo(file).fileName(),
                               QStringLiteral("Immagine non convertibile in BMP"));
             } else if (!scriviFileIntero(lavoro, dati, &perche)) {

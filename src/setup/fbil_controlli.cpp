@@ -104,8 +104,7 @@ void ImmagineBilancia::paintEvent(QPaintEvent*)
 
 void ImmagineBilancia::keyPressEvent(QKeyEvent* e)
 {
-    const bool scelta = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
-    if (scelta && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (tastoScelta(e)) {
         if (!e->isAutoRepeat())
             emit clicked();
         return;

@@ -1,6 +1,5 @@
 #include "f_ricette.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -22,6 +21,7 @@
 #include "ask.h"
 #include "comune_schede.h"
 #include "errore.h"
+#include "fuoco.h"
 #include "lista_sopra.h"
 #include "log.h"
 #include "rilascio.h"
@@ -54,11 +54,7 @@ F_RICETTE::F_RICETTE(QWidget* parent)
     pulisci();
     aggiornaFinestra();
     contaRicette();
-    // The first focus, unless the user already put it on a control here.
-    QTimer::singleShot(100, this, [this] {
-        if (!isAncestorOf(QApplication::focusWidget()))
-            txt0_->setFocus();
-    });
+    primoFuoco(this, txt0_);
 }
 
 F_RICETTE::~F_RICETTE() = default;

@@ -1,6 +1,5 @@
 #include "f_schede.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -19,6 +18,7 @@
 
 #include "ask.h"
 #include "comune_schede.h"
+#include "fuoco.h"
 #include "lista_sopra.h"
 #include "log.h"
 #include "db.h"
@@ -92,11 +92,7 @@ F_SCHEDA::F_SCHEDA(bool nutrizione, QWidget* parent)
     pulisci();
     aggiornaFinestra();
     contaSchede();
-    // The first focus, unless the user already put it on a control here.
-    QTimer::singleShot(100, this, [this] {
-        if (!isAncestorOf(QApplication::focusWidget()))
-            txt0_->setFocus();
-    });
+    primoFuoco(this, txt0_);
 }
 
 db::Cursor* F_SCHEDA::cursore() const

@@ -50,12 +50,12 @@ QByteArray queueBytes(const QString& text);
 
 // Pictures: scale flag true = IMGBIL (scale pictures), false = IMGART_nnn.
 void SALVA_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia);
-bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia);
+// Writes the stored picture to `path` (removes the file when none is
+// stored); the bytes also go to `dati` when given.
+bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia, QByteArray* dati = nullptr);
 void CANCELLA_IMMAGINE_DB(int16_t cod, bool bilancia);
 // The same with the picture's bytes held in memory: what a window shows is
 // what it stores, whatever its file holds by then.
 void SALVA_DATI_IMMAGINE_DB(int16_t cod, const QByteArray& dati, bool bilancia);
-// The stored bytes; false when the picture is not stored.
-bool LEGGI_IMMAGINE_DB(int16_t cod, bool bilancia, QByteArray* dati);
 
 } // namespace qz

@@ -521,4 +521,11 @@ QImage caricaFigura(const QString& percorso, QString* motivo, bool orienta)
     return caricaFiguraDati(dati, motivo, orienta);
 }
 
+QByteArray datiBmp(const QImage& figura)
+{
+    QByteArray dati;
+    QBuffer memoria(&dati); // opened by the save
+    return figura.save(&memoria, "BMP") ? dati : QByteArray();
+}
+
 } // namespace qz

@@ -22,4 +22,8 @@ QImage caricaFigura(const QString& percorso, QString* motivo = nullptr, bool ori
 // The same for the bytes of a picture file held in memory.
 QImage caricaFiguraDati(const QByteArray& dati, QString* motivo = nullptr, bool orienta = false);
 
+// The picture as the bytes of a BMP file, made in memory so that the file
+// can be written whole; empty when it cannot be made one.
+QByteArray datiBmp(const QImage& figura);
+
 } // namespace qz

@@ -71,13 +71,7 @@ bool hasBreakingChar(const QString& s)
 
 // The file is Windows-1252: a character it has no code for would come back
 // as "?" (a database path under a folder named in Polish is then lost).
-bool hasUnwritableChar(const QString& s)
-{
-    for (const QChar c : s)
-        if (c != u'?' && cp1252Code(c) == '?')
-            return true;
-    return false;
-}
+bool hasUnwritableChar(const QString& s) { return !primoFuoriCp1252(s).isEmpty(); }
 
 // The settings key a damaged line starts with (the longest that fits), or
 // "" when it starts with none.

@@ -60,10 +60,15 @@ void SALVA_DATI_IMMAGINE_DB(int16_t cod, const QByteArray& bytes, bool bilancia)
     tx.commit();
 }
 
-bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
+bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia, QByteArray* dati)
 {
-    QByteArray bytes;
-    if (!LEGGI_IMMAGINE_DB(cod, bilancia, &bytes)) {
+    auto d = db::Database::open(StatoProgramma.ATTUALEDB);
+    const QList<QVariantList> rows =
+        d->select(QStringLiteral("SELECT Img FROM %1 WHERE Cod = ?").arg(pictureTable(bilancia)), {cod});
+    const QByteArray bytes = rows.isEmpty() ? QByteArray() : rows.first().value(0).toByteArray();
+    if (dati)
+        *dati = bytes;
+    if (rows.isEmpty()) {
         // No picture stored: no file either, not an older one.
         if (QFileInfo(path).isFile() && !QFile::remove(path))
             throw db::Error(db::ErrGeneric, QStringLiteral("Impossibile cancellare %1").arg(path));
@@ -72,18 +77,6 @@ bool ESTRAI_IMMAGINE_DB(int16_t cod, const QString& path, bool bilancia)
     QString motivo;
     if (!scriviFileIntero(path, bytes, &motivo))
         throw db::Error(db::ErrGeneric, QStringLiteral("%1: %2").arg(path, motivo));
-    return true;
-}
-
-bool LEGGI_IMMAGINE_DB(int16_t cod, bool bilancia, QByteArray* dati)
-{
-    auto d = db::Database::open(StatoProgramma.ATTUALEDB);
-    const QList<QVariantList> rows =
-        d->select(QStringLiteral("SELECT Img FROM %1 WHERE Cod = ?").arg(pictureTable(bilancia)), {cod});
-    if (rows.isEmpty())
-        return false;
-    if (dati)
-        *dati = rows.first().value(0).toByteArray();
     return true;
 }
 

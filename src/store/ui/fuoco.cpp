@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
 
 namespace qz {
 
@@ -50,6 +52,14 @@ bool FuocoFinestra::evento(QObject* o, QEvent* e)
         segnato_ = nullptr;
     marca_(w, false);
     return true;
+}
+
+void primoFuoco(QWidget* finestra, QWidget* controllo)
+{
+    QTimer::singleShot(100, finestra, [finestra, c = QPointer<QWidget>(controllo)] {
+        if (c && !finestra->isAncestorOf(QApplication::focusWidget()))
+            c->setFocus();
+    });
 }
 
 } // namespace qz

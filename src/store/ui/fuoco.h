@@ -33,4 +33,8 @@ private:
     std::unique_ptr<QObject> guardia_;   // ends the focus watch with this object
 };
 
+// The first focus of a window that is still loading: `controllo` gets it a
+// moment later, unless the user has put it on a control of the window by then.
+void primoFuoco(QWidget* finestra, QWidget* controllo);
+
 } // namespace qz

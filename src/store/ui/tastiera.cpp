@@ -158,6 +158,12 @@ bool conCorniceFuoco(const QWidget* w)
     return c && !c->isEditable();
 }
 
+bool tastoScelta(const QKeyEvent* k)
+{
+    const bool scelta = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space;
+    return scelta && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 void ordinaTab(QWidget* finestra)
 {
     // The window's controls as they stand in the focus chain now, so a
