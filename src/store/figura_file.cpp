@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTransform>
 #include <cstdlib>
@@ -501,6 +502,13 @@ QImage caricaFiguraDati(const QByteArray& dati, QString* motivo, bool orienta)
 
 QImage caricaFigura(const QString& percorso, QString* motivo, bool orienta)
 {
+    // A FIFO or a device would hold the program at its opening: what is
+    // neither a file nor a folder (whose opening fails at once) is refused.
+    if (const QFileInfo fi(percorso); fi.exists() && !fi.isFile() && !fi.isDir()) {
+        if (motivo)
+            *motivo = QStringLiteral("file non leggibile (%1)").arg(motivoNonLeggibile(percorso));
+        return {};
+    }
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly)) {
         if (motivo)

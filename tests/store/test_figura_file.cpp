@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QtEndian>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "figura_file.h"
@@ -232,4 +235,28 @@ TEST(CaricaFigura, FilesThatAreNoPictureOrCannotBeReadSayWhichIsWhich)
     EXPECT_TRUE(motivo.startsWith("file non leggibile (")) << motivo.toStdString();
     EXPECT_EQ(caricaFigura(pf.file("FOTO.PNG"), &motivo).size(), QSize(10, 10));
     EXPECT_TRUE(motivo.isEmpty());
+}
+
+// A path chosen as a picture that is no file: its reading would never end
+// (a FIFO) or never begin (a folder); each is refused at once, with why.
+TEST(CaricaFigura, WhatIsNoFileIsRefusedWithoutWaiting)
+{
+    qztest::ProgramFolder pf;
+    const QString canale = pf.file("CANALE.BMP");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(canale).constData(), 0600), 0);
+    QDir().mkpath(pf.file("CARTELLA.BMP"));
+    const struct {
+        const char* nome;
+        QString percorso;
+        const char* perche;
+    } casi[] = {
+        {"a FIFO", canale, "canale tra programmi"},
+        {"a folder", pf.file("CARTELLA.BMP"), "cartella"},
+    };
+    for (const auto& c : casi) {
+        QString motivo;
+        EXPECT_TRUE(caricaFigura(c.percorso, &motivo).isNull()) << c.nome;
+        EXPECT_TRUE(motivo.startsWith("file non leggibile (")) << motivo.toStdString();
+        EXPECT_TRUE(motivo.contains(QLatin1String(c.perche))) << motivo.toStdString();
+    }
 }
