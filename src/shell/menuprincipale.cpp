@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -17,7 +16,6 @@
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -54,26 +52,25 @@ QPointer<MENUPRINCIPALE>& corrente()
 
 void attendiEventi() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
-// A window that answers its first close request by closing itself a little
-// later refuses only for the moment: the close it announced is waited for
-// (the user's input held back meanwhile). False for a real refusal, or when
-// it is still open after a while.
-bool chiusaDaSola(QPointer<QMdiSubWindow> s)
+// The answer of a child window's own true-or-false slot ("lavoroInCorso",
+// "chiusuraInCorso"); false when it has none.
+bool dice(QWidget* f, const char* domanda)
 {
-    QWidget* f = s ? s->widget() : nullptr;
-    bool inCorso = false;
-    if (!f || f->metaObject()->indexOfMethod("chiusuraInCorso()") < 0 ||
-        !QMetaObject::invokeMethod(f, "chiusuraInCorso", Qt::DirectConnection, Q_RETURN_ARG(bool, inCorso)) ||
-        !inCorso)
-        return false;
-    QElapsedTimer tempo;
-    tempo.start();
-    while (s && !s->isHidden() && tempo.elapsed() < 5000) {
-        attendiEventi();
-        QThread::msleep(10);
-    }
-    return !s || s->isHidden();
+    bool si = false;
+    return f && f->metaObject()->indexOfMethod(QByteArray(domanda) + "()") >= 0
+           && QMetaObject::invokeMethod(f, domanda, Qt::DirectConnection, Q_RETURN_ARG(bool, si)) && si;
 }
+
+// A window that answers its first close request by announcing its own close
+// a little later refuses only for the moment: it takes a second request at
+// once. False for a real refusal.
+bool chiusaAlSecondoInvito(QPointer<QMdiSubWindow> s)
+{
+    if (!s || !dice(s->widget(), "chiusuraInCorso"))
+        return false;
+    return s->close() || !s || s->isHidden();
+}
+
 // The menu bar's title under the keyboard is drawn as a pressed one: the
 // platform style leaves it looking like the others.
 class StileBarraMenu : public QProxyStyle {
@@ -658,12 +655,7 @@ bool MENUPRINCIPALE::nessunLavoro(const QList<QMdiSubWindow*>& finestre, const Q
 {
     QStringList occupate;
     for (QMdiSubWindow* s : finestre) {
-        QWidget* f = s->widget();
-        bool inCorso = false;
-        if (s->isHidden() || !f || f->metaObject()->indexOfMethod("lavoroInCorso()") < 0)
-            continue;
-        if (QMetaObject::invokeMethod(f, "lavoroInCorso", Qt::DirectConnection, Q_RETURN_ARG(bool, inCorso)) &&
-            inCorso)
+        if (!s->isHidden() && dice(s->widget(), "lavoroInCorso"))
             occupate << QLatin1Char('"') + s->windowTitle().trimmed() + QLatin1Char('"');
     }
     if (!occupate.isEmpty()) {
@@ -691,14 +683,14 @@ bool MENUPRINCIPALE::chiudiFiglie(const QString& perche)
                                Finestra::F_TRACCIABILITA};
     for (Finestra f : ordine) {
         if (QPointer<QMdiSubWindow> s = figlie_.value(static_cast<int>(f))) {
-            if (!s->isHidden() && !s->close() && !chiusaDaSola(s))
+            if (!s->isHidden() && !s->close() && !chiusaAlSecondoInvito(s))
                 return false;
             attendiEventi();
         }
     }
     for (QMdiSubWindow* s : area_->subWindowList()) {
         QPointer<QMdiSubWindow> p(s);
-        if (p && !p->isHidden() && !p->close() && !chiusaDaSola(p))
+        if (p && !p->isHidden() && !p->close() && !chiusaAlSecondoInvito(p))
             return false;
         attendiEventi();
     }
