@@ -2,6 +2,7 @@
 // the engine's quick check.
 #include "db_interno.h"
 #include "errore.h"
+#include "scrittura.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,11 +32,9 @@ void syncFile(const QString& path)
 
 void renameOver(const QString& from, const QString& to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        const int numero = errno;
-        throw Error(ErrGeneric, QStringLiteral("Impossibile sostituire il file '%1': %2").arg(to, motivoErrno(numero)));
-    }
-    syncFile(QFileInfo(to).absolutePath());
+    QString motivo;
+    if (!rinominaFile(from, to, &motivo))
+        throw Error(ErrGeneric, QStringLiteral("Impossibile sostituire il file '%1': %2").arg(to, motivo));
 }
 
 void configure(sqlite3* h)

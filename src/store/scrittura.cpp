@@ -15,11 +15,23 @@ namespace qz {
 
 namespace {
 
+// The reason in Italian: a full disk and a file size limit read alike, as
+// the user can do the same about both.
 bool fallito(QString* motivo, int numero)
 {
     if (motivo)
-        *motivo = motivoScrittura(numero);
+        *motivo = motivoErrno(numero == EFBIG ? ENOSPC : numero);
     return false;
+}
+
+// A new name must survive a power cut too: the folder holding it is synced.
+void sincronizzaCartella(const QString& file)
+{
+    const int cartella = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (cartella >= 0) {
+        ::fsync(cartella);
+        ::close(cartella);
+    }
 }
 
 // Every byte or the errno of the write that stopped short (a write that
@@ -103,23 +115,11 @@ bool scrivi(const QString& richiesto, const QByteArray& dati, QString* motivo, b
         ::unlink(temporaneo.constData());
         return fallito(motivo, errore);
     }
-    // The new name itself must survive a power cut too.
-    const int cartella = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (cartella >= 0) {
-        ::fsync(cartella);
-        ::close(cartella);
-    }
+    sincronizzaCartella(percorso);
     return true;
 }
 
 } // namespace
-
-QString motivoScrittura(int numero)
-{
-    if (numero == EFBIG || numero == EDQUOT)
-        numero = ENOSPC;
-    return motivoErrno(numero);
-}
 
 bool scriviFileIntero(const QString& percorso, const QByteArray& dati, QString* motivo)
 {
@@ -135,6 +135,7 @@ bool rinominaFile(const QString& da, const QString& a, QString* motivo)
 {
     if (::rename(QFile::encodeName(da).constData(), QFile::encodeName(a).constData()) != 0)
         return fallito(motivo, errno);
+    sincronizzaCartella(a);
     return true;
 }
 

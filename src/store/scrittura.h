@@ -25,8 +25,4 @@ bool aggiungiAlFile(const QString& percorso, const QByteArray& righe, QString* m
 // file of that name, if any, is replaced); false with the reason otherwise.
 bool rinominaFile(const QString& da, const QString& a, QString* motivo = nullptr);
 
-// The reason of a failed write in Italian, for an errno value: a full disk
-// and a file size limit read alike, as the user can do the same about both.
-QString motivoScrittura(int numero);
-
 } // namespace qz
